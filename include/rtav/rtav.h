@@ -1,0 +1,525 @@
+/*
+ * rtav — records and edits DVD Video Recording (DVD-VR) file sets.
+ *
+ * This is the one header a host needs. A host creates a handle with RtavCreate, then either
+ * records (RtavAddProgram for every program, RtavWrite once) or edits (RtavOpen, the queries,
+ * the deletions, RtavClose), and finally releases the handle with RtavDestroy.
+ *
+ * Every function returns a 32-bit code: 0 on success, a Win32-style error number (6 invalid
+ * handle, 13 invalid data, 87 invalid parameter, 2 file not found, 112 disk full, ...) or one of
+ * the RTAV_E_ codes below. RtavGetErrorMessage turns any of them into a line of English.
+ *
+ * Records passed by pointer start with their own size in bytes, which must equal sizeof the
+ * record. The output records of the query functions have the same size and layout on every
+ * target. Wide strings are wchar_t; narrow texts handed to and from the host are UTF-8.
+ * All calls run on the caller's thread; one handle must not be used by two threads at once.
+ */
+#ifndef RTAV_RTAV_H
+#define RTAV_RTAV_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <wchar.h>
+
+#if defined(_WIN32) && !defined(_WIN64)
+#define RTAV_CALL __stdcall
+#else
+#define RTAV_CALL
+#endif
+
+#if defined(_WIN32)
+#if defined(RTAV_BUILDING_LIBRARY)
+#define RTAV_API __declspec(dllexport)
+#else
+#define RTAV_API __declspec(dllimport)
+#endif
+#elif defined(__GNUC__)
+#define RTAV_API __attribute__((visibility("default")))
+#else
+#define RTAV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/** An opaque handle from RtavCreate. */
+typedef struct RtavBrisol* RtavHandle;
+
+/* ---------------------------------------------------------------------------------------------
+ * Codes
+ * ------------------------------------------------------------------------------------------ */
+
+#define RTAV_OK 0
+/** The handle is null, destroyed or not a handle of this library. */
+#define RTAV_ERROR_INVALID_HANDLE 6
+/** Not enough memory. */
+#define RTAV_ERROR_NOT_ENOUGH_MEMORY 8
+/** VR_MANGR.IFO is not a management-information file, or it is damaged. */
+#define RTAV_ERROR_INVALID_DATA 13
+/** An argument check failed, or a number names no program, cell, VOB or play list. */
+#define RTAV_ERROR_INVALID_PARAMETER 87
+
+/** A management-information list is at its limit (64 attribute sets, 999 VOBs, 99 programs,
+ *  999 cells, 999 entry points of a cell, or a time-map field of the format). */
+#define RTAV_E_TABLE_FULL ((int)0x20000100u)
+/** A deletion touches a protected program. */
+#define RTAV_E_PROGRAM_PROTECTED ((int)0x20000101u)
+/** A deletion would remove a VOB that a play list still plays. */
+#define RTAV_E_VOB_IN_USE ((int)0x20000102u)
+
+/** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
+ *  was not written in full. */
+#define RTAV_E_MUX_FAILED ((int)0xA0000001u)
+/** The source kind is not 0 to 3, or an entry point lies outside its VOB. */
+#define RTAV_E_BAD_SOURCE ((int)0xA0000002u)
+/** The destination given to RtavWrite is not an existing folder. */
+#define RTAV_E_NO_DESTINATION ((int)0xA0000003u)
+/** The host's progress function answered 0. */
+#define RTAV_E_ABORTED ((int)0xA0000004u)
+/** A stream input failed to deliver data (a host source function answered 0). */
+#define RTAV_E_INPUT_FAILED ((int)0xA0000005u)
+/** A source file does not parse, or lacks the video or audio stream it needs. */
+#define RTAV_E_SOURCE_UNREADABLE ((int)0xA0000009u)
+
+/* Video that breaks a recording constraint. */
+/** The video is neither MPEG-1 nor MPEG-2. */
+#define RTAV_E_VIDEO_FORMAT ((int)0xA0000014u)
+/** The frame rate is neither 29.97 Hz (525 lines) nor 25 Hz (625 lines). */
+#define RTAV_E_VIDEO_FRAME_RATE ((int)0xA0000015u)
+/** The video bit rate is too high (1.856 Mbit/s for MPEG-1, 9.8 Mbit/s for MPEG-2). */
+#define RTAV_E_VIDEO_BIT_RATE ((int)0xA0000016u)
+/** The picture size is not one the format allows. */
+#define RTAV_E_VIDEO_SIZE ((int)0xA0000017u)
+/** The aspect ratio is neither 4:3 nor 16:9. */
+#define RTAV_E_VIDEO_ASPECT ((int)0xA0000018u)
+/** The MPEG-2 profile and level are not Simple or Main profile at Main level. */
+#define RTAV_E_VIDEO_CODING ((int)0xA0000019u)
+
+/* Audio that breaks a recording constraint. */
+/** MPEG audio that is neither MPEG-1 nor the MPEG-2 lower sampling frequencies. */
+#define RTAV_E_AUDIO_MPEG_VERSION ((int)0xA0000028u)
+/** MPEG audio that is not Layer II. */
+#define RTAV_E_AUDIO_LAYER ((int)0xA0000029u)
+/** The sampling frequency is not 48 kHz. */
+#define RTAV_E_AUDIO_SAMPLING_RATE ((int)0xA000002Au)
+/** The audio bit rate is outside what the format allows. */
+#define RTAV_E_AUDIO_BIT_RATE ((int)0xA000002Bu)
+/** LPCM that is not 16 bits per sample. */
+#define RTAV_E_AUDIO_QUANTIZATION ((int)0xA000002Cu)
+/** MPEG audio with emphasis. */
+#define RTAV_E_AUDIO_EMPHASIS ((int)0xA000002Du)
+/** MPEG audio with a multichannel extension. */
+#define RTAV_E_AUDIO_EXTENSION ((int)0xA000002Eu)
+/** MPEG audio in free format. */
+#define RTAV_E_AUDIO_FREE_FORMAT ((int)0xA000002Fu)
+/** Audio that is neither MPEG audio, AC-3 nor LPCM. */
+#define RTAV_E_AUDIO_CODING ((int)0xA0000031u)
+
+/* ---------------------------------------------------------------------------------------------
+ * Host records
+ * ------------------------------------------------------------------------------------------ */
+
+/** Windows' SYSTEMTIME: the fields in their Windows order. */
+typedef struct RtavSystemTime {
+    uint16_t wYear;
+    uint16_t wMonth;
+    uint16_t wDayOfWeek;
+    uint16_t wDay;
+    uint16_t wHour;
+    uint16_t wMinute;
+    uint16_t wSecond;
+    uint16_t wMilliseconds;
+} RtavSystemTime;
+
+/** A program's texts, for RtavAddProgram. */
+typedef struct RtavProgramInfo {
+    uint32_t cbSize;           /**< sizeof(RtavProgramInfo) */
+    const char* primaryText;   /**< the title: UTF-8, at most 64 bytes, not null */
+    const char* secondaryText; /**< a second text, the same form, or null */
+} RtavProgramInfo;
+
+/** Source kinds of RtavSourceInfo::kind. */
+#define RTAV_SOURCE_PS_FILE 0     /**< a program-stream file: RtavPsFileSource */
+#define RTAV_SOURCE_ES_FILES 1    /**< a video and an audio elementary-stream file: RtavEsFileSource */
+#define RTAV_SOURCE_PS_CALLBACK 2 /**< a program stream from a host function: RtavPsCallbackSource */
+#define RTAV_SOURCE_ES_CALLBACK 3 /**< elementary streams from host functions: RtavEsCallbackSource */
+
+/** A program's source, for RtavAddProgram. */
+typedef struct RtavSourceInfo {
+    uint32_t cbSize;       /**< sizeof(RtavSourceInfo) */
+    int32_t kind;          /**< RTAV_SOURCE_... */
+    const void* source;    /**< the record of that kind */
+    int32_t convertToLpcm; /**< 1: record MPEG audio as 16-bit two-channel LPCM; other values keep it */
+    int32_t entryCount;    /**< entry points, at most 999; 0 or less means none */
+    const int64_t* entries; /**< entryCount times in 27 MHz ticks from the start of the VOB */
+} RtavSourceInfo;
+
+/** Properties of a video stream (80 bytes), as the parser reports them; a host fills one for
+ *  callback sources. The recording checks version, size, bit rate, frame period, aspect ratio
+ *  and, for MPEG-2, profile and level. */
+typedef struct RtavVideoInfo {
+    int32_t mpegVersion;         /**< 0: 1 or 2; greater than 0 when there is video */
+    int32_t streamId;            /**< 4: stream id in a program stream (0xE0 ...) */
+    int32_t width;               /**< 8: horizontal size in pixels */
+    int32_t height;              /**< 12: vertical size in lines */
+    int32_t bitRate;             /**< 16: bits per second */
+    int32_t aspectRatioCode;     /**< 20: aspect_ratio_information of the sequence header */
+    int32_t frameRateNumerator;  /**< 24: frame rate as a fraction, e.g. 30000 */
+    int32_t frameRateDenominator;/**< 28: e.g. 1001 */
+    int32_t framePeriod;         /**< 32: frame period in 90 kHz ticks: 3003 (525 lines) or 3600 (625) */
+    int32_t chromaFormat;        /**< 36: chroma_format (1 = 4:2:0) */
+    int32_t progressiveSequence; /**< 40: progressive_sequence */
+    int32_t vbvBufferSize;       /**< 44: VBV buffer size in bytes */
+    int32_t displayAspectNumerator;   /**< 48: display aspect ratio, e.g. 16 */
+    int32_t displayAspectDenominator; /**< 52: e.g. 9 */
+    int32_t profile;             /**< 56: MPEG-2 profile: 1 Simple, 2 Main, 0 other */
+    int32_t level;               /**< 60: MPEG-2 level: 1 Low, 2 Main, 3 High-1440, 4 High, 0 other */
+    int32_t reserved64;          /**< 64 */
+    uint8_t pelAspectRatioCode;  /**< 68: MPEG-1 pel_aspect_ratio code */
+    uint8_t reserved69[11];      /**< 69 */
+} RtavVideoInfo;
+
+/** Audio kinds of RtavAudioInfo::kind. */
+#define RTAV_AUDIO_MPEG 0
+#define RTAV_AUDIO_AC3 1
+#define RTAV_AUDIO_LPCM 2
+
+/** Properties of an audio stream (68 bytes), as the parser reports them; a host fills one for
+ *  callback sources. */
+typedef struct RtavAudioInfo {
+    int32_t kind;              /**< 0: RTAV_AUDIO_... */
+    uint8_t streamId;          /**< 4: stream id in a program stream (0xC0, or 0xBD for private stream 1) */
+    uint8_t subStreamId;       /**< 5: sub-stream id under private stream 1 (0x80 AC-3, 0xA0 LPCM) */
+    uint8_t reserved6[2];      /**< 6 */
+    int32_t samplingFrequency; /**< 8: Hz */
+    int32_t channels;          /**< 12 */
+    int32_t bitRate;           /**< 16: bits per second */
+    int32_t mpegVersion;       /**< 20: MPEG audio: 1 = ISO 11172-3, 2 = ISO 13818-3 lower frequencies */
+    int32_t layer;             /**< 24: MPEG audio layer 1, 2 or 3 */
+    int32_t bitrateIndex;      /**< 28: MPEG audio bitrate_index; 0 = free format */
+    int32_t mode;              /**< 32: MPEG audio mode; 2 = dual channel */
+    int32_t reserved36[3];     /**< 36 */
+    int32_t emphasis;          /**< 48: MPEG audio emphasis */
+    int32_t multichannel;      /**< 52: 1 when an MPEG-2 multichannel extension is present */
+    int32_t bitsPerSample;     /**< 56: LPCM */
+    uint8_t reserved60;        /**< 60 */
+    uint8_t ac3Acmod;          /**< 61: AC-3 acmod; 0 = dual mono (1+1) */
+    uint8_t lpcmFlags;         /**< 62: LPCM; bit 0 = dual mono */
+    uint8_t reserved63;        /**< 63 */
+    int32_t reserved64;        /**< 64 */
+} RtavAudioInfo;
+
+/** What the library hands a source function (RtavSourceReadProc) and what the host fills in. */
+typedef struct RtavSourceData {
+    intptr_t value;     /**< the value from the source record */
+    const void* data;   /**< set by the host: the next bytes of the stream */
+    uint32_t length;    /**< set by the host: their length; 0 ends the stream */
+    uint32_t reserved;
+    int64_t pts;        /**< elementary streams: a 27 MHz time stamp for the data, or left as
+                             INT64_MAX (none); program streams: ignored */
+    int64_t dts;        /**< the same for the decoding time stamp */
+    uint32_t count;     /**< not read */
+    const void* pointer;/**< not read */
+} RtavSourceData;
+
+/** A host source function: non-zero with a length above 0 delivers data, non-zero with length 0
+ *  ends the stream, 0 fails the write with RTAV_E_INPUT_FAILED. The data must stay valid until
+ *  the function is called again. */
+typedef int(RTAV_CALL* RtavSourceReadProc)(RtavSourceData* data);
+
+/** RTAV_SOURCE_PS_FILE: a program-stream file; name.000, name.001 ... continue it. */
+typedef struct RtavPsFileSource {
+    const wchar_t* path;
+} RtavPsFileSource;
+
+/** RTAV_SOURCE_ES_FILES: a video and an audio elementary-stream file. */
+typedef struct RtavEsFileSource {
+    const wchar_t* videoPath;
+    const wchar_t* audioPath;
+} RtavEsFileSource;
+
+/** RTAV_SOURCE_PS_CALLBACK: a program stream delivered by a host function. */
+typedef struct RtavPsCallbackSource {
+    RtavSourceReadProc read; /**< delivers the program stream */
+    intptr_t value;          /**< handed back in RtavSourceData::value */
+    RtavVideoInfo video;     /**< the stream's video */
+    RtavAudioInfo audio;     /**< the stream's audio */
+    uint32_t reserved;
+    int64_t duration;        /**< 27 MHz ticks; stored, not used */
+} RtavPsCallbackSource;
+
+/** RTAV_SOURCE_ES_CALLBACK: video and audio elementary streams delivered by host functions. */
+typedef struct RtavEsCallbackSource {
+    RtavSourceReadProc videoRead;
+    intptr_t videoValue;
+    RtavVideoInfo video;
+    RtavSourceReadProc audioRead;
+    intptr_t audioValue;
+    RtavAudioInfo audio;
+    uint32_t reserved;
+    int64_t duration;        /**< 27 MHz ticks; stored, not used */
+} RtavEsCallbackSource;
+
+/** Who wrote or edited a recording: stored in the manufacturer's information table. */
+typedef struct RtavManufacturerInfo {
+    uint32_t cbSize;   /**< sizeof(RtavManufacturerInfo) */
+    const void* id;    /**< identifier bytes; may be null when idLength is 0 */
+    uint32_t idLength; /**< 0 to 32 */
+    const void* data;  /**< free-form data; may be null when dataLength is 0 */
+    uint32_t dataLength; /**< 0 to 10240 */
+} RtavManufacturerInfo;
+
+/** Progress phases of RtavProgress::phase. */
+#define RTAV_PHASE_MULTIPLEX 0 /**< multiplexing a VOB */
+#define RTAV_PHASE_READ 1      /**< reading the existing management information */
+#define RTAV_PHASE_WRITE 2     /**< writing the management information */
+
+/** What a progress function receives. */
+typedef struct RtavProgress {
+    intptr_t value;    /**< the value the host passed to RtavWrite */
+    int32_t phase;     /**< RTAV_PHASE_... */
+    int32_t vobNumber; /**< phase 0: the number of the VOB being recorded; else 0 */
+    int32_t count;     /**< phase 0: video access units handed to the multiplexer so far,
+                            the final end-of-stream answer included; else 0 */
+} RtavProgress;
+
+/** A progress function: non-zero continues, 0 aborts the write with RTAV_E_ABORTED. */
+typedef int(RTAV_CALL* RtavProgressProc)(const RtavProgress* progress);
+
+/* ---------------------------------------------------------------------------------------------
+ * Output records of the queries (the same size and layout on every target). The host sets
+ * cbSize; the library fills the other fields and leaves the ones marked "not written" alone.
+ * Texts are UTF-8, zero-padded to 65 bytes (unterminated only when 65 bytes long). PTMs are
+ * 27 MHz ticks.
+ * ------------------------------------------------------------------------------------------ */
+
+#define RTAV_TEXT_SIZE 65
+
+/** RtavGetProgramInfo. */
+typedef struct RtavProgramRecord {
+    uint32_t cbSize;      /**< 0: 144 */
+    uint32_t programType; /**< 4: bit 7 set = protected */
+    uint32_t cellCount;   /**< 8 */
+    char primaryText[RTAV_TEXT_SIZE];   /**< 12 */
+    char secondaryText[RTAV_TEXT_SIZE]; /**< 77 */
+    uint8_t reserved[2];  /**< 142: not written */
+} RtavProgramRecord;
+
+/** RtavGetCellInfo. */
+typedef struct RtavCellRecord {
+    uint32_t cbSize;     /**< 0: 32 */
+    uint32_t kind;       /**< 4: 0 movie cell, 1 still picture cell */
+    uint32_t number;     /**< 8: movie: the VOB it plays (0 when none); still: the still picture VOB group */
+    uint32_t entryPointCount; /**< 12 */
+    uint64_t startPtm;   /**< 16: movie cells only (not written for still cells) */
+    uint64_t endPtm;     /**< 24: movie cells only */
+} RtavCellRecord;
+
+/** RtavGetEntryPointInfo. */
+typedef struct RtavEntryPointRecord {
+    uint32_t cbSize;     /**< 0: 152 */
+    uint32_t reserved4;  /**< 4: not written */
+    uint64_t ptm;        /**< 8: the entry point's time, or the cell's start when none is selected */
+    char primaryText[RTAV_TEXT_SIZE];   /**< 16: only byte 16 is set (to 0) when none is selected */
+    char secondaryText[RTAV_TEXT_SIZE]; /**< 81: the same */
+    uint8_t reserved[6]; /**< 146: not written */
+} RtavEntryPointRecord;
+
+/** RtavGetVobInfo. */
+typedef struct RtavVobRecord {
+    uint32_t cbSize;          /**< 0: 48 */
+    RtavSystemTime recorded;  /**< 4: recording time, local */
+    uint32_t streamInfoNumber;/**< 20: the VOB's stream attribute set (0 when none) */
+    uint64_t startPtm;        /**< 24: video start */
+    uint64_t endPtm;          /**< 32: video end */
+    uint32_t startSector;     /**< 40: first 2048-byte sector in VR_MOVIE.VRO */
+    uint32_t sectorCount;     /**< 44 */
+} RtavVobRecord;
+
+/** Video attributes decoded from a stream attribute set. */
+typedef struct RtavVideoAttributes {
+    uint32_t mpeg2;      /**< 1 = MPEG-2 */
+    uint32_t lines625;   /**< 1 = 625-line (50 Hz) system */
+    uint32_t wide;       /**< 1 = 16:9 */
+    uint32_t width;      /**< pixels (0 for an unknown code) */
+    uint32_t height;     /**< lines */
+} RtavVideoAttributes;
+
+/** Audio attributes decoded from a stream attribute set. */
+typedef struct RtavAudioAttributes {
+    uint32_t coding;     /**< 0 AC-3, 2 MPEG audio, 4 LPCM */
+    uint32_t channels;   /**< channel code: channels - 1, or 9 for dual mono */
+    uint32_t bitRate;    /**< kbit/s; 0 when the set names no listed rate */
+} RtavAudioAttributes;
+
+/** RtavGetVobStreamInfo. */
+typedef struct RtavVobStreamRecord {
+    uint32_t cbSize;             /**< 0: 52 */
+    RtavVideoAttributes video;   /**< 4 */
+    uint32_t audioStreamCount;   /**< 24 */
+    RtavAudioAttributes audio0;  /**< 28 */
+    RtavAudioAttributes audio1;  /**< 40: written only when audioStreamCount is 2 */
+} RtavVobStreamRecord;
+
+/** RtavFindVobu. Times are in time-map units of one video field (1/59.94 s or 20 ms). */
+typedef struct RtavVobuRecord {
+    uint32_t cbSize;       /**< 0: 16 */
+    uint32_t address;      /**< 4: the VOBU's first sector from the VOB's first sector */
+    uint32_t offset;       /**< 8: the time's offset from the VOBU's start */
+    uint8_t referenceInfo; /**< 12: the VOBU's reference-picture byte */
+    uint8_t playbackTime;  /**< 13: the VOBU's playback time */
+    uint16_t size;         /**< 14: the VOBU's size in sectors */
+} RtavVobuRecord;
+
+/** RtavGetPlaylistInfo. */
+typedef struct RtavPlaylistRecord {
+    uint32_t cbSize;      /**< 0: 160 */
+    uint32_t type;        /**< 4: only type 0 can be deleted */
+    uint32_t pgcNumber;   /**< 8: the play list's user-defined PGC */
+    RtavSystemTime created; /**< 12: local time */
+    char primaryText[RTAV_TEXT_SIZE];   /**< 28: the play list's name */
+    char secondaryText[RTAV_TEXT_SIZE]; /**< 93 */
+    uint8_t reserved[2];  /**< 158: not written */
+} RtavPlaylistRecord;
+
+/* ---------------------------------------------------------------------------------------------
+ * Functions. Numbers are 1-based list positions at the time of the call; PGC 0 is the Original
+ * PGC (every recorded program), PGC n >= 1 the n-th user-defined PGC (behind play lists).
+ * ------------------------------------------------------------------------------------------ */
+
+/** 1. Creates a handle with an empty job and an empty management-information tree. 87 when
+ *  handle is null. */
+RTAV_API int RTAV_CALL RtavCreate(RtavHandle* handle);
+
+/** 2. Destroys a handle and everything it holds, without saving. */
+RTAV_API int RTAV_CALL RtavDestroy(RtavHandle handle);
+
+/** 3. Adds a program with its source to the recording job. The source is examined now and
+ *  refused with RTAV_E_SOURCE_UNREADABLE or a constraint code when it cannot be recorded; the
+ *  program then stays in the job without a VOB. */
+RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* program,
+                                      const RtavSourceInfo* source);
+
+/** 4. Writes every program of the job into DVD_RTAV under destination, adding to a recording
+ *  already there. progress may be null; value is handed back to it. VR_MANGR.IFO and
+ *  VR_MANGR.BUP keep their previous bytes when the write fails. */
+RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
+                                 const wchar_t* destination, RtavProgressProc progress,
+                                 intptr_t value);
+
+/** 5. Deletes VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP and the DVD_RTAV folder of the recording
+ *  last written or opened through this handle. 0 without doing anything when there is none. */
+RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle);
+
+/** 11. Opens the recording in DVD_RTAV under folder (87 when either folder is missing). */
+RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder);
+
+/** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording. */
+RTAV_API int RTAV_CALL RtavClose(RtavHandle handle);
+
+/** 13. The numbers of programs and cells of a PGC. */
+RTAV_API int RTAV_CALL RtavGetPgcCounts(RtavHandle handle, int pgc, int* programs, int* cells);
+
+/** 14. A program of the Original PGC (pgc 0, program from 1). */
+RTAV_API int RTAV_CALL RtavGetProgramInfo(RtavHandle handle, int pgc, int program,
+                                          RtavProgramRecord* record);
+
+/** 15. A cell: in PGC 0 the cell-th cell of the program; in a user-defined PGC (program 0) the
+ *  cell-th cell of the PGC. */
+RTAV_API int RTAV_CALL RtavGetCellInfo(RtavHandle handle, int pgc, int program, int cell,
+                                       RtavCellRecord* record);
+
+/** 16. An entry point of a movie cell; 0 or a number above the count reports the cell's start. */
+RTAV_API int RTAV_CALL RtavGetEntryPointInfo(RtavHandle handle, int pgc, int program, int cell,
+                                             int entryPoint, RtavEntryPointRecord* record);
+
+/** 17. A VOB of the movie file. */
+RTAV_API int RTAV_CALL RtavGetVobInfo(RtavHandle handle, int vob, RtavVobRecord* record);
+
+/** 18. A stream attribute set (the number of RtavVobRecord::streamInfoNumber). */
+RTAV_API int RTAV_CALL RtavGetVobStreamInfo(RtavHandle handle, int streamInfo,
+                                            RtavVobStreamRecord* record);
+
+/** 19. Deletes a cell (and its program with its last cell; in PGC 0 also the VOB it plays). */
+RTAV_API int RTAV_CALL RtavDeleteCell(RtavHandle handle, int pgc, int program, int cell,
+                                      const RtavManufacturerInfo* maker);
+
+/** 20. Deletes a program of PGC 0 with all its cells. */
+RTAV_API int RTAV_CALL RtavDeleteProgram(RtavHandle handle, int pgc, int program,
+                                         const RtavManufacturerInfo* maker);
+
+/** 21. Time-map lookup: *time (27 MHz ticks from the VOB's start) is aligned down to a time-map
+ *  unit and the VOBU that holds it is reported. 87 for a time outside the VOB. */
+RTAV_API int RTAV_CALL RtavFindVobu(RtavHandle handle, int vob, uint64_t* time,
+                                    RtavVobuRecord* record);
+
+/** 22. The number of play lists. */
+RTAV_API int RTAV_CALL RtavGetPlaylistCount(RtavHandle handle, int* count);
+
+/** 23. A play list. */
+RTAV_API int RTAV_CALL RtavGetPlaylistInfo(RtavHandle handle, int playlist,
+                                           RtavPlaylistRecord* record);
+
+/** 24. Deletes a play list with its user-defined PGC. */
+RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist,
+                                          const RtavManufacturerInfo* maker);
+
+/** Writes a one-line English text for code into buffer (at most size - 1 characters and a
+ *  terminating zero) and returns the length of the whole text. Works for every code the
+ *  library returns; unknown codes get a generic text that names the number. */
+RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size);
+
+#ifdef __cplusplus
+}
+#endif
+
+/* The output records are the same on every target. */
+#ifdef __cplusplus
+#define RTAV_STATIC_ASSERT static_assert
+#else
+#define RTAV_STATIC_ASSERT _Static_assert
+#endif
+RTAV_STATIC_ASSERT(sizeof(RtavProgramRecord) == 144, "RtavProgramRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavProgramRecord, primaryText) == 12, "RtavProgramRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavProgramRecord, secondaryText) == 77, "RtavProgramRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavCellRecord) == 32, "RtavCellRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavCellRecord, startPtm) == 16, "RtavCellRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavCellRecord, endPtm) == 24, "RtavCellRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavEntryPointRecord) == 152, "RtavEntryPointRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavEntryPointRecord, ptm) == 8, "RtavEntryPointRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavEntryPointRecord, primaryText) == 16, "RtavEntryPointRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavEntryPointRecord, secondaryText) == 81, "RtavEntryPointRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavVobRecord) == 48, "RtavVobRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobRecord, recorded) == 4, "RtavVobRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobRecord, streamInfoNumber) == 20, "RtavVobRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobRecord, startPtm) == 24, "RtavVobRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobRecord, startSector) == 40, "RtavVobRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavVobStreamRecord) == 52, "RtavVobStreamRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobStreamRecord, audioStreamCount) == 24, "RtavVobStreamRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobStreamRecord, audio0) == 28, "RtavVobStreamRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobStreamRecord, audio1) == 40, "RtavVobStreamRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavVobuRecord) == 16, "RtavVobuRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobuRecord, referenceInfo) == 12, "RtavVobuRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavVobuRecord, size) == 14, "RtavVobuRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavPlaylistRecord) == 160, "RtavPlaylistRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, created) == 12, "RtavPlaylistRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, primaryText) == 28, "RtavPlaylistRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, secondaryText) == 93, "RtavPlaylistRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavVideoInfo) == 80, "RtavVideoInfo");
+RTAV_STATIC_ASSERT(offsetof(RtavVideoInfo, pelAspectRatioCode) == 68, "RtavVideoInfo");
+RTAV_STATIC_ASSERT(sizeof(RtavAudioInfo) == 68, "RtavAudioInfo");
+RTAV_STATIC_ASSERT(offsetof(RtavAudioInfo, emphasis) == 48, "RtavAudioInfo");
+RTAV_STATIC_ASSERT(offsetof(RtavAudioInfo, bitsPerSample) == 56, "RtavAudioInfo");
+RTAV_STATIC_ASSERT(offsetof(RtavAudioInfo, lpcmFlags) == 62, "RtavAudioInfo");
+#if defined(_WIN32) && !defined(_WIN64)
+RTAV_STATIC_ASSERT(sizeof(RtavProgramInfo) == 12, "RtavProgramInfo");
+RTAV_STATIC_ASSERT(sizeof(RtavSourceInfo) == 24, "RtavSourceInfo");
+RTAV_STATIC_ASSERT(sizeof(RtavManufacturerInfo) == 20, "RtavManufacturerInfo");
+RTAV_STATIC_ASSERT(sizeof(RtavPsCallbackSource) == 168, "RtavPsCallbackSource");
+RTAV_STATIC_ASSERT(sizeof(RtavEsCallbackSource) == 176, "RtavEsCallbackSource");
+RTAV_STATIC_ASSERT(sizeof(RtavSourceData) == 40, "RtavSourceData");
+RTAV_STATIC_ASSERT(sizeof(RtavProgress) == 16, "RtavProgress");
+#endif
+
+#endif /* RTAV_RTAV_H */

@@ -1,0 +1,91 @@
+#include "api/ErrorMessages.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Errors.h"
+#include "rtav/rtav.h"
+
+namespace {
+
+struct ErrorMessage {
+    uint32_t code;
+    const char* text;
+};
+
+constexpr uint32_t U(int code) { return static_cast<uint32_t>(code); }
+
+constexpr std::array kMessages = {
+    ErrorMessage{0, "success"},
+    ErrorMessage{Win32Error::FileNotFound, "the file does not exist"},
+    ErrorMessage{Win32Error::PathNotFound, "a folder of the path does not exist"},
+    ErrorMessage{Win32Error::TooManyOpenFiles, "too many open files"},
+    ErrorMessage{Win32Error::AccessDenied, "access denied"},
+    ErrorMessage{Win32Error::InvalidHandle, "the handle is not valid"},
+    ErrorMessage{Win32Error::NotEnoughMemory, "not enough memory"},
+    ErrorMessage{Win32Error::InvalidData, "the management information is not valid DVD-VR data"},
+    ErrorMessage{Win32Error::WriteProtect, "the medium is write-protected"},
+    ErrorMessage{Win32Error::GenFailure, "a device or system call failed"},
+    ErrorMessage{Win32Error::SharingViolation, "the file is in use"},
+    ErrorMessage{Win32Error::InvalidParameter, "an argument is not valid, or a number names nothing"},
+    ErrorMessage{Win32Error::DiskFull, "the disk is full"},
+    ErrorMessage{Win32Error::CallNotImplemented, "this function is not available"},
+    ErrorMessage{Win32Error::ModNotFound, "a component library could not be loaded"},
+    ErrorMessage{Win32Error::ProcNotFound, "a component library lacks a function"},
+    ErrorMessage{Win32Error::DirNotEmpty, "the folder is not empty"},
+    ErrorMessage{Win32Error::AlreadyExists, "the file already exists"},
+    ErrorMessage{Win32Error::FilenameExcedRange, "the file name is too long"},
+    ErrorMessage{Win32Error::IoDevice, "an input/output error occurred"},
+    ErrorMessage{U(RTAV_E_TABLE_FULL), "a management-information table is full"},
+    ErrorMessage{U(RTAV_E_PROGRAM_PROTECTED), "the program is protected"},
+    ErrorMessage{U(RTAV_E_VOB_IN_USE), "a play list still plays this VOB"},
+    ErrorMessage{U(RTAV_E_MUX_FAILED), "multiplexing failed"},
+    ErrorMessage{U(RTAV_E_BAD_SOURCE), "the source kind is unknown, or an entry point lies outside its VOB"},
+    ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},
+    ErrorMessage{U(RTAV_E_ABORTED), "the write was aborted"},
+    ErrorMessage{U(RTAV_E_INPUT_FAILED), "a source stopped delivering data"},
+    ErrorMessage{U(RTAV_E_SOURCE_UNREADABLE), "the source file cannot be read as MPEG or lacks a stream"},
+    ErrorMessage{U(RTAV_E_VIDEO_FORMAT), "the video is neither MPEG-1 nor MPEG-2"},
+    ErrorMessage{U(RTAV_E_VIDEO_FRAME_RATE), "the video frame rate is neither 29.97 nor 25 Hz"},
+    ErrorMessage{U(RTAV_E_VIDEO_BIT_RATE), "the video bit rate is too high"},
+    ErrorMessage{U(RTAV_E_VIDEO_SIZE), "the video picture size is not allowed"},
+    ErrorMessage{U(RTAV_E_VIDEO_ASPECT), "the video aspect ratio is neither 4:3 nor 16:9"},
+    ErrorMessage{U(RTAV_E_VIDEO_CODING), "the MPEG-2 profile or level is not allowed"},
+    ErrorMessage{U(RTAV_E_AUDIO_MPEG_VERSION), "the MPEG audio version is not allowed"},
+    ErrorMessage{U(RTAV_E_AUDIO_LAYER), "the MPEG audio is not Layer II"},
+    ErrorMessage{U(RTAV_E_AUDIO_SAMPLING_RATE), "the audio sampling frequency is not 48 kHz"},
+    ErrorMessage{U(RTAV_E_AUDIO_BIT_RATE), "the audio bit rate is not allowed"},
+    ErrorMessage{U(RTAV_E_AUDIO_QUANTIZATION), "the LPCM audio is not 16 bits per sample"},
+    ErrorMessage{U(RTAV_E_AUDIO_EMPHASIS), "the MPEG audio uses emphasis"},
+    ErrorMessage{U(RTAV_E_AUDIO_EXTENSION), "the MPEG audio has a multichannel extension"},
+    ErrorMessage{U(RTAV_E_AUDIO_FREE_FORMAT), "the MPEG audio is in free format"},
+    ErrorMessage{U(RTAV_E_AUDIO_CODING), "the audio is neither MPEG audio, AC-3 nor LPCM"},
+};
+
+}  // namespace
+
+const char* FindErrorMessage(uint32_t code)
+{
+    for (const ErrorMessage& m : kMessages)
+        if (m.code == code)
+            return m.text;
+    return nullptr;
+}
+
+extern "C" RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size)
+{
+    const char* known = FindErrorMessage(static_cast<uint32_t>(code));
+    char generic[48];
+    if (!known) {
+        std::snprintf(generic, sizeof generic, "error 0x%08X", static_cast<unsigned>(code));
+        known = generic;
+    }
+    const size_t length = std::strlen(known);
+    if (buffer && size > 0) {
+        const size_t n = length < size - 1 ? length : size - 1;
+        std::memcpy(buffer, known, n);
+        buffer[n] = '\0';
+    }
+    return static_cast<int>(length);
+}

@@ -1,0 +1,209 @@
+// The exported functions: a thin frame around one CBrisol operation each. The handle is checked
+// first (6), then the arguments left to right (87); every failure below becomes its code, and no
+// exception leaves a function.
+#include <cstring>
+#include <new>
+
+#include "api/Brisol.h"
+#include "api/HandleRegistry.h"
+#include "api/Win32Exception.h"
+#include "module/DllException.h"
+#include "platform/Errors.h"
+#include "rtav/rtav.h"
+
+namespace {
+
+constexpr size_t kMaxProgramText = 64;
+constexpr int kMaxEntryPoints = 999;
+constexpr uint32_t kMaxMakerId = 32;
+constexpr uint32_t kMaxMakerData = 10240;
+
+// The live CBrisol behind a handle, or null. A pointer not in the registry is never read.
+CBrisol* LiveBrisol(RtavHandle handle)
+{
+    if (!handle || !HandleRegistry::Contains(handle))
+        return nullptr;
+    auto* brisol = reinterpret_cast<CBrisol*>(handle);
+    return brisol->m_pSelf == brisol ? brisol : nullptr;
+}
+
+template <class Record>
+bool SizedRecord(const Record* record)
+{
+    return record && record->cbSize == sizeof(Record);
+}
+
+bool ShortText(const char* text) { return text && strnlen(text, kMaxProgramText + 1) <= kMaxProgramText; }
+
+bool ValidMaker(const RtavManufacturerInfo* maker)
+{
+    return SizedRecord(maker) && (maker->idLength == 0 || (maker->idLength <= kMaxMakerId && maker->id)) &&
+           (maker->dataLength == 0 || (maker->dataLength <= kMaxMakerData && maker->data));
+}
+
+template <class Operation>
+int Guarded(Operation&& operation) noexcept
+{
+    try {
+        operation();
+        return RTAV_OK;
+    } catch (const CWin32Exception& e) {
+        return static_cast<int>(e.m_dwError);
+    } catch (const CDllException& e) {
+        return static_cast<int>(e.m_dwError);
+    } catch (const std::bad_alloc&) {
+        return static_cast<int>(Win32Error::NotEnoughMemory);
+    } catch (...) {
+        return static_cast<int>(Win32Error::GenFailure);
+    }
+}
+
+// The common frame of ordinals 2 to 5 and 11 to 24.
+template <class Checks, class Operation>
+int Frame(RtavHandle handle, Checks&& argumentsValid, Operation&& operation) noexcept
+{
+    CBrisol* brisol = LiveBrisol(handle);
+    if (!brisol)
+        return static_cast<int>(Win32Error::InvalidHandle);
+    if (!argumentsValid())
+        return static_cast<int>(Win32Error::InvalidParameter);
+    return Guarded([&] { operation(*brisol); });
+}
+
+constexpr auto kNoChecks = [] { return true; };
+
+}  // namespace
+
+extern "C" {
+
+RTAV_API int RTAV_CALL RtavCreate(RtavHandle* handle)
+{
+    if (!handle)
+        return static_cast<int>(Win32Error::InvalidParameter);
+    return Guarded([&] {
+        auto brisol = std::make_unique<CBrisol>();
+        brisol->Init();
+        HandleRegistry::Add(brisol.get());
+        *handle = reinterpret_cast<RtavHandle>(brisol.release());
+    });
+}
+
+RTAV_API int RTAV_CALL RtavDestroy(RtavHandle handle)
+{
+    CBrisol* brisol = LiveBrisol(handle);
+    if (!brisol)
+        return static_cast<int>(Win32Error::InvalidHandle);
+    HandleRegistry::Remove(brisol);
+    return Guarded([&] { delete brisol; });
+}
+
+RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* program, const RtavSourceInfo* source)
+{
+    return Frame(
+        handle,
+        [&] {
+            return SizedRecord(program) && ShortText(program->primaryText) &&
+                   (!program->secondaryText || ShortText(program->secondaryText)) && SizedRecord(source) &&
+                   source->entryCount <= kMaxEntryPoints;
+        },
+        [&](CBrisol& b) { b.AddProgram(program, source); });
+}
+
+RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker, const wchar_t* destination,
+                                 RtavProgressProc progress, intptr_t value)
+{
+    return Frame(
+        handle, [&] { return ValidMaker(maker) && destination; },
+        [&](CBrisol& b) { b.WriteRecording(maker, destination, progress, value); });
+}
+
+RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle)
+{
+    return Frame(handle, kNoChecks, [](CBrisol& b) { b.DeleteRecording(); });
+}
+
+RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder)
+{
+    return Frame(handle, [&] { return folder != nullptr; }, [&](CBrisol& b) { b.OpenRecording(folder); });
+}
+
+RTAV_API int RTAV_CALL RtavClose(RtavHandle handle)
+{
+    return Frame(handle, kNoChecks, [](CBrisol& b) { b.SaveRecording(); });
+}
+
+RTAV_API int RTAV_CALL RtavGetPgcCounts(RtavHandle handle, int pgc, int* programs, int* cells)
+{
+    return Frame(
+        handle, [&] { return programs && cells; }, [&](CBrisol& b) { b.GetPgcCounts(pgc, programs, cells); });
+}
+
+RTAV_API int RTAV_CALL RtavGetProgramInfo(RtavHandle handle, int pgc, int program, RtavProgramRecord* record)
+{
+    return Frame(
+        handle, [&] { return SizedRecord(record); }, [&](CBrisol& b) { b.GetProgramInfo(pgc, program, record); });
+}
+
+RTAV_API int RTAV_CALL RtavGetCellInfo(RtavHandle handle, int pgc, int program, int cell, RtavCellRecord* record)
+{
+    return Frame(
+        handle, [&] { return SizedRecord(record); },
+        [&](CBrisol& b) { b.GetCellInfo(pgc, program, cell, record); });
+}
+
+RTAV_API int RTAV_CALL RtavGetEntryPointInfo(RtavHandle handle, int pgc, int program, int cell, int entryPoint,
+                                             RtavEntryPointRecord* record)
+{
+    return Frame(
+        handle, [&] { return SizedRecord(record); },
+        [&](CBrisol& b) { b.GetEntryPointInfo(pgc, program, cell, entryPoint, record); });
+}
+
+RTAV_API int RTAV_CALL RtavGetVobInfo(RtavHandle handle, int vob, RtavVobRecord* record)
+{
+    return Frame(handle, [&] { return SizedRecord(record); }, [&](CBrisol& b) { b.GetVobInfo(vob, record); });
+}
+
+RTAV_API int RTAV_CALL RtavGetVobStreamInfo(RtavHandle handle, int streamInfo, RtavVobStreamRecord* record)
+{
+    return Frame(
+        handle, [&] { return SizedRecord(record); }, [&](CBrisol& b) { b.GetVobStreamInfo(streamInfo, record); });
+}
+
+RTAV_API int RTAV_CALL RtavDeleteCell(RtavHandle handle, int pgc, int program, int cell,
+                                      const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return ValidMaker(maker); }, [&](CBrisol& b) { b.DeleteCell(pgc, program, cell, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavDeleteProgram(RtavHandle handle, int pgc, int program, const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return ValidMaker(maker); }, [&](CBrisol& b) { b.DeleteProgram(pgc, program, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavFindVobu(RtavHandle handle, int vob, uint64_t* time, RtavVobuRecord* record)
+{
+    return Frame(
+        handle, [&] { return time && SizedRecord(record); }, [&](CBrisol& b) { b.FindVobu(vob, time, record); });
+}
+
+RTAV_API int RTAV_CALL RtavGetPlaylistCount(RtavHandle handle, int* count)
+{
+    return Frame(handle, [&] { return count != nullptr; }, [&](CBrisol& b) { b.GetPlaylistCount(count); });
+}
+
+RTAV_API int RTAV_CALL RtavGetPlaylistInfo(RtavHandle handle, int playlist, RtavPlaylistRecord* record)
+{
+    return Frame(
+        handle, [&] { return SizedRecord(record); }, [&](CBrisol& b) { b.GetPlaylistInfo(playlist, record); });
+}
+
+RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist, const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return ValidMaker(maker); }, [&](CBrisol& b) { b.DeletePlaylist(playlist, maker); });
+}
+
+}  // extern "C"

@@ -1,0 +1,43 @@
+// The byte sink of the multiplexer's output, and the one that appends to the movie file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "platform/File.h"
+
+class COutputStream {
+public:
+    virtual ~COutputStream() = default;
+    // Writes n bytes and returns how many were written.
+    virtual size_t Write(const void* buffer, size_t n) = 0;
+    virtual void Flush() = 0;
+    virtual bool Close() = 0;
+};
+
+// Creation dispositions and flags, with their Win32 values.
+namespace FileOpen {
+constexpr uint32_t CreateAlways = 2;
+constexpr uint32_t OpenAlways = 4;
+constexpr uint32_t AttributeNormal = 0x80;
+constexpr uint32_t FlagNoBuffering = 0x20000000;
+constexpr uint32_t FlagWriteThrough = 0x80000000;
+}  // namespace FileOpen
+
+// Opens (or creates) a file and writes at its end.
+class CBrisolFileOutputStream : public COutputStream {
+public:
+    CBrisolFileOutputStream(const std::wstring& path, uint32_t disposition, uint32_t flags);
+    ~CBrisolFileOutputStream() override { Close(); }
+
+    // 0 when closed; raises the system's code when the write fails.
+    size_t Write(const void* buffer, size_t n) override;
+    // Nothing for a closed stream or one opened write-through or unbuffered.
+    void Flush() override;
+    bool Close() override;
+
+private:
+    File m_hFile;
+    uint32_t m_dwFlags;
+};

@@ -1,0 +1,57 @@
+// Components bound on their first use: the library is looked for by the system's search order,
+// then in the shared-components folder ($RTAV_COMMON_FILES_DIR/Nestrel Shared/). A failure
+// raises CDllException and stores nothing, so the next call tries again; a function found once
+// is not looked up again.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+class CDelayLoadLibrary {
+public:
+    explicit CDelayLoadLibrary(const char* fileName) : m_fileName(fileName) {}
+    ~CDelayLoadLibrary();
+    CDelayLoadLibrary(const CDelayLoadLibrary&) = delete;
+    CDelayLoadLibrary& operator=(const CDelayLoadLibrary&) = delete;
+
+    // The library's module handle, loading it on first use.
+    void* Module();
+    // Looks up `name` in the library (loading it first when needed).
+    void* Resolve(const char* name);
+
+    const std::string& FileName() const { return m_fileName; }
+    // How many lookups were made (tests check that each function is looked up once).
+    unsigned LookupCount() const { return m_lookups.load(); }
+    // Forgets the module (tests only: lets one process bind several test libraries).
+    void Unload();
+
+private:
+    std::string m_fileName;
+    std::atomic<void*> m_hModule{nullptr};
+    std::atomic<unsigned> m_lookups{0};
+};
+
+// One function of a delay-loaded library; Get() resolves it on first call and keeps it.
+template <class Fn>
+class CDelayLoadFunction {
+public:
+    CDelayLoadFunction(CDelayLoadLibrary& library, const char* name) : m_library(library), m_name(name) {}
+
+    Fn Get()
+    {
+        void* cached = m_pfn.load(std::memory_order_acquire);
+        if (!cached) {
+            cached = m_library.Resolve(m_name);
+            m_pfn.store(cached, std::memory_order_release);
+        }
+        return reinterpret_cast<Fn>(cached);
+    }
+    void Forget() { m_pfn.store(nullptr); }
+
+private:
+    CDelayLoadLibrary& m_library;
+    const char* m_name;
+    std::atomic<void*> m_pfn{nullptr};
+};

@@ -1,0 +1,34 @@
+#include "platform/Errors.h"
+
+#include <cerrno>
+
+#include "api/Win32Exception.h"
+
+uint32_t MapErrno(int err) noexcept
+{
+    switch (err) {
+    case 0: return Win32Error::Success;
+    case ENOENT: return Win32Error::FileNotFound;
+    case ENOTDIR: return Win32Error::PathNotFound;
+    case EMFILE: return Win32Error::TooManyOpenFiles;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return Win32Error::AccessDenied;
+    case EBADF: return Win32Error::InvalidHandle;
+    case ENOMEM: return Win32Error::NotEnoughMemory;
+    case EROFS: return Win32Error::WriteProtect;
+    case EBUSY: return Win32Error::SharingViolation;
+    case EEXIST: return Win32Error::AlreadyExists;
+    case EINVAL: return Win32Error::InvalidParameter;
+    case ENOSPC: return Win32Error::DiskFull;
+    case ENOTEMPTY: return Win32Error::DirNotEmpty;
+    case ENAMETOOLONG: return Win32Error::FilenameExcedRange;
+    case EIO: return Win32Error::IoDevice;
+    default: return Win32Error::GenFailure;
+    }
+}
+
+void RaiseLastError()
+{
+    RaiseError(MapErrno(errno));
+}

@@ -1,0 +1,124 @@
+#include "platform/File.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <utility>
+
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+void File::Open(const std::wstring& path, Mode mode)
+{
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+    case Mode::Read: flags |= O_RDONLY; break;
+    case Mode::ReadWrite: flags |= O_RDWR; break;
+    case Mode::CreateAlways: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
+    case Mode::OpenAlways: flags |= O_RDWR | O_CREAT; break;
+    }
+    const std::string native = ToNativePath(path);
+    const int fd = ::open(native.c_str(), flags, 0666);
+    if (fd < 0)
+        RaiseLastError();
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        RaiseLastError();
+    }
+    m_fd = fd;
+}
+
+size_t File::Read(void* buffer, size_t n)
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        RaiseLastError();
+    }
+    size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < n) {
+        const ssize_t got = ::read(m_fd, p + done, n - done);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseLastError();
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return done;
+}
+
+size_t File::Write(const void* buffer, size_t n)
+{
+    if (m_fd < 0) {
+        errno = EBADF;
+        RaiseLastError();
+    }
+    size_t done = 0;
+    const auto* p = static_cast<const char*>(buffer);
+    while (done < n) {
+        const ssize_t put = ::write(m_fd, p + done, n - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            RaiseLastError();
+        }
+        if (put == 0) {
+            errno = ENOSPC;
+            RaiseLastError();
+        }
+        done += static_cast<size_t>(put);
+    }
+    return done;
+}
+
+uint64_t File::Seek(int64_t offset, Origin origin)
+{
+    const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
+    const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    if (at < 0)
+        RaiseLastError();
+    return static_cast<uint64_t>(at);
+}
+
+uint64_t File::Size()
+{
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0)
+        RaiseLastError();
+    return static_cast<uint64_t>(st.st_size);
+}
+
+void File::Flush()
+{
+    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+        RaiseLastError();
+}
+
+bool File::Close() noexcept
+{
+    if (m_fd < 0)
+        return true;
+    const int rc = ::close(std::exchange(m_fd, -1));
+    return rc == 0;
+}
