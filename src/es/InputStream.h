@@ -1,0 +1,38 @@
+// Byte sources: the interface, and a reader over a block of memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+class CInputStream {
+public:
+    // The next byte (0 to 255), or -1 at the end.
+    virtual int ReadByte() = 0;
+    // Up to n bytes; 0 at the end.
+    virtual size_t Read(uint8_t* buffer, size_t n) = 0;
+    virtual void Close() = 0;
+    virtual ~CInputStream() = default;
+};
+
+class CByteArrayInputStream : public CInputStream {
+public:
+    CByteArrayInputStream(const uint8_t* data, uint32_t length) : m_pData(data), m_nLength(length) {}
+
+    int ReadByte() override { return m_nPosition < m_nLength ? m_pData[m_nPosition++] : -1; }
+    size_t Read(uint8_t* buffer, size_t n) override
+    {
+        const size_t left = m_nLength - m_nPosition;
+        const size_t count = n < left ? n : left;
+        if (count)
+            std::memcpy(buffer, m_pData + m_nPosition, count);
+        m_nPosition += static_cast<uint32_t>(count);
+        return count;
+    }
+    void Close() override {}
+
+private:
+    const uint8_t* m_pData;
+    uint32_t m_nLength;
+    uint32_t m_nPosition = 0;
+};
