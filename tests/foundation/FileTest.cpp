@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "TestFolder.h"
+#include "api/Win32Exception.h"
+#include "io/OutputStream.h"
+#include "platform/File.h"
+
+namespace {
+
+constexpr uint32_t kMovieFlags = FileOpen::FlagNoBuffering | FileOpen::AttributeNormal;
+
+uint32_t CodeOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const CWin32Exception& e) {
+        return e.m_dwError;
+    }
+    return 0;
+}
+
+TEST(FileOutputStream, AppendsToWhatIsThere)
+{
+    TestFolder dir;
+    const std::wstring movie = (dir / "VR_MOVIE.VRO").wstring();
+    {
+        CBrisolFileOutputStream out(movie, FileOpen::OpenAlways, kMovieFlags);
+        EXPECT_EQ(out.Write("abc", 3), 3u);
+    }
+    {
+        CBrisolFileOutputStream out(movie, FileOpen::OpenAlways, kMovieFlags);
+        EXPECT_EQ(out.Write("def", 3), 3u);
+        out.Flush();
+        EXPECT_TRUE(out.Close());
+        EXPECT_EQ(out.Write("ghi", 3), 0u);  // closed: nothing written
+        EXPECT_NO_THROW(out.Flush());
+    }
+    EXPECT_EQ(ReadBytes(dir / "VR_MOVIE.VRO"), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
+}
+
+TEST(FileOutputStream, CreateAlwaysTruncates)
+{
+    TestFolder dir;
+    WriteBytes(dir / "f", {1, 2, 3});
+    CBrisolFileOutputStream out((dir / "f").wstring(), FileOpen::CreateAlways, FileOpen::AttributeNormal);
+    out.Write("x", 1);
+    out.Flush();
+    out.Close();
+    EXPECT_EQ(ReadBytes(dir / "f"), (std::vector<uint8_t>{'x'}));
+}
+
+TEST(FileOutputStream, OpenFailuresRaiseTheirCode)
+{
+    TestFolder dir;
+    EXPECT_EQ(CodeOf([&] { CBrisolFileOutputStream((dir / "no/such/f").wstring(), FileOpen::OpenAlways, 0); }), 2u);
+    EXPECT_EQ(CodeOf([&] { CBrisolFileOutputStream(dir.wide(), FileOpen::OpenAlways, 0); }), 5u);
+}
+
+TEST(File, ReadsSeeksAndReportsTheEnd)
+{
+    TestFolder dir;
+    WriteBytes(dir / "f", {1, 2, 3, 4, 5});
+    File f((dir / "f").wstring(), File::Mode::Read);
+    EXPECT_EQ(f.Size(), 5u);
+    uint8_t buffer[8] = {};
+    EXPECT_EQ(f.Seek(3, File::Origin::Begin), 3u);
+    EXPECT_EQ(f.Read(buffer, 8), 2u);
+    EXPECT_EQ(buffer[0], 4);
+    EXPECT_EQ(f.Read(buffer, 8), 0u);
+    EXPECT_EQ(CodeOf([&] { File((dir / "missing").wstring(), File::Mode::Read); }), 2u);
+}
+
+}  // namespace

@@ -1,0 +1,1 @@
+__attribute__((visibility("default"))) int fake_answer(void) { return 1; }
