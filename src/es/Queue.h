@@ -1,0 +1,83 @@
+// The locked first-in first-out queue between a provider and a multiplexer input, and the
+// consumer interface through which providers deliver access units.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+
+#include "es/AccessUnit.h"
+
+// Holds one reference on each queued item. The signal (a manual-reset event) is set while there is
+// something for a waiting reader to look at: an item, the end of the stream or an abort.
+class CQueue {
+public:
+    CQueue() = default;
+    CQueue(const CQueue&) = delete;
+    CQueue& operator=(const CQueue&) = delete;
+    virtual ~CQueue();
+
+    // Appends the item and takes a reference on it.
+    void Put(CQueueItem* item);
+    // The oldest item, or null; the queue's reference passes to the caller.
+    CQueueItem* Get();
+    // Releases every item.
+    void Drain();
+    void SetEndOfStream();
+    // True once the writer has finished and every item has been taken.
+    bool IsEndOfStream() const;
+    void Abort();
+    bool IsAborted() const;
+    // Reopens the stream after an end of stream (not after an abort) and drops every item.
+    void Reset();
+    // The next item, waiting for at most timeoutMs for one; null at the end, on abort or time-out.
+    CQueueItem* Wait(uint32_t timeoutMs);
+
+private:
+    CQueueItem* TakeHead();  // with the lock held
+    void DrainLocked();
+
+    std::deque<CQueueItem*> m_items;
+    mutable std::mutex m_lock;
+    std::condition_variable m_signal;
+    bool m_bSignalled = false;
+    bool m_bEndOfStream = false;
+    bool m_bAborted = false;
+};
+
+template <class T>
+class CTypedQueue : public CQueue {
+public:
+    void Put(T* item) { CQueue::Put(item); }
+    T* Get() { return static_cast<T*>(CQueue::Get()); }
+    T* Wait(uint32_t timeoutMs) { return static_cast<T*>(CQueue::Wait(timeoutMs)); }
+};
+
+// A receiver of access units.
+class CAuConsumer {
+public:
+    virtual ~CAuConsumer() = default;
+    // Takes the unit; the caller keeps and later releases its own reference. Returns 1.
+    virtual int PutAu(CAccessUnit* unit) = 0;
+    // No more units will come; `abort` says the stream was abandoned.
+    virtual void EndOfStream(bool abort) = 0;
+    // Drops everything received.
+    virtual void Reset() = 0;
+};
+
+// The consumer inside each multiplexer input: a queue the input reads with GetAu.
+class CQueueAuConsumer : public CAuConsumer {
+public:
+    int PutAu(CAccessUnit* unit) override;
+    void EndOfStream(bool abort) override;
+    void Reset() override;
+    // The next unit (the caller owns the reference), or null; see CQueue::Wait.
+    CAccessUnit* GetAu(uint32_t timeoutMs) { return m_queue.Wait(timeoutMs); }
+
+    CTypedQueue<CAccessUnit>& Queue() { return m_queue; }
+    const CTypedQueue<CAccessUnit>& Queue() const { return m_queue; }
+
+private:
+    CTypedQueue<CAccessUnit> m_queue;
+};
