@@ -7,8 +7,6 @@ namespace {
 [[noreturn]] void NotYet() { RaiseError(Win32Error::CallNotImplemented); }
 }  // namespace
 
-void CBrisol::AddProgram(const RtavProgramInfo*, const RtavSourceInfo*) { NotYet(); }
-void CBrisol::WriteRecording(const RtavManufacturerInfo*, const wchar_t*, RtavProgressProc, intptr_t) { NotYet(); }
 void CBrisol::OpenRecording(const wchar_t*) { NotYet(); }
 void CBrisol::SaveRecording() { NotYet(); }
 void CBrisol::GetPgcCounts(int, int*, int*) { NotYet(); }
