@@ -1,0 +1,157 @@
+#include "mux/Vob.h"
+
+#include <algorithm>
+#include <array>
+
+#include "api/Win32Exception.h"
+#include "platform/Errors.h"
+
+namespace {
+
+constexpr int kFramePeriod525 = 3003;  // 29.97 Hz in 90 kHz ticks
+constexpr int kFramePeriod625 = 3600;  // 25 Hz
+constexpr int kMpegAudioModeDual = 2;
+constexpr int kNoConversion = -1;
+
+constexpr uint32_t Unsigned(int32_t v) { return static_cast<uint32_t>(v); }
+constexpr bool InRange(int32_t v, uint32_t low, uint32_t high) { return Unsigned(v) >= low && Unsigned(v) <= high; }
+
+void Require(bool condition, int code)
+{
+    if (!condition)
+        RaiseError(code);
+}
+
+bool IsAspect(const RtavVideoInfo& v, int num, int den)
+{
+    return v.displayAspectDenominator > 0 &&
+           int64_t{v.displayAspectNumerator} * den == int64_t{v.displayAspectDenominator} * num;
+}
+
+void CheckMpeg1Video(const RtavVideoInfo& v, bool lines625)
+{
+    Require(Unsigned(v.bitRate) <= 1856000, RTAV_E_VIDEO_BIT_RATE);
+    Require(v.width == 352, RTAV_E_VIDEO_SIZE);
+    Require(v.height == (lines625 ? 288 : 240), RTAV_E_VIDEO_SIZE);
+    const uint8_t pel = v.pelAspectRatioCode;
+    Require(lines625 ? (pel == 8 || pel == 3) : (pel == 12 || pel == 6), RTAV_E_VIDEO_ASPECT);
+}
+
+void CheckMpeg2Video(const RtavVideoInfo& v, bool lines625)
+{
+    Require(Unsigned(v.bitRate) <= 9800000, RTAV_E_VIDEO_BIT_RATE);
+    const int fullHeight = lines625 ? 576 : 480;
+    constexpr std::array kWidths = {720, 704, 544, 480, 352};
+    // 352 wide at half height (352x240, 352x288) is the format's resolution code 3.
+    const bool sized = (v.height == fullHeight && std::find(kWidths.begin(), kWidths.end(), v.width) != kWidths.end()) ||
+                       (v.width == 352 && v.height == fullHeight / 2);
+    Require(sized, RTAV_E_VIDEO_SIZE);
+    Require(IsAspect(v, 4, 3) || IsAspect(v, 16, 9), RTAV_E_VIDEO_ASPECT);
+    Require((v.profile == 1 || v.profile == 2) && v.level == 2, RTAV_E_VIDEO_CODING);
+}
+
+void CheckMpegAudio(const RtavAudioInfo& a)
+{
+    const bool rate = a.mode == kMpegAudioModeDual ? InRange(a.bitRate, 64000, 384000)
+                      : a.channels == 1            ? InRange(a.bitRate, 64000, 192000)
+                      : a.channels == 2            ? InRange(a.bitRate, 64000, 384000)
+                                                   : false;
+    Require(rate, RTAV_E_AUDIO_BIT_RATE);
+    Require(a.mpegVersion == 1 || a.mpegVersion == 2, RTAV_E_AUDIO_MPEG_VERSION);
+    Require(a.layer == 2, RTAV_E_AUDIO_LAYER);
+    Require(a.bitrateIndex != 0, RTAV_E_AUDIO_FREE_FORMAT);
+    Require(a.emphasis == 0, RTAV_E_AUDIO_EMPHASIS);
+    Require(a.multichannel == 0, RTAV_E_AUDIO_EXTENSION);
+}
+
+}  // namespace
+
+CVob::CVob(CRtrVmg* vmg) : m_pVmg(vmg) { m_convertedAudioInfo.kind = kNoConversion; }
+
+void CVob::Configure(const RtavSourceInfo* source)
+{
+    LoadSource(source);
+    if (source->entryCount > 0) {
+        // A count without its times is a host error, not something to read through.
+        Require(source->entries != nullptr, static_cast<int>(Win32Error::InvalidParameter));
+        m_entries.assign(source->entries, source->entries + source->entryCount);
+    }
+    if (m_audioInfo.kind == RTAV_AUDIO_MPEG && source->convertToLpcm == 1) {
+        m_convertedAudioInfo = RtavAudioInfo{};
+        m_convertedAudioInfo.kind = RTAV_AUDIO_LPCM;
+        m_convertedAudioInfo.streamId = 0xBD;
+        m_convertedAudioInfo.subStreamId = 0xA0;
+        m_convertedAudioInfo.samplingFrequency = m_audioInfo.samplingFrequency;
+        // The decoder always delivers two channels, so the recorded LPCM is two-channel.
+        m_convertedAudioInfo.channels = 2;
+        m_convertedAudioInfo.bitsPerSample = 16;
+        m_convertedAudioInfo.lpcmFlags = m_audioInfo.mode == kMpegAudioModeDual ? 1 : 0;
+    }
+    CheckVideo();
+    CheckAudio();
+}
+
+const RtavAudioInfo& CVob::GetAudioInfo() const
+{
+    return m_convertedAudioInfo.kind != kNoConversion ? m_convertedAudioInfo : m_audioInfo;
+}
+
+void CVob::CheckVideo() const
+{
+    const RtavVideoInfo& v = m_videoInfo;
+    Require(v.framePeriod == kFramePeriod525 || v.framePeriod == kFramePeriod625, RTAV_E_VIDEO_FRAME_RATE);
+    Require(v.mpegVersion == 1 || v.mpegVersion == 2, RTAV_E_VIDEO_FORMAT);
+    const bool lines625 = v.framePeriod == kFramePeriod625;
+    if (v.mpegVersion == 1)
+        CheckMpeg1Video(v, lines625);
+    else
+        CheckMpeg2Video(v, lines625);
+}
+
+void CVob::CheckAudio() const
+{
+    const RtavAudioInfo& a = GetAudioInfo();
+    Require(a.samplingFrequency == 48000, RTAV_E_AUDIO_SAMPLING_RATE);
+    switch (a.kind) {
+    case RTAV_AUDIO_MPEG: CheckMpegAudio(a); break;
+    case RTAV_AUDIO_AC3: Require(InRange(a.bitRate, 64000, 448000), RTAV_E_AUDIO_BIT_RATE); break;
+    case RTAV_AUDIO_LPCM: Require(a.bitsPerSample == 16, RTAV_E_AUDIO_QUANTIZATION); break;
+    default: RaiseError(RTAV_E_AUDIO_CODING);
+    }
+}
+
+void CPsBssVob::LoadSource(const RtavSourceInfo* source)
+{
+    const auto* record = static_cast<const RtavPsCallbackSource*>(source->source);
+    Require(record != nullptr, static_cast<int>(Win32Error::InvalidParameter));
+    m_pfnRead = record->read;
+    m_nReadValue = record->value;
+    m_videoInfo = record->video;
+    m_audioInfo = record->audio;
+}
+
+void CEsBssVob::LoadSource(const RtavSourceInfo* source)
+{
+    const auto* record = static_cast<const RtavEsCallbackSource*>(source->source);
+    Require(record != nullptr, static_cast<int>(Win32Error::InvalidParameter));
+    m_pfnVideoRead = record->videoRead;
+    m_nVideoReadValue = record->videoValue;
+    m_pfnAudioRead = record->audioRead;
+    m_nAudioReadValue = record->audioValue;
+    m_videoInfo = record->video;
+    m_audioInfo = record->audio;
+}
+
+std::unique_ptr<CVob> CreateVob(CRtrVmg* vmg, const RtavSourceInfo* source)
+{
+    std::unique_ptr<CVob> vob;
+    switch (static_cast<uint32_t>(source->kind)) {
+    case RTAV_SOURCE_PS_CALLBACK: vob = std::make_unique<CPsBssVob>(vmg); break;
+    case RTAV_SOURCE_ES_CALLBACK: vob = std::make_unique<CEsBssVob>(vmg); break;
+    case RTAV_SOURCE_PS_FILE:
+    case RTAV_SOURCE_ES_FILES: RaiseError(Win32Error::CallNotImplemented);
+    default: RaiseError(RTAV_E_BAD_SOURCE);
+    }
+    vob->Configure(source);
+    return vob;
+}

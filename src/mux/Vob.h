@@ -1,0 +1,67 @@
+// The source of one VOB of a recording job: its stream properties, the host's entry points and
+// the kind-specific way to reach its data.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtav/rtav.h"
+
+class CRtrVmg;
+class CMVobSti;
+class CMVobi;
+
+class CVob {
+public:
+    explicit CVob(CRtrVmg* vmg);
+    virtual ~CVob() = default;
+    CVob(const CVob&) = delete;
+    CVob& operator=(const CVob&) = delete;
+
+    // Loads the source, copies the entry points, sets up the conversion, checks the streams.
+    void Configure(const RtavSourceInfo* source);
+    // The audio as it will be recorded: the converted audio when MPEG audio becomes LPCM.
+    const RtavAudioInfo& GetAudioInfo() const;
+
+    void CheckVideo() const;
+    void CheckAudio() const;
+
+    CRtrVmg* m_pVmg;
+    CMVobSti* m_pSti = nullptr;
+    CMVobi* m_pVobi = nullptr;
+    RtavVideoInfo m_videoInfo{};
+    RtavAudioInfo m_audioInfo{};
+    RtavAudioInfo m_convertedAudioInfo{};  // kind -1: no conversion
+    std::vector<int64_t> m_entries;
+
+protected:
+    virtual void LoadSource(const RtavSourceInfo* source) = 0;
+};
+
+// A program stream delivered by a host function.
+class CPsBssVob : public CVob {
+public:
+    using CVob::CVob;
+    RtavSourceReadProc m_pfnRead = nullptr;
+    intptr_t m_nReadValue = 0;
+
+protected:
+    void LoadSource(const RtavSourceInfo* source) override;
+};
+
+// Video and audio elementary streams delivered by host functions.
+class CEsBssVob : public CVob {
+public:
+    using CVob::CVob;
+    RtavSourceReadProc m_pfnVideoRead = nullptr;
+    intptr_t m_nVideoReadValue = 0;
+    RtavSourceReadProc m_pfnAudioRead = nullptr;
+    intptr_t m_nAudioReadValue = 0;
+
+protected:
+    void LoadSource(const RtavSourceInfo* source) override;
+};
+
+// Builds, configures and checks the VOB source of a host's source record.
+std::unique_ptr<CVob> CreateVob(CRtrVmg* vmg, const RtavSourceInfo* source);

@@ -1,0 +1,226 @@
+// The recording constraints a source must meet, checked when the program is added.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "api/Win32Exception.h"
+#include "mux/Vob.h"
+
+namespace {
+
+RtavVideoInfo Mpeg2Ntsc()
+{
+    RtavVideoInfo v{};
+    v.mpegVersion = 2;
+    v.streamId = 0xE0;
+    v.width = 720;
+    v.height = 480;
+    v.bitRate = 8000000;
+    v.frameRateNumerator = 30000;
+    v.frameRateDenominator = 1001;
+    v.framePeriod = 3003;
+    v.displayAspectNumerator = 4;
+    v.displayAspectDenominator = 3;
+    v.profile = 2;
+    v.level = 2;
+    return v;
+}
+
+RtavVideoInfo Mpeg1Ntsc()
+{
+    RtavVideoInfo v = Mpeg2Ntsc();
+    v.mpegVersion = 1;
+    v.width = 352;
+    v.height = 240;
+    v.bitRate = 1150000;
+    v.profile = v.level = 0;
+    v.pelAspectRatioCode = 12;
+    return v;
+}
+
+RtavAudioInfo Mp2Stereo()
+{
+    RtavAudioInfo a{};
+    a.kind = RTAV_AUDIO_MPEG;
+    a.streamId = 0xC0;
+    a.samplingFrequency = 48000;
+    a.channels = 2;
+    a.bitRate = 192000;
+    a.mpegVersion = 1;
+    a.layer = 2;
+    a.bitrateIndex = 10;
+    a.mode = 0;
+    return a;
+}
+
+struct Case {
+    const char* what;
+    std::function<void(RtavEsCallbackSource&, RtavSourceInfo&)> change;
+    int expected;  // 0 = accepted
+};
+
+int Configure(const Case& c)
+{
+    RtavEsCallbackSource record{};
+    record.video = Mpeg2Ntsc();
+    record.audio = Mp2Stereo();
+    RtavSourceInfo source{sizeof source, RTAV_SOURCE_ES_CALLBACK, &record, 0, 0, nullptr};
+    c.change(record, source);
+    try {
+        CreateVob(nullptr, &source);
+    } catch (const CWin32Exception& e) {
+        return static_cast<int>(e.m_dwError);
+    }
+    return 0;
+}
+
+void RunCases(std::initializer_list<Case> cases)
+{
+    for (const Case& c : cases)
+        EXPECT_EQ(Configure(c), c.expected) << c.what;
+}
+
+using R = RtavEsCallbackSource;
+using S = RtavSourceInfo;
+
+TEST(VobChecks, SourceKinds)
+{
+    RunCases({
+        {"kind 3", [](R&, S&) {}, 0},
+        {"kind 4", [](R&, S& s) { s.kind = 4; }, RTAV_E_BAD_SOURCE},
+        {"kind -1", [](R&, S& s) { s.kind = -1; }, RTAV_E_BAD_SOURCE},
+        {"no kind record", [](R&, S& s) { s.source = nullptr; }, 87},
+        {"entries without times", [](R&, S& s) { s.entryCount = 2; }, 87},
+    });
+}
+
+TEST(VobChecks, ProgramStreamCallbackTakesItsRecord)
+{
+    RtavPsCallbackSource record{};
+    record.value = 77;
+    record.video = Mpeg2Ntsc();
+    record.audio = Mp2Stereo();
+    RtavSourceInfo source{sizeof source, RTAV_SOURCE_PS_CALLBACK, &record, 0, 0, nullptr};
+    const auto vob = CreateVob(nullptr, &source);
+    const auto* ps = dynamic_cast<const CPsBssVob*>(vob.get());
+    ASSERT_NE(ps, nullptr);
+    EXPECT_EQ(ps->m_nReadValue, 77);
+    EXPECT_EQ(ps->m_videoInfo.width, 720);
+    EXPECT_EQ(ps->GetAudioInfo().bitRate, 192000);
+}
+
+TEST(VobChecks, Video)
+{
+    RunCases({
+        {"frame period 3600 selects 625 lines", [](R& r, S&) { r.video.framePeriod = 3600; }, RTAV_E_VIDEO_SIZE},
+        {"PAL 720x576", [](R& r, S&) { r.video.framePeriod = 3600; r.video.height = 576; }, 0},
+        {"frame period 3000", [](R& r, S&) { r.video.framePeriod = 3000; }, RTAV_E_VIDEO_FRAME_RATE},
+        {"version 3", [](R& r, S&) { r.video.mpegVersion = 3; }, RTAV_E_VIDEO_FORMAT},
+        {"frame rate before version", [](R& r, S&) { r.video.mpegVersion = 0; r.video.framePeriod = 0; },
+         RTAV_E_VIDEO_FRAME_RATE},
+        {"9800000 bit/s", [](R& r, S&) { r.video.bitRate = 9800000; }, 0},
+        {"9800001 bit/s", [](R& r, S&) { r.video.bitRate = 9800001; }, RTAV_E_VIDEO_BIT_RATE},
+        {"negative bit rate is huge", [](R& r, S&) { r.video.bitRate = -1; }, RTAV_E_VIDEO_BIT_RATE},
+        {"704x480", [](R& r, S&) { r.video.width = 704; }, 0},
+        {"544x480", [](R& r, S&) { r.video.width = 544; }, 0},
+        {"480x480", [](R& r, S&) { r.video.width = 480; }, 0},
+        {"352x480", [](R& r, S&) { r.video.width = 352; }, 0},
+        {"352x240", [](R& r, S&) { r.video.width = 352; r.video.height = 240; }, 0},
+        {"640x480", [](R& r, S&) { r.video.width = 640; }, RTAV_E_VIDEO_SIZE},
+        {"720x576 at 29.97", [](R& r, S&) { r.video.height = 576; }, RTAV_E_VIDEO_SIZE},
+        {"16:9", [](R& r, S&) { r.video.displayAspectNumerator = 16; r.video.displayAspectDenominator = 9; }, 0},
+        {"2.21:1", [](R& r, S&) { r.video.displayAspectNumerator = 221; r.video.displayAspectDenominator = 100; },
+         RTAV_E_VIDEO_ASPECT},
+        {"aspect 0/0", [](R& r, S&) { r.video.displayAspectNumerator = r.video.displayAspectDenominator = 0; },
+         RTAV_E_VIDEO_ASPECT},
+        {"simple profile", [](R& r, S&) { r.video.profile = 1; }, 0},
+        {"high profile", [](R& r, S&) { r.video.profile = 0; }, RTAV_E_VIDEO_CODING},
+        {"high level", [](R& r, S&) { r.video.level = 4; }, RTAV_E_VIDEO_CODING},
+    });
+}
+
+TEST(VobChecks, Mpeg1Video)
+{
+    RunCases({
+        {"352x240 pel 12", [](R& r, S&) { r.video = Mpeg1Ntsc(); }, 0},
+        {"pel 6", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.pelAspectRatioCode = 6; }, 0},
+        {"pel 8 at 525 lines", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.pelAspectRatioCode = 8; },
+         RTAV_E_VIDEO_ASPECT},
+        {"625 lines pel 8",
+         [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.framePeriod = 3600; r.video.height = 288; r.video.pelAspectRatioCode = 8; },
+         0},
+        {"1856000 bit/s", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.bitRate = 1856000; }, 0},
+        {"1856001 bit/s", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.bitRate = 1856001; }, RTAV_E_VIDEO_BIT_RATE},
+        {"width 320", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.width = 320; }, RTAV_E_VIDEO_SIZE},
+        {"height 288 at 525", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.height = 288; }, RTAV_E_VIDEO_SIZE},
+    });
+}
+
+TEST(VobChecks, MpegAudio)
+{
+    RunCases({
+        {"44100 Hz", [](R& r, S&) { r.audio.samplingFrequency = 44100; }, RTAV_E_AUDIO_SAMPLING_RATE},
+        {"dual channel 384k", [](R& r, S&) { r.audio.mode = 2; r.audio.bitRate = 384000; }, 0},
+        {"stereo 384k", [](R& r, S&) { r.audio.bitRate = 384000; }, 0},
+        {"stereo 384001", [](R& r, S&) { r.audio.bitRate = 384001; }, RTAV_E_AUDIO_BIT_RATE},
+        {"mono 192k", [](R& r, S&) { r.audio.channels = 1; }, 0},
+        {"mono 224k", [](R& r, S&) { r.audio.channels = 1; r.audio.bitRate = 224000; }, RTAV_E_AUDIO_BIT_RATE},
+        {"63999", [](R& r, S&) { r.audio.bitRate = 63999; }, RTAV_E_AUDIO_BIT_RATE},
+        {"three channels", [](R& r, S&) { r.audio.channels = 3; }, RTAV_E_AUDIO_BIT_RATE},
+        {"version 2", [](R& r, S&) { r.audio.mpegVersion = 2; }, 0},
+        {"version 0", [](R& r, S&) { r.audio.mpegVersion = 0; }, RTAV_E_AUDIO_MPEG_VERSION},
+        {"layer 3", [](R& r, S&) { r.audio.layer = 3; }, RTAV_E_AUDIO_LAYER},
+        {"free format", [](R& r, S&) { r.audio.bitrateIndex = 0; }, RTAV_E_AUDIO_FREE_FORMAT},
+        {"emphasis", [](R& r, S&) { r.audio.emphasis = 1; }, RTAV_E_AUDIO_EMPHASIS},
+        {"multichannel", [](R& r, S&) { r.audio.multichannel = 1; }, RTAV_E_AUDIO_EXTENSION},
+    });
+}
+
+TEST(VobChecks, OtherAudio)
+{
+    RunCases({
+        {"AC-3 448000", [](R& r, S&) { r.audio.kind = RTAV_AUDIO_AC3; r.audio.bitRate = 448000; }, 0},
+        {"AC-3 448001", [](R& r, S&) { r.audio.kind = RTAV_AUDIO_AC3; r.audio.bitRate = 448001; }, RTAV_E_AUDIO_BIT_RATE},
+        {"AC-3 32000", [](R& r, S&) { r.audio.kind = RTAV_AUDIO_AC3; r.audio.bitRate = 32000; }, RTAV_E_AUDIO_BIT_RATE},
+        {"LPCM 16", [](R& r, S&) { r.audio.kind = RTAV_AUDIO_LPCM; r.audio.bitsPerSample = 16; }, 0},
+        {"LPCM 24", [](R& r, S&) { r.audio.kind = RTAV_AUDIO_LPCM; r.audio.bitsPerSample = 24; },
+         RTAV_E_AUDIO_QUANTIZATION},
+        {"DTS", [](R& r, S&) { r.audio.kind = 3; }, RTAV_E_AUDIO_CODING},
+        {"sampling rate first", [](R& r, S&) { r.audio.kind = 3; r.audio.samplingFrequency = 32000; },
+         RTAV_E_AUDIO_SAMPLING_RATE},
+    });
+}
+
+TEST(VobChecks, ConversionChecksTheAudioAsLpcm)
+{
+    RunCases({
+        {"layer 3 converted", [](R& r, S& s) { r.audio.layer = 3; r.audio.bitRate = 320000; s.convertToLpcm = 1; }, 0},
+        {"44100 converted", [](R& r, S& s) { r.audio.samplingFrequency = 44100; s.convertToLpcm = 1; },
+         RTAV_E_AUDIO_SAMPLING_RATE},
+        {"conversion needs exactly 1", [](R& r, S& s) { r.audio.layer = 3; s.convertToLpcm = 2; }, RTAV_E_AUDIO_LAYER},
+    });
+}
+
+TEST(VobChecks, ConvertedAudioIsTwoChannelLpcm)
+{
+    RtavEsCallbackSource record{};
+    record.video = Mpeg2Ntsc();
+    record.audio = Mp2Stereo();
+    record.audio.channels = 1;
+    record.audio.mode = 2;
+    const int64_t entries[] = {900900, 1801800};
+    RtavSourceInfo source{sizeof source, RTAV_SOURCE_ES_CALLBACK, &record, 1, 2, entries};
+    const auto vob = CreateVob(nullptr, &source);
+    const RtavAudioInfo& a = vob->GetAudioInfo();
+    EXPECT_EQ(a.kind, RTAV_AUDIO_LPCM);
+    EXPECT_EQ(a.streamId, 0xBD);
+    EXPECT_EQ(a.subStreamId, 0xA0);
+    EXPECT_EQ(a.samplingFrequency, 48000);
+    EXPECT_EQ(a.channels, 2);
+    EXPECT_EQ(a.bitsPerSample, 16);
+    EXPECT_EQ(a.lpcmFlags, 1);
+    EXPECT_EQ(vob->m_audioInfo.kind, RTAV_AUDIO_MPEG);
+    EXPECT_EQ(vob->m_entries, (std::vector<int64_t>{900900, 1801800}));
+}
+
+}  // namespace
