@@ -1,7 +1,11 @@
 // One program of a recording job.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <vector>
+
+#include "mux/Vob.h"
 
 class CRtrVmg;
 class CPgci;
@@ -16,8 +20,12 @@ public:
     }
     virtual ~CPgc() = default;
 
+    // Builds, configures and checks the VOB source; a refused source adds nothing.
+    void AddVob(const RtavSourceInfo* source) { m_vobs.push_back(CreateVob(m_pVmg, source)); }
+
     std::wstring m_strPrimaryText;
     std::wstring m_strSecondaryText;
+    std::vector<std::unique_ptr<CVob>> m_vobs;
     CRtrVmg* m_pVmg;
     CPgci* m_pOrgPgci;
     CPgi* m_pPgi = nullptr;
