@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/Errors.h"
+#include "platform/File.h"
 #include "platform/Text.h"
 
 size_t MaxPathLength() { return PATH_MAX - 1; }
@@ -55,6 +56,32 @@ void SyncFolder(const std::wstring& path) noexcept
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size)
+{
+    const std::wstring temporary = path + L".tmp";
+    try {
+        File out(temporary, File::Mode::CreateAlways);
+        out.Write(bytes, size);
+        out.Flush();
+        if (!out.Close())
+            RaiseLastError();
+        ReplaceFile(temporary, path);
+    } catch (...) {
+        ::unlink(ToNativePath(temporary).c_str());
+        throw;
+    }
+    const size_t slash = path.rfind(kPathSeparator);
+    SyncFolder(slash == std::wstring::npos ? L"." : path.substr(0, slash + 1));
+}
+
+void CopyFileReplacing(const std::wstring& from, const std::wstring& to)
+{
+    File in(from, File::Mode::Read);
+    std::string bytes(static_cast<size_t>(in.Size()), '\0');
+    bytes.resize(in.Read(bytes.data(), bytes.size()));
+    WriteFileReplacing(to, bytes.data(), bytes.size());
 }
 
 std::wstring GetEnvironmentText(const char* name)

@@ -23,5 +23,11 @@ void RemoveFile(const std::wstring& path);
 void ReplaceFile(const std::wstring& from, const std::wstring& to);  // atomic rename over `to`
 void SyncFolder(const std::wstring& path) noexcept; // makes a rename in it durable, best effort
 
+// Copies `from` over `to` through a temporary file beside `to` that is flushed and renamed, so
+// that `to` is either the old file or the whole copy.
+void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
+// Writes `bytes` over `path` the same way.
+void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size);
+
 // The value of an environment variable, empty when unset.
 std::wstring GetEnvironmentText(const char* name);

@@ -4,6 +4,7 @@
 #include "api/Win32Exception.h"
 #include "io/OutputStream.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace {
 
@@ -68,6 +69,30 @@ TEST(File, ReadsSeeksAndReportsTheEnd)
     EXPECT_EQ(buffer[0], 4);
     EXPECT_EQ(f.Read(buffer, 8), 0u);
     EXPECT_EQ(CodeOf([&] { File((dir / "missing").wstring(), File::Mode::Read); }), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FileSystem, CopyReplacesTheTargetWhole)
+{
+    TestFolder dir;
+    WriteBytes(dir / "a", {1, 2, 3});
+    WriteBytes(dir / "b", {9, 9, 9, 9, 9});
+    CopyFileReplacing((dir / "a").wstring(), (dir / "b").wstring());
+    EXPECT_EQ(ReadBytes(dir / "b"), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.tmp"));
+}
+
+TEST(FileSystem, FailedCopyLeavesTheTarget)
+{
+    TestFolder dir;
+    WriteBytes(dir / "b", {9});
+    EXPECT_EQ(CodeOf([&] { CopyFileReplacing((dir / "missing").wstring(), (dir / "b").wstring()); }), 2u);
+    EXPECT_EQ(ReadBytes(dir / "b"), (std::vector<uint8_t>{9}));
+    // A target in a missing folder: the temporary file cannot be made, nothing is left behind.
+    EXPECT_EQ(CodeOf([&] { WriteFileReplacing((dir / "no/b").wstring(), "x", 1); }), 2u);
 }
 
 }  // namespace
