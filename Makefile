@@ -4,16 +4,24 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo clean
+.PHONY: all deps build test demo clean
 
 all: build
 
-build:
+deps:
+	@scripts/install-deps.sh
+
+build: deps
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+demo: build
+	rm -rf demo-out && mkdir -p demo-out
+	$(BUILD)/bin/rtav record demo-out samples/sample.mpg --title "Sample" --quiet
+	$(BUILD)/bin/rtav info demo-out
 
 clean:
 	rm -rf $(BUILD)
