@@ -1,0 +1,311 @@
+#include "es/VideoAuProvider.h"
+
+#include <array>
+
+#include "es/BitStream.h"
+#include "es/InputStream.h"
+
+namespace {
+
+struct FrameRate {
+    int32_t a;
+    int32_t b;
+};
+
+// frame_rate_code to frames per second as a / b; 0 is forbidden and gives no period.
+constexpr std::array<FrameRate, 16> kFrameRates{{
+    {0, 1}, {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1},
+    {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1},
+}};
+
+constexpr int32_t kHalfClock = 13500000;  // 27 MHz / 2: fields, not frames
+constexpr unsigned kQuantiserMatrixBits = 64 * 8;
+constexpr uint32_t kSequenceExtensionId = 1;
+constexpr uint32_t kPictureCodingExtensionId = 8;
+constexpr uint32_t kFramePicture = 3;
+
+// Aligns, then moves to the next 00 00 01; false when the data ends first.
+bool NextStartCode(CBitStream& bits)
+{
+    bits.AlignToByte();
+    while (bits.PeekBits(24) != 0x000001) {
+        if (bits.AtEnd())
+            return false;
+        bits.SkipBits(8);
+    }
+    return true;
+}
+
+// Timestamp of a block for the picture that starts in it: its DTS, else its PTS.
+int64_t BlockStamp(int64_t pts, int64_t dts) { return dts != kNoTimeStamp ? dts : pts; }
+
+}  // namespace
+
+CVideoAuProvider::CVideoAuProvider() { SetMaster(this); }
+
+int64_t CVideoAuProvider::FieldPeriod(uint32_t frameRateCode, uint32_t extensionN, uint32_t extensionD)
+{
+    const FrameRate rate = kFrameRates[frameRateCode & 0x0F];
+    if (rate.a == 0)
+        return 0;
+    const int32_t perField = kHalfClock / ((static_cast<int32_t>(extensionN) + 1) * rate.a);
+    return int64_t{(static_cast<int32_t>(extensionD) + 1) * rate.b * perField};
+}
+
+void CVideoAuProvider::ResetState()
+{
+    m_pCurrent.Reset();
+    m_scanner.Reset();
+    m_bInPicture = false;
+    m_bSequenceFixed = false;
+    m_bProgressiveSequence = false;
+    m_bSecondFieldExpected = false;
+    m_nFrameRateCode = 0;
+    m_nFrameRateExtensionN = 0;
+    m_nFrameRateExtensionD = 0;
+    m_nFieldPeriod = 0;
+    m_nPendingTimeStamp = kNoTimeStamp;
+    m_nCarriedTimeStamp = kNoTimeStamp;
+    m_nTimeOrigin = 0;
+    m_nFieldCounter = -2;
+    m_nReferenceFields = 2;
+    m_nReferenceDelay = 2;
+    m_reorderList.clear();
+    SetMaster(this);
+}
+
+void CVideoAuProvider::AppendToCurrent(const uint8_t* data, uint32_t n)
+{
+    if (n == 0)
+        return;  // an empty block never makes an empty unit
+    if (m_pCurrent)
+        m_pCurrent->Append(data, n);
+    else
+        m_pCurrent.Reset(new CVideoAU(data, n));
+}
+
+void CVideoAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts, int64_t dts)
+{
+    bool stampsTaken = false;
+    size_t p = 0;  // index in `data`, whose front moves as bytes go into the current unit
+    for (;;) {
+        const size_t found = m_scanner.Scan(data, length, p);
+        if (found == CStartCodeScanner::kNotFound) {
+            AppendToCurrent(data, length);
+            break;
+        }
+        p = found;
+        const uint32_t code = m_scanner.Code();
+        bool straddling = false;
+        if (m_bInPicture && (code == kPictureStartCode || code == kSequenceHeaderCode || code == kGroupStartCode)) {
+            if (p >= 4) {
+                const uint32_t before = static_cast<uint32_t>(p - 4);
+                AppendToCurrent(data, before);
+                data += before;
+                length -= before;
+                p = 4;
+                CompletePicture();
+            } else {
+                // The code began in the previous block: its first bytes end the current unit.
+                straddling = true;
+                if (m_pCurrent) {
+                    uint8_t head[4];
+                    const uint32_t k = std::min<uint32_t>(static_cast<uint32_t>(4 - p), m_pCurrent->Length());
+                    m_pCurrent->CopyOut(head, m_pCurrent->Length() - k, k);
+                    m_pCurrent->Truncate(k);
+                    CompletePicture();
+                    AppendToCurrent(head, k);
+                }
+            }
+            m_bInPicture = false;
+        }
+        if (m_bInPicture && code == kSequenceEndCode) {
+            AppendToCurrent(data, static_cast<uint32_t>(p));
+            if (m_pCurrent)
+                m_pCurrent->m_bHasSequenceEnd = true;
+            data += p;
+            length -= static_cast<uint32_t>(p);
+            p = 0;
+            CompletePicture();
+            m_bInPicture = false;
+        }
+        if (code == kPictureStartCode) {
+            m_bInPicture = true;
+            if (straddling) {
+                m_nPendingTimeStamp = m_nCarriedTimeStamp;
+                m_nCarriedTimeStamp = kNoTimeStamp;
+            } else {
+                if (!stampsTaken && BlockStamp(pts, dts) != kNoTimeStamp)
+                    m_nPendingTimeStamp = BlockStamp(pts, dts);
+                stampsTaken = true;
+            }
+        }
+    }
+    if (!stampsTaken && BlockStamp(pts, dts) != kNoTimeStamp)
+        m_nCarriedTimeStamp = BlockStamp(pts, dts);
+}
+
+void CVideoAuProvider::CompletePicture()
+{
+    if (!m_pCurrent)
+        return;
+    CVideoAU& unit = *m_pCurrent;
+    ParsePicture(unit);
+    if (m_nPendingTimeStamp != kNoTimeStamp) {
+        m_nTimeOrigin = m_nPendingTimeStamp - m_nFirstDts;
+        m_nFieldCounter = -2;
+        m_nPendingTimeStamp = kNoTimeStamp;
+    }
+    unit.m_nDts = m_nFieldPeriod * m_nFieldCounter + m_nTimeOrigin + m_nOffset;
+    if (unit.m_nPictureCodingType == CVideoAU::kB) {
+        unit.m_nPts = unit.m_nDts;
+        SetFieldCount(unit);
+        m_nFieldCounter += unit.m_nFieldCount;
+        m_nReferenceDelay += unit.m_nFieldCount;
+    } else {
+        if (!m_bSecondFieldExpected)
+            ReleaseReferences();
+        if (unit.m_bFieldPicture)
+            m_nFieldCounter += m_bSecondFieldExpected ? m_nReferenceFields - 1 : 1;
+        else
+            m_nFieldCounter += m_nReferenceFields;
+        SetFieldCount(unit);
+    }
+    m_reorderList.push_back(std::move(m_pCurrent));
+}
+
+void CVideoAuProvider::SetFieldCount(CVideoAU& unit)
+{
+    if (unit.m_bFieldPicture) {
+        unit.m_nFieldCount = 1;
+        unit.m_bSecondField = m_bSecondFieldExpected;
+        m_bSecondFieldExpected = !m_bSecondFieldExpected;
+        return;
+    }
+    if (m_bProgressiveSequence)
+        unit.m_nFieldCount = !unit.m_bRepeatFirstField ? 2 : unit.m_bTopFieldFirst ? 6 : 4;
+    else
+        unit.m_nFieldCount = unit.m_bRepeatFirstField ? 3 : 2;
+    m_bSecondFieldExpected = false;
+    unit.m_bSecondField = false;
+}
+
+void CVideoAuProvider::ReleaseReferences()
+{
+    if (m_reorderList.empty())
+        return;
+    CVideoAU& head = *m_reorderList.front();
+    head.m_nPts = m_nReferenceDelay * m_nFieldPeriod + head.m_nDts;
+    m_nReferenceFields = head.m_nFieldCount;
+    if (head.m_bFieldPicture && m_reorderList.size() > 1) {
+        CVideoAU& secondField = *m_reorderList[1];
+        secondField.m_nPts = head.m_nFieldCount * m_nFieldPeriod + head.m_nPts;
+        m_nReferenceFields += secondField.m_nFieldCount;
+    }
+    while (!m_reorderList.empty()) {
+        CItemRef<CVideoAU> unit = std::move(m_reorderList.front());
+        m_reorderList.pop_front();
+        unit->m_nPresentationEnd = unit->m_nFieldCount * m_nFieldPeriod + unit->m_nPts;
+        DeliverAu(unit.Detach());
+    }
+    m_nReferenceDelay = m_nReferenceFields;
+}
+
+void CVideoAuProvider::FlushPending()
+{
+    CompletePicture();
+    ReleaseReferences();
+}
+
+void CVideoAuProvider::ParsePicture(CVideoAU& unit)
+{
+    CByteArrayInputStream input(unit.Data(), unit.Length());
+    CBitStream bits(input);
+    while (NextStartCode(bits)) {
+        const int64_t offset = bits.GetBytePosition();
+        const uint32_t code = bits.GetWord32();
+        if (bits.AtEnd())
+            break;  // a code cut off by the end of the unit
+        if (code == kSequenceHeaderCode) {
+            unit.m_bHasSequenceHeader = true;
+            if (!m_bSequenceFixed)
+                ReadSequenceHeader(bits);
+        } else if (code == kExtensionStartCode) {
+            const uint32_t id = bits.GetBits(4);
+            if (id == kSequenceExtensionId && !m_bSequenceFixed)
+                ReadSequenceExtension(bits);
+            else if (id == kPictureCodingExtensionId)
+                ReadPictureCodingExtension(bits, unit);
+        } else if (code == kGroupStartCode) {
+            unit.m_bHasGopHeader = true;
+        } else if (code == kPictureStartCode) {
+            unit.m_bHasPictureHeader = true;
+            unit.m_nPictureHeaderOffset = static_cast<int32_t>(offset);
+            ReadPictureHeader(bits, unit);
+        } else if (unit.m_bHasPictureHeader) {
+            break;  // the first slice: the header area is over
+        }
+    }
+    if (unit.m_bHasSequenceHeader && !m_bSequenceFixed) {
+        m_bSequenceFixed = true;
+        m_nFieldPeriod = FieldPeriod(m_nFrameRateCode, m_nFrameRateExtensionN, m_nFrameRateExtensionD);
+    }
+}
+
+void CVideoAuProvider::ReadSequenceHeader(CBitStream& bits)
+{
+    bits.SkipBits(12);  // horizontal_size_value
+    bits.SkipBits(12);  // vertical_size_value
+    bits.SkipBits(4);   // aspect_ratio_information
+    m_nFrameRateCode = bits.GetBits(4);
+    bits.SkipBits(18);  // bit_rate_value
+    bits.SkipBits(1);   // marker_bit
+    bits.SkipBits(10);  // vbv_buffer_size_value
+    bits.SkipBits(1);   // constrained_parameters_flag
+    if (bits.GetBits(1))  // load_intra_quantiser_matrix
+        bits.SkipBits(kQuantiserMatrixBits);
+    if (bits.GetBits(1))  // load_non_intra_quantiser_matrix
+        bits.SkipBits(kQuantiserMatrixBits);
+    m_bProgressiveSequence = true;  // MPEG-1 has no extension to say otherwise
+}
+
+void CVideoAuProvider::ReadSequenceExtension(CBitStream& bits)
+{
+    bits.SkipBits(8);  // profile_and_level_indication
+    m_bProgressiveSequence = bits.GetBits(1) != 0;
+    bits.SkipBits(2);   // chroma_format
+    bits.SkipBits(2);   // horizontal_size_extension
+    bits.SkipBits(2);   // vertical_size_extension
+    bits.SkipBits(12);  // bit_rate_extension
+    bits.SkipBits(1);   // marker_bit
+    bits.SkipBits(8);   // vbv_buffer_size_extension
+    bits.SkipBits(1);   // low_delay
+    m_nFrameRateExtensionN = bits.GetBits(2);
+    m_nFrameRateExtensionD = bits.GetBits(5);
+}
+
+void CVideoAuProvider::ReadPictureHeader(CBitStream& bits, CVideoAU& unit)
+{
+    bits.SkipBits(10);  // temporal_reference
+    unit.m_nPictureCodingType = static_cast<uint8_t>(bits.GetBits(3));
+    bits.SkipBits(16);  // vbv_delay
+    unit.m_bFieldPicture = false;  // MPEG-1 values, until a picture coding extension
+    unit.m_bRepeatFirstField = false;
+    unit.m_bTopFieldFirst = false;
+}
+
+void CVideoAuProvider::ReadPictureCodingExtension(CBitStream& bits, CVideoAU& unit)
+{
+    bits.SkipBits(16);  // f_code[0][0], f_code[0][1], f_code[1][0], f_code[1][1]
+    bits.SkipBits(2);   // intra_dc_precision
+    unit.m_bFieldPicture = bits.GetBits(2) != kFramePicture;
+    unit.m_bTopFieldFirst = bits.GetBits(1) != 0;
+    bits.SkipBits(1);  // frame_pred_frame_dct
+    bits.SkipBits(1);  // concealment_motion_vectors
+    bits.SkipBits(1);  // q_scale_type
+    bits.SkipBits(1);  // intra_vlc_format
+    bits.SkipBits(1);  // alternate_scan
+    unit.m_bRepeatFirstField = bits.GetBits(1) != 0;
+    bits.SkipBits(1);  // chroma_420_type
+    bits.SkipBits(1);  // progressive_frame
+}

@@ -1,0 +1,65 @@
+// Cuts an MPEG-1 or MPEG-2 video elementary stream into one access unit per coded picture, with
+// its DTS, PTS, display duration and picture flags, delivered in decoding order. The video
+// provider is the master of its VOB's time base.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "es/AuProvider.h"
+#include "es/StartCodeScanner.h"
+
+class CBitStream;
+
+class CVideoAuProvider : public CAuProvider {
+public:
+    // Start codes that matter to the cutter.
+    static constexpr uint32_t kPictureStartCode = 0x00000100;
+    static constexpr uint32_t kSequenceHeaderCode = 0x000001B3;
+    static constexpr uint32_t kExtensionStartCode = 0x000001B5;
+    static constexpr uint32_t kSequenceEndCode = 0x000001B7;
+    static constexpr uint32_t kGroupStartCode = 0x000001B8;
+
+    CVideoAuProvider();
+
+    // Completes the unit under construction and delivers every unit still held.
+    void FlushPending() override;
+
+    // Duration of one field in 27 MHz ticks for the sequence parameters; 0 for the forbidden
+    // frame_rate_code 0.
+    static int64_t FieldPeriod(uint32_t frameRateCode, uint32_t extensionN, uint32_t extensionD);
+    int64_t FieldPeriod() const { return m_nFieldPeriod; }
+
+protected:
+    void CutData(const uint8_t* data, uint32_t length, int64_t pts, int64_t dts) override;
+    void ResetState() override;
+
+private:
+    void AppendToCurrent(const uint8_t* data, uint32_t n);
+    void CompletePicture();
+    void ReleaseReferences();
+    void ParsePicture(CVideoAU& unit);
+    void SetFieldCount(CVideoAU& unit);
+    void ReadSequenceHeader(CBitStream& bits);
+    void ReadSequenceExtension(CBitStream& bits);
+    static void ReadPictureHeader(CBitStream& bits, CVideoAU& unit);
+    static void ReadPictureCodingExtension(CBitStream& bits, CVideoAU& unit);
+
+    CItemRef<CVideoAU> m_pCurrent;
+    CStartCodeScanner m_scanner;
+    bool m_bInPicture = false;
+    bool m_bSequenceFixed = false;
+    bool m_bProgressiveSequence = false;
+    bool m_bSecondFieldExpected = false;
+    uint32_t m_nFrameRateCode = 0;
+    uint32_t m_nFrameRateExtensionN = 0;
+    uint32_t m_nFrameRateExtensionD = 0;
+    int64_t m_nFieldPeriod = 0;
+    int64_t m_nPendingTimeStamp = kNoTimeStamp;
+    int64_t m_nCarriedTimeStamp = kNoTimeStamp;
+    int64_t m_nTimeOrigin = 0;
+    int32_t m_nFieldCounter = -2;
+    int32_t m_nReferenceFields = 2;
+    int32_t m_nReferenceDelay = 2;
+    std::deque<CItemRef<CVideoAU>> m_reorderList;
+};
