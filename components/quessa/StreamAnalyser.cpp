@@ -1,0 +1,309 @@
+#include "StreamAnalyser.h"
+
+#include <algorithm>
+
+#include "EsHeaders.h"
+#include "PsDemuxer.h"
+#include "es/StartCodeScanner.h"
+#include "io/BigEndian.h"
+
+namespace quessa {
+namespace {
+
+// The start of the source in which the kind of stream is looked for.
+constexpr size_t kProbeBytes = 64u << 10;
+// Elementary-stream bytes kept per stream of a program stream for reading its headers.
+constexpr size_t kCollectBytes = 64u << 10;
+constexpr uint32_t kPackCode = 0x1BA;
+constexpr uint32_t kSequenceHeaderCode = 0x1B3;
+constexpr uint32_t kPictureCode = 0x100;
+constexpr uint32_t kExtensionCode = 0x1B5;
+constexpr uint32_t kLastVideoCode = 0x1B8;
+constexpr int64_t kTimeStampWrap = int64_t{1} << 33;
+
+// 90 kHz ticks to 100-ns units.
+int64_t From90kHz(int64_t ticks) { return ticks * 1000 / 9; }
+
+using AudioHeaderParser = bool (*)(const uint8_t*, RtavAudioInfo&, AudioFrame&);
+
+struct AudioSyntax {
+    AudioHeaderParser parse;
+    size_t headerSize;
+};
+constexpr AudioSyntax kMpegAudio{ParseMpegAudioHeader, kMpegAudioHeaderSize};
+constexpr AudioSyntax kAc3{ParseAc3Header, kAc3HeaderSize};
+
+bool SameFormat(const RtavAudioInfo& a, const RtavAudioInfo& b)
+{
+    return a.kind == b.kind && a.samplingFrequency == b.samplingFrequency && a.layer == b.layer &&
+           a.mpegVersion == b.mpegVersion;
+}
+
+// The first frame header at or after `from` that the next frame confirms (or that ends the data).
+std::optional<size_t> FindAudioFrame(const uint8_t* data, size_t size, size_t from, const AudioSyntax& syntax,
+                                     RtavAudioInfo& info, AudioFrame& frame)
+{
+    for (size_t pos = from; pos + syntax.headerSize <= size; ++pos) {
+        if (!syntax.parse(data + pos, info, frame) || frame.length < syntax.headerSize)
+            continue;
+        const size_t next = pos + frame.length;
+        RtavAudioInfo nextInfo;
+        AudioFrame nextFrame;
+        if (next + syntax.headerSize > size ||
+            (syntax.parse(data + next, nextInfo, nextFrame) && SameFormat(info, nextInfo)))
+            return pos;
+    }
+    return std::nullopt;
+}
+
+// The first start code in data[from, size), as (position, code).
+std::optional<std::pair<size_t, uint32_t>> FindStartCode(const uint8_t* data, size_t size, size_t from)
+{
+    CStartCodeScanner scanner;
+    for (size_t behind = from; (behind = scanner.Scan(data, size, behind)) != CStartCodeScanner::kNotFound;)
+        if (behind >= from + 4)
+            return std::pair{behind - 4, scanner.Code()};
+    return std::nullopt;
+}
+
+// Frames of a video elementary stream (field pictures count half), from its start codes.
+uint64_t CountFrames(const uint8_t* data, size_t size)
+{
+    uint64_t fields = 0;
+    bool afterPicture = false;
+    CStartCodeScanner scanner;
+    for (size_t behind = 0; (behind = scanner.Scan(data, size, behind)) != CStartCodeScanner::kNotFound;) {
+        if (scanner.Code() == kPictureCode) {
+            fields += 2;
+            afterPicture = true;
+        } else if (scanner.Code() == kExtensionCode && afterPicture) {
+            const int structure = PictureStructure(data + behind - 4, size - (behind - 4));
+            if (structure == 1 || structure == 2)
+                --fields;
+            afterPicture = false;
+        }
+    }
+    return fields / 2;
+}
+
+// Scales a count over `covered` bytes up to `total` bytes.
+int64_t Extrapolate(int64_t value, uint64_t covered, uint64_t total)
+{
+    if (covered == 0 || covered >= total)
+        return value;
+    return static_cast<int64_t>(static_cast<double>(value) * static_cast<double>(total) / static_cast<double>(covered));
+}
+
+// The audio and video streams of a program stream, in the order they first appear.
+class CStreamCollector : public IPesSink {
+public:
+    struct Stream {
+        uint8_t streamId = 0;
+        uint8_t subStreamId = 0;
+        std::vector<uint8_t> subHeader;  // the first one
+        std::vector<uint8_t> bytes;      // the first elementary-stream bytes
+    };
+
+    explicit CStreamCollector(bool keepBytes) : m_keepBytes(keepBytes) {}
+
+    void OnPes(const PsUnit& unit) override
+    {
+        const bool privateAudio = unit.streamId == StreamId::PrivateStream1 &&
+                                  (IsAc3SubStream(unit.subStreamId) || IsLpcmSubStream(unit.subStreamId));
+        if (!privateAudio && !IsMpegAudioStream(unit.streamId) && !IsVideoStream(unit.streamId))
+            return;
+        NoteTimeStamp(unit.pts);
+        if (!m_keepBytes)
+            return;
+        Stream& stream = Find(unit.streamId, unit.subStreamId);
+        if (stream.subHeader.empty())
+            stream.subHeader.assign(unit.subHeader, unit.subHeader + unit.subHeaderLength);
+        const size_t room = kCollectBytes - std::min(kCollectBytes, stream.bytes.size());
+        stream.bytes.insert(stream.bytes.end(), unit.payload, unit.payload + std::min(room, unit.payloadLength));
+    }
+
+    const std::vector<Stream>& Streams() const { return m_streams; }
+    int64_t FirstTimeStamp() const { return m_first; }
+    int64_t LastTimeStamp() const { return m_last; }
+
+private:
+    void NoteTimeStamp(int64_t pts)
+    {
+        if (pts == kNoTimeStamp)
+            return;
+        if (m_first == kNoTimeStamp)
+            m_first = m_last = pts;
+        m_first = std::min(m_first, pts);
+        m_last = std::max(m_last, pts);
+    }
+
+    Stream& Find(uint8_t id, uint8_t sub)
+    {
+        for (Stream& stream : m_streams)
+            if (stream.streamId == id && stream.subStreamId == sub)
+                return stream;
+        return m_streams.emplace_back(Stream{id, sub, {}, {}});
+    }
+
+    bool m_keepBytes;
+    std::vector<Stream> m_streams;
+    int64_t m_first = kNoTimeStamp;
+    int64_t m_last = kNoTimeStamp;
+};
+
+std::optional<RtavAudioInfo> ReadAudioStream(const CStreamCollector::Stream& stream, AudioFrame& frame)
+{
+    RtavAudioInfo info{};
+    if (stream.streamId == StreamId::PrivateStream1 && IsLpcmSubStream(stream.subStreamId)) {
+        if (stream.subHeader.size() < 7 || !ParseLpcmHeader(stream.subHeader.data(), info))
+            return std::nullopt;
+    } else {
+        const AudioSyntax& syntax = IsMpegAudioStream(stream.streamId) ? kMpegAudio : kAc3;
+        if (!FindAudioFrame(stream.bytes.data(), stream.bytes.size(), 0, syntax, info, frame))
+            return std::nullopt;
+    }
+    info.streamId = stream.streamId;
+    info.subStreamId = stream.subStreamId;
+    return info;
+}
+
+}  // namespace
+
+std::vector<uint8_t> CStreamAnalyser::ReadRange(uint64_t offset, size_t length, void* context) const
+{
+    std::vector<uint8_t> data(length);
+    size_t done = 0;
+    while (done < length) {
+        const uint32_t want = static_cast<uint32_t>(std::min<size_t>(length - done, UINT32_MAX));
+        const uint32_t got = m_read(m_value, offset + done, data.data() + done, want, context);
+        if (got == 0)
+            break;
+        done += std::min(got, want);  // a function claiming more than it was asked gets no more
+    }
+    data.resize(done);
+    return data;
+}
+
+bool CStreamAnalyser::Parse(void* context)
+{
+    m_parsed = false;
+    m_type = -1;
+    m_duration = 0;
+    m_video.reset();
+    m_sequenceHeader.clear();
+    m_audio.reset();
+
+    const std::vector<uint8_t> head = ReadRange(0, static_cast<size_t>(std::min<uint64_t>(m_size, kHeadBytes)), context);
+    const size_t probe = std::min(head.size(), kProbeBytes);
+
+    // Whichever recognisable start comes first decides the kind of stream.
+    const auto code = FindStartCode(head.data(), probe, 0);
+    RtavAudioInfo info;
+    AudioFrame frame;
+    const auto mpegAudio = FindAudioFrame(head.data(), probe, 0, kMpegAudio, info, frame);
+    const auto ac3 = FindAudioFrame(head.data(), probe, 0, kAc3, info, frame);
+    const size_t none = SIZE_MAX;
+    const size_t codeAt = code ? code->first : none;
+    const size_t audioAt = std::min(mpegAudio.value_or(none), ac3.value_or(none));
+    if (codeAt == none && audioAt == none)
+        return false;
+    if (audioAt < codeAt)
+        m_parsed = AnalyseAudio(head, audioAt, audioAt == mpegAudio.value_or(none) ? MPS_STREAM_MPEG_AUDIO : MPS_STREAM_AC3);
+    else if (code->second == kPackCode)
+        m_parsed = AnalyseProgramStream(head, context);
+    else if (code->second == kSequenceHeaderCode)
+        m_parsed = AnalyseVideo(head, codeAt);
+    else if (codeAt == 0 && code->second <= kLastVideoCode) {
+        m_type = MPS_STREAM_VIDEO_RAW;  // video start codes, but no sequence header to read
+        m_parsed = true;
+    }
+    return m_parsed;
+}
+
+bool CStreamAnalyser::SetVideo(const uint8_t* data, size_t size)
+{
+    for (auto code = FindStartCode(data, size, 0); code; code = FindStartCode(data, size, code->first + 1)) {
+        if (code->second != kSequenceHeaderCode)
+            continue;
+        RtavVideoInfo info;
+        size_t length = 0;
+        if (ParseSequenceHeader(data + code->first, size - code->first, info, length)) {
+            m_video = info;
+            m_sequenceHeader.assign(data + code->first, data + code->first + length);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CStreamAnalyser::AnalyseVideo(const std::vector<uint8_t>& head, size_t start)
+{
+    if (!SetVideo(head.data() + start, head.size() - start))
+        return false;
+    m_type = MPS_STREAM_VIDEO;
+    const int64_t frames = static_cast<int64_t>(CountFrames(head.data() + start, head.size() - start));
+    m_duration = Extrapolate(From90kHz(frames * m_video->framePeriod), head.size() - start, m_size - start);
+    return true;
+}
+
+bool CStreamAnalyser::AnalyseAudio(const std::vector<uint8_t>& head, size_t start, int32_t type)
+{
+    const AudioSyntax& syntax = type == MPS_STREAM_MPEG_AUDIO ? kMpegAudio : kAc3;
+    RtavAudioInfo first{};
+    AudioFrame frame;
+    if (!syntax.parse(head.data() + start, first, frame))
+        return false;
+    // Walk the frames of the head; their lengths and rates give its duration exactly.
+    int64_t duration = 0;
+    size_t pos = start;
+    for (RtavAudioInfo info; pos + syntax.headerSize <= head.size(); pos += frame.length) {
+        if (!syntax.parse(head.data() + pos, info, frame) || frame.length < syntax.headerSize ||
+            !SameFormat(info, first) || pos + frame.length > head.size())
+            break;
+        duration += int64_t{frame.samples} * 10'000'000 / frame.samplingFrequency;
+    }
+    m_audio = first;
+    m_type = type;
+    m_duration = Extrapolate(duration, pos - start, m_size - start);
+    return true;
+}
+
+bool CStreamAnalyser::AnalyseProgramStream(const std::vector<uint8_t>& head, void* context)
+{
+    CStreamCollector collector(true);
+    CPsDemuxer(collector).Demux(head.data(), head.size());
+    m_type = MPS_STREAM_PROGRAM;
+
+    int64_t lastFrame = 0;  // 90 kHz: the time the last stamped unit lasts, at least
+    AudioFrame frame;
+    for (const auto& stream : collector.Streams()) {
+        if (!m_video && IsVideoStream(stream.streamId) && SetVideo(stream.bytes.data(), stream.bytes.size()))
+            m_video->streamId = stream.streamId;
+        if (!m_audio && !IsVideoStream(stream.streamId))
+            m_audio = ReadAudioStream(stream, frame);
+    }
+    if (m_video)
+        lastFrame = m_video->framePeriod;
+    else if (m_audio && frame.samplingFrequency)
+        lastFrame = int64_t{frame.samples} * 90000 / frame.samplingFrequency;
+
+    const int64_t first = collector.FirstTimeStamp();
+    if (first == kNoTimeStamp)
+        return true;  // nothing stamped: no duration to tell
+    int64_t last = collector.LastTimeStamp();
+    if (m_size > head.size()) {
+        const uint64_t tailStart = std::max<uint64_t>(head.size(), m_size - kTailBytes);
+        const std::vector<uint8_t> tail = ReadRange(tailStart, static_cast<size_t>(m_size - tailStart), context);
+        CStreamCollector tailCollector(false);
+        CPsDemuxer(tailCollector).Demux(tail.data(), tail.size());
+        if (tailCollector.LastTimeStamp() != kNoTimeStamp) {
+            last = tailCollector.LastTimeStamp();
+            if (last < first)
+                last += kTimeStampWrap;
+        }
+    }
+    m_duration = From90kHz(last - first + lastFrame);
+    return true;
+}
+
+}  // namespace quessa
