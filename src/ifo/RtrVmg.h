@@ -1,10 +1,143 @@
-// Placeholder of the management-information root; the management-information work replaces it.
+// The root of the management information, standing for the whole VR_MANGR.IFO: RTR_VMGI
+// (VMGI_MAT and the play lists), M_AVFIT, S_AVFIT, ORG_PGCI, the optional UD_PGCIT and TXTDT_MG,
+// and MNFIT, laid out one after the other without gaps.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 
-class CRtrVmg {
+#include "io/BigEndian.h"
+#include "ifo/Avfit.h"
+#include "ifo/Mnfit.h"
+#include "ifo/Pgci.h"
+#include "ifo/PlSrpt.h"
+#include "ifo/RtrVmgInformation.h"
+#include "ifo/Tmapi.h"
+#include "ifo/TxtdtMg.h"
+#include "ifo/UdPgcit.h"
+#include "platform/Text.h"
+
+// VMGI_MAT, the 512 bytes at the start of the file.
+class CVmgiMat : public CRtrVmgInformation {
 public:
-    virtual ~CRtrVmg() = default;
-    virtual void Initialize() {}
+    static constexpr size_t kSize = 512;
+
+    explicit CVmgiMat(CRtrVmg* root) : m_pRtrVmg(root) {}
+    void Read(ByteReader& r) override;
+    void Write(ByteWriter& w) const override;
+    // Bits 15-8 the time-zone type; with a local-time type, bits 11-0 the local offset from UTC
+    // in minutes (12-bit two's complement).
+    uint16_t GetTimeZoneWord() const;
+
+    // Start addresses as read; only the root's Read uses them.
+    uint32_t m_nMAvfitSa = 0;
+    uint32_t m_nSAvfitSa = 0;
+    uint32_t m_nOrgPgciSa = 0;
+    uint32_t m_nUdPgcitSa = 0;
+    uint32_t m_nTxtdtMgSa = 0;
+    uint32_t m_nMnfitSa = 0;
+    CRtrVmg* m_pRtrVmg;
+    uint16_t m_nVersion = 0x0010;
+    uint8_t m_nByte66 = 0;
+    std::array<uint8_t, 15> m_abOpaque68 = Filled15();
+    std::array<uint8_t, 15> m_abOpaque83 = Filled15();
+    std::wstring m_strPrimaryText;
+    std::wstring m_strSecondaryText;
+    // The whole block as read: the bytes the system does not interpret (recorders keep the
+    // title key and copy-protection flags at 264-277) are written back from it. Zero when new.
+    std::array<uint8_t, kSize> m_abRaw{};
+
+private:
+    static std::array<uint8_t, 15> Filled15()
+    {
+        std::array<uint8_t, 15> a;
+        a.fill(0xFF);
+        return a;
+    }
+};
+
+// RTR_VMGI: VMGI_MAT and PL_SRPT.
+class CRtrVmgi : public CRtrVmgInformation {
+public:
+    explicit CRtrVmgi(CRtrVmg* root) : m_pRtrVmg(root) {}
+    void Initialize() override;
+    void Clear() override;
+    void Read(ByteReader& r) override;
+    void Write(ByteWriter& w) const override;
+    uint32_t GetSize() const;
+
+    std::unique_ptr<CVmgiMat> m_pVmgiMat;
+    std::unique_ptr<CPlSrpt> m_pPlSrpt;
+    CRtrVmg* m_pRtrVmg;
+};
+
+// Where each table lands when the tree is written, from the file's first byte; 0 for a table
+// that is absent.
+struct RtrVmgLayout {
+    uint32_t nRtrVmgi = 0;  // size of RTR_VMGI = start of M_AVFIT
+    uint32_t nMAvfitSa = 0;
+    uint32_t nSAvfitSa = 0;
+    uint32_t nOrgPgciSa = 0;
+    uint32_t nUdPgcitSa = 0;
+    uint32_t nTxtdtMgSa = 0;
+    uint32_t nMnfitSa = 0;
+    uint32_t nSize = 0;  // the whole file
+};
+
+class CRtrVmg : public CRtrVmgInformation {
+public:
+    static constexpr uint8_t kCharSetLatin1 = 0x11;
+    static constexpr uint8_t kCharSetShiftJis = 0x12;
+    static constexpr uint8_t kCharSetEucKr = 0x13;
+
+    CRtrVmg() = default;
+    ~CRtrVmg() override;
+    // Creates RTR_VMGI, M_AVFIT, S_AVFIT, ORG_PGCI and MNFIT, empty.
+    void Initialize() override;
+    void Clear() override;
+    // Replaces the tree with the one in `r` (the whole file). The file is read into a fresh tree
+    // first: a refused file (13) leaves this tree as it was. Links into the old tree (to its
+    // Original PGC, say) are no longer valid after a successful Read.
+    void Read(ByteReader& r) override;
+    void Write(ByteWriter& w) const override;
+    uint32_t GetSize() const;
+    RtrVmgLayout GetLayout() const;
+
+    // Read of the whole file at `path`.
+    void ReadFromFile(const std::wstring& path);
+    // Writes a temporary file beside `path`, forces it to the device and renames it over `path`;
+    // a failure leaves the file at `path` as it was.
+    void WriteToFile(const std::wstring& path) const;
+    // The file's bytes.
+    std::vector<uint8_t> ToBytes() const;
+
+    // The current time: local when the file keeps local times, else UTC.
+    void StampNow(RecordTime& time) const;
+    // A stored time as local time for the host.
+    void ToLocalSystemTime(const RecordTime& time, RtavSystemTime* out) const;
+    // A 128-byte text field to its two texts; a half whose first byte is 0 leaves its text as it
+    // was, and the secondary half counts only in Shift-JIS files.
+    void DecodeText(std::span<const uint8_t> field, std::wstring& primary, std::wstring& secondary) const;
+    // Two texts to a 128-byte text field, each cut at 64 bytes.
+    void EncodeText(const std::wstring& primary, const std::wstring& secondary, std::span<uint8_t> field) const;
+    void ReadText(ByteReader& r, std::wstring& primary, std::wstring& secondary) const;
+    void WriteText(ByteWriter& w, const std::wstring& primary, const std::wstring& secondary) const;
+    CharSet GetCharSet() const;
+
+    uint8_t m_nTimeZoneType = 0x10;  // 0: times in the file are UTC
+    uint8_t m_nCharSet = kCharSetShiftJis;
+    std::unique_ptr<CRtrVmgi> m_pRtrVmgi;
+    std::unique_ptr<CMAvfit> m_pMAvfit;
+    std::unique_ptr<CSAvfit> m_pSAvfit;
+    std::unique_ptr<CPgci> m_pOrgPgci;
+    std::unique_ptr<CUdPgcit> m_pUdPgcit;  // null when the recording has none
+    std::unique_ptr<CTxtdtMg> m_pTxtdtMg;  // null when the recording has none
+    std::unique_ptr<CMnfit> m_pMnfit;
+
+private:
+    void ReadTables(ByteReader& r);
+    void Adopt(CRtrVmg& fresh);
 };

@@ -1,0 +1,45 @@
+// UD_PGCIT: the user-defined PGCs behind the play lists. Read, queried, deleted and written back;
+// never created by a recording.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ifo/Pgci.h"
+#include "ifo/RtrVmgInformation.h"
+
+class CUdPgcit;
+
+// UD_PGCITI, 6 bytes.
+class CUdPgciti : public CRtrVmgInformation {
+public:
+    static constexpr size_t kSize = 6;
+    explicit CUdPgciti(CUdPgcit* owner) : m_pUdPgcit(owner) {}
+    void Read(ByteReader& r) override;
+    void Write(ByteWriter& w) const override;
+
+    uint8_t m_nUdPgciSrpNs = 0;  // as read
+    CUdPgcit* m_pUdPgcit;
+};
+
+// Header, one search pointer per PGC (computed when written), the PGC informations.
+class CUdPgcit : public CRtrVmgInformation {
+public:
+    explicit CUdPgcit(CRtrVmg* root) : m_pRtrVmg(root) {}
+    void Initialize() override;
+    void Clear() override;
+    void Read(ByteReader& r) override;
+    void Write(ByteWriter& w) const override;
+    virtual uint32_t GetSize() const;
+
+    // The PGC numbered `number` (only its low 8 bits count), or null.
+    CPgci* GetUdPgci(unsigned number) const;
+    // True when a movie cell of some user-defined PGC plays `vobi`.
+    bool IsVobiReferenced(const CMVobi* vobi) const;
+    // Deletes `pgci`; the PGCs behind it move up one number.
+    void RemoveUdPgci(CPgci* pgci);
+
+    CRtrVmg* m_pRtrVmg;
+    NodeList<CPgci> m_listUdPgci;
+    std::unique_ptr<CUdPgciti> m_pUdPgciti;
+};
