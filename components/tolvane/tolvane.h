@@ -114,6 +114,16 @@ typedef struct _tagMuxContext {
     uint32_t outputLength;
 } _tagMuxContext;
 
+/* Results of mux_encode and mux_deinitialize. */
+#define MUX_OK 0
+#define MUX_E_CONTEXT 1      /* not a live context of this library */
+#define MUX_E_OUTPUT 2       /* the output callback took fewer bytes than offered; nothing more was written */
+#define MUX_E_ALREADY_RUN 3  /* mux_encode runs once per context */
+#define MUX_E_INTERNAL 4     /* out of memory or an internal fault; the pass stopped */
+
+/* Null when the configuration is invalid: wrong signature or pack size, no output callback, not
+ * exactly one video stream, a stream without input, of an unknown kind, with a buffer smaller
+ * than one pack, or LPCM without a payload size that fits a pack. */
 MUX_API _tagMuxContext* MUX_CALL mux_initialize(_tagMuxConfig* config);
 MUX_API int MUX_CALL mux_encode(_tagMuxContext* context);
 MUX_API int MUX_CALL mux_deinitialize(_tagMuxContext* context);

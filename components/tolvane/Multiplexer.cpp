@@ -1,0 +1,384 @@
+#include "Multiplexer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/Time.h"
+
+namespace {
+
+constexpr int64_t kStartDelay = Ps::kClock / 4;  // buffers fill for 0.25 s before the first decoding
+constexpr int64_t kMaxDelay = Ps::kClock;        // no byte waits in a decoder buffer longer than 1 s
+constexpr size_t kRunPacks = 256;                // output runs of at least 512 KiB
+constexpr size_t kPendingPacks = kRunPacks + 2048;
+constexpr uint32_t kMaxStreams = 32;
+
+// The time map counts a VOBU's playback in fields (6 bits) and its size in packs (10 bits).
+// 450450 ticks is the shorter field of the two recordable systems, so the limit holds for both.
+constexpr int64_t kFieldTicks = 450450;
+constexpr int64_t kMaxVobuTicks = 63 * kFieldTicks;
+constexpr uint32_t kMaxVobuPacks = 1023;
+constexpr uint32_t kVobuPackMargin = 8;  // audio packs that may fall between two pictures
+constexpr uint32_t kSmallestPayload = PayloadRoom(7, 2 * Ps::kTimeStampSize);
+
+// P-STD buffer bounds of the system header.
+constexpr uint16_t kVideoBound = 232;     // x 1024
+constexpr uint16_t kMpegAudioBound = 32;  // x 128 = 4096
+constexpr uint16_t kPrivate1Bound = 58;   // x 1024
+constexpr uint16_t kPrivate2Bound = 2;    // x 1024
+
+int64_t Floor90k(int64_t ticks) { return ticks / 300 * 300; }
+uint32_t To90k(int64_t ticks) { return static_cast<uint32_t>(ticks / 300); }
+
+// Payload bytes the stream's next pack may carry: what its buffer must have room for.
+size_t FullPayload(const CPesStream& stream)
+{
+    return stream.GetKind() == CPesStream::Kind::Lpcm ? stream.LpcmPayloadPerPack()
+                                                       : PayloadRoom(stream.PrivateHeaderSize(), 0);
+}
+
+bool IsValidStream(const _tagMuxStreamDesc& desc, CPesStream::Kind& kind)
+{
+    if (!desc.input || !CPesStream::KindOf(desc.streamId, kind))
+        return false;
+    if (kind == CPesStream::Kind::Lpcm &&
+        (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > PayloadRoom(7, Ps::kTimeStampSize)))
+        return false;
+    CPesStream probe(desc, kind);
+    return desc.bufferSize >= FullPayload(probe);
+}
+
+}  // namespace
+
+std::unique_ptr<CMultiplexer> CMultiplexer::Create(const _tagMuxConfig& config)
+{
+    if (config.signature != MUX_CONFIG_SIGNATURE || config.packSize != MUX_PACK_SIZE || !config.output ||
+        !config.streams || config.streamCount == 0 || config.streamCount > kMaxStreams)
+        return nullptr;
+    std::vector<CPesStream> streams;
+    int videos = 0;
+    for (uint32_t i = 0; i < config.streamCount; ++i) {
+        CPesStream::Kind kind;
+        if (!IsValidStream(config.streams[i], kind))
+            return nullptr;
+        videos += kind == CPesStream::Kind::Video;
+        streams.emplace_back(config.streams[i], kind);
+    }
+    // A VOB has exactly one video stream: VOBUs follow its groups of pictures.
+    if (videos != 1)
+        return nullptr;
+    return std::unique_ptr<CMultiplexer>(new CMultiplexer(config, std::move(streams)));
+}
+
+CMultiplexer::CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> streams)
+    : m_config(config), m_streams(std::move(streams)), m_pending(std::make_unique_for_overwrite<Pack[]>(kPendingPacks))
+{
+    // The video stream goes first, so that ties in the schedule favour it.
+    std::stable_partition(m_streams.begin(), m_streams.end(), [](const CPesStream& s) { return s.IsVideo(); });
+    std::vector<SystemHeaderEntry> entries;
+    bool privateStream1 = false;
+    for (const CPesStream& s : m_streams) {
+        if (s.IsVideo())
+            entries.push_back({s.PesStreamId(), true, kVideoBound});
+        else if (s.GetKind() == CPesStream::Kind::MpegAudio)
+            entries.push_back({s.PesStreamId(), false, kMpegAudioBound});
+        else
+            privateStream1 = true;
+    }
+    if (privateStream1)
+        entries.push_back({Ps::kPrivateStream1, true, kPrivate1Bound});
+    entries.push_back({Ps::kPrivateStream2, true, kPrivate2Bound});
+    m_systemHeader = BuildSystemHeader(entries, static_cast<int>(m_streams.size()) - 1, 1);
+    m_nRdiData = RdiDataOffset(m_systemHeader);
+    m_recorded.SetFromSystemTime(GetLocalSystemTime());
+}
+
+CMultiplexer::Result CMultiplexer::Encode()
+{
+    if (m_bRun)
+        return Result::AlreadyRun;
+    m_bRun = true;
+    PrimeStreams();
+    while (!m_bFailed) {
+        DrainBuffers();
+        CPesStream* stream = ChooseStream();
+        if (!stream) {
+            if (AllEnded())
+                break;
+            AdvanceToNextChange();
+            continue;
+        }
+        if (stream->m_bStartsVobu) {
+            StartVobu(*stream);
+            if (m_bFailed)
+                break;
+            DrainBuffers();
+        }
+        WritePesPack(*stream);
+    }
+    if (!m_bFailed) {
+        if (!m_vobus.empty())
+            PatchRdi(m_vobus.back());
+        FlushRun();
+    }
+    BuildVobuTable();
+    if (m_config.mode == MUX_MODE_VOBU_TABLE)
+        m_context.vobuTable = &m_table;
+    return m_bFailed ? Result::OutputFailed : Result::Done;
+}
+
+void CMultiplexer::PrimeStreams()
+{
+    // One shift for every time of the VOB: the earliest unit leaves its buffer kStartDelay
+    // after the first pack.
+    int64_t first = CPesStream::kNoTime;
+    for (CPesStream& s : m_streams)
+        if (s.Fetch())
+            first = std::min(first, s.RawStartTime());
+    m_nShift = first == CPesStream::kNoTime ? kStartDelay : kStartDelay - first;
+    for (CPesStream& s : m_streams) {
+        if (!s.HasUnit())
+            continue;
+        s.Stamp(m_nShift);
+        if (s.IsVideo())
+            s.m_bStartsVobu = StartsVobu(s);
+    }
+}
+
+bool CMultiplexer::AllEnded() const
+{
+    return std::none_of(m_streams.begin(), m_streams.end(), [](const CPesStream& s) { return s.HasUnit(); });
+}
+
+void CMultiplexer::DrainBuffers()
+{
+    const int64_t scr = Scr();
+    for (CPesStream& s : m_streams)
+        s.Buffer().drain(scr);
+}
+
+bool CMultiplexer::IsEligible(CPesStream& stream) const
+{
+    if (!stream.HasUnit())
+        return false;
+    // Until the first VOBU has begun with its RDI and video pack, audio waits.
+    if (m_vobus.empty() && !stream.IsVideo() && m_streams.front().HasUnit())
+        return false;
+    if (stream.Buffer().freeSpace() < FullPayload(stream))
+        return false;
+    return stream.RemovalTime() - Scr() <= kMaxDelay;
+}
+
+CPesStream* CMultiplexer::ChooseStream()
+{
+    // Earliest deadline first among the streams whose buffers can take a whole pack now.
+    CPesStream* chosen = nullptr;
+    for (CPesStream& s : m_streams)
+        if (IsEligible(s) && (!chosen || s.RemovalTime() < chosen->RemovalTime()))
+            chosen = &s;
+    return chosen;
+}
+
+void CMultiplexer::AdvanceToNextChange()
+{
+    // Every stream waits for room or for its time: the clock jumps to the first that changes.
+    int64_t next = CDecoderBuffer::kNever;
+    for (CPesStream& s : m_streams) {
+        if (!s.HasUnit() || (m_vobus.empty() && !s.IsVideo() && m_streams.front().HasUnit()))
+            continue;
+        if (s.Buffer().freeSpace() < FullPayload(s))
+            next = std::min(next, s.Buffer().nextRemoval());
+        else
+            next = std::min(next, s.RemovalTime() - kMaxDelay);
+    }
+    if (next == CDecoderBuffer::kNever || next <= Scr())
+        throw std::logic_error("multiplexer schedule stalled");
+    m_nScrBase = next;
+    m_nPacksSinceBase = 0;
+}
+
+void CMultiplexer::WritePesPack(CPesStream& stream)
+{
+    const int64_t scr = Scr();
+    Pack& pack = NewPack();
+    PesPacket packet;
+    packet.streamId = stream.PesStreamId();
+    packet.privateSize = stream.PrivateHeaderSize();
+    packet.subStreamId = stream.SubStreamId();
+    std::memcpy(packet.lpcmHeader, stream.Unit().lpcmHeader, sizeof packet.lpcmHeader);
+    uint8_t* payload = pack.data() + PayloadGatherOffset(packet.privateSize);
+    size_t room = FullPayload(stream);
+    size_t n = 0;
+    while (stream.HasUnit() && n < room) {
+        if (stream.Offset() == 0) {
+            // A video packet holds at most one unit start, so that every picture carries its own
+            // time stamps; a VOBU's first video packet starts with its group's first byte.
+            if (stream.IsVideo() && (packet.unitStarts > 0 || (n > 0 && stream.m_bStartsVobu)))
+                break;
+            if (packet.unitStarts == 0) {
+                const bool dts = stream.IsVideo() && stream.Dts() != stream.Pts();
+                const size_t limit = std::min(room, PayloadRoom(packet.privateSize, Ps::kTimeStampSize * (dts ? 2 : 1)));
+                if (n >= limit)
+                    break;  // not one byte of the unit would fit behind its time stamps
+                room = limit;
+                packet.hasPts = true;
+                packet.hasDts = dts;
+                packet.pts = stream.Pts();
+                packet.dts = stream.Dts();
+                packet.firstUnitOffset = n;
+            }
+            if (packet.unitStarts < UINT8_MAX)
+                ++packet.unitStarts;
+            OnUnitStart(stream);
+        }
+        const uint32_t k = static_cast<uint32_t>(std::min<size_t>(stream.Remaining(), room - n));
+        std::memcpy(payload + n, stream.Unit().data + stream.Offset(), k);
+        stream.Buffer().push(k, stream.RemovalTime());
+        stream.Consume(k);
+        n += k;
+        if (stream.Remaining() == 0) {
+            OnUnitEnd(stream);
+            NextUnit(stream);
+        }
+    }
+    packet.payloadSize = n;
+    FinishPesPack(pack, scr, packet);
+    CompletePack();
+}
+
+void CMultiplexer::OnUnitStart(CPesStream& stream)
+{
+    if (!stream.IsVideo())
+        return;
+    stream.m_bStartsVobu = false;
+    VobuSummary& vobu = m_vobus.back();
+    vobu.startPts = std::min(vobu.startPts, stream.Pts());
+    vobu.ticks += stream.PresentationEnd() - stream.Pts();
+    m_nLastEnd = std::max(m_nLastEnd, stream.PresentationEnd());
+    if (vobu.firstIntraEnd == 0 && !m_bTrackIntra && stream.IsIntra())
+        m_bTrackIntra = true;
+}
+
+void CMultiplexer::OnUnitEnd(CPesStream& stream)
+{
+    if (!stream.IsVideo() || !m_bTrackIntra)
+        return;
+    VobuSummary& vobu = m_vobus.back();
+    vobu.firstIntraEnd = m_nPacks - vobu.firstPack + 1;
+    m_bTrackIntra = false;
+}
+
+void CMultiplexer::NextUnit(CPesStream& stream)
+{
+    if (!stream.Fetch())
+        return;
+    stream.Stamp(m_nShift);
+    if (stream.IsVideo())
+        stream.m_bStartsVobu = StartsVobu(stream);
+}
+
+bool CMultiplexer::StartsVobu(const CPesStream& video)
+{
+    if (m_vobus.empty() || video.StartsGroup())
+        return true;
+    if (!video.IsFrameStart())
+        return false;
+    VobuSummary& vobu = m_vobus.back();
+    const uint32_t packs = m_nPacks - vobu.firstPack + 1;
+    // Hard limits: this picture alone would carry the VOBU past them.
+    const int64_t withUnit = vobu.ticks + (video.PresentationEnd() - video.Pts());
+    if (withUnit > kMaxVobuTicks || packs + video.Unit().length / kSmallestPayload + 1 + kVobuPackMargin > kMaxVobuPacks)
+        return true;
+    if (!video.IsReference())
+        return false;
+    // At a reference picture: end the VOBU here when the stretch up to the next reference
+    // picture, judged by the last one, would not fit.
+    const int64_t spanTicks = vobu.ticks - vobu.candidateTicks;
+    const uint32_t spanPacks = packs - vobu.candidatePacks;
+    if (vobu.ticks + spanTicks > kMaxVobuTicks || packs + 2 * spanPacks + kVobuPackMargin > kMaxVobuPacks)
+        return true;
+    vobu.candidateTicks = vobu.ticks;
+    vobu.candidatePacks = packs;
+    return false;
+}
+
+void CMultiplexer::StartVobu(const CPesStream& video)
+{
+    if (!m_vobus.empty()) {
+        PatchRdi(m_vobus.back());
+        if (m_nPending >= kRunPacks)
+            FlushRun();
+        if (m_bFailed)
+            return;
+    }
+    const int64_t scr = Scr();
+    Pack& pack = NewPack();
+    BuildRdiPack(pack, scr, m_systemHeader, m_recorded);
+    PatchRdiStartPtm(pack, m_nRdiData, Floor90k(video.Pts()));
+    VobuSummary vobu;
+    vobu.firstPack = m_nPacks;
+    vobu.rdiSlot = m_nPending - 1;
+    vobu.rdiPending = true;
+    m_vobus.push_back(vobu);
+    m_bTrackIntra = false;
+    CompletePack();
+}
+
+void CMultiplexer::PatchRdi(VobuSummary& vobu)
+{
+    if (vobu.rdiPending && vobu.startPts != CPesStream::kNoTime)
+        PatchRdiStartPtm(m_pending[vobu.rdiSlot], m_nRdiData, Floor90k(vobu.startPts));
+}
+
+Pack& CMultiplexer::NewPack()
+{
+    // A VOBU longer than the pending run leaves with its RDI pack as far as it is known.
+    if (m_nPending == kPendingPacks) {
+        if (!m_vobus.empty())
+            PatchRdi(m_vobus.back());
+        FlushRun();
+    }
+    return m_pending[m_nPending++];
+}
+
+void CMultiplexer::CompletePack()
+{
+    ++m_nPacks;
+    ++m_nPacksSinceBase;
+}
+
+void CMultiplexer::FlushRun()
+{
+    if (m_nPending && !m_bFailed) {
+        const size_t length = m_nPending * Ps::kPackSize;
+        m_context.outputData = reinterpret_cast<const uint8_t*>(m_pending.get());
+        m_context.outputLength = static_cast<uint32_t>(length);
+        const int written = m_config.output(&m_context);
+        m_bFailed = written < 0 || static_cast<size_t>(written) != length;
+        m_context.outputData = nullptr;
+        m_context.outputLength = 0;
+    }
+    m_nPending = 0;
+    for (auto it = m_vobus.rbegin(); it != m_vobus.rend() && it->rdiPending; ++it)
+        it->rdiPending = false;
+}
+
+void CMultiplexer::BuildVobuTable()
+{
+    m_entries.clear();
+    m_entries.reserve(m_vobus.size() + 1);
+    for (const VobuSummary& vobu : m_vobus) {
+        _tagMuxVobu entry{};
+        entry.startPack = vobu.firstPack;
+        entry.startTime = To90k(vobu.startPts);
+        entry.referenceInfo = static_cast<uint8_t>(std::min<uint32_t>(vobu.firstIntraEnd, 255));
+        m_entries.push_back(entry);
+    }
+    _tagMuxVobu end{};
+    end.startPack = m_nPacks;
+    end.startTime = To90k(m_nLastEnd);
+    m_entries.push_back(end);
+    m_table.count = static_cast<uint32_t>(m_vobus.size());
+    m_table.entries = m_entries.data();
+}

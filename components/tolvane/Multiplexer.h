@@ -1,0 +1,83 @@
+// One pass of the multiplexer: pulls access units from every stream, schedules packs under the
+// decoder-buffer model, groups them into VOBUs and hands the packs to the output callback in
+// large runs. What it leaves behind is the VOBU table.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "PackWriter.h"
+#include "PesStream.h"
+#include "tolvane.h"
+
+class CMultiplexer {
+public:
+    // Null when the configuration is not one this multiplexer can write.
+    static std::unique_ptr<CMultiplexer> Create(const _tagMuxConfig& config);
+
+    // The record handed to the host; its address is the context pointer of the C interface.
+    _tagMuxContext m_context{};
+
+    enum class Result { Done, OutputFailed, AlreadyRun };
+    Result Encode();
+
+private:
+    // What the VOBU table and the RDI fix-ups need of one VOBU, kept while it is written.
+    struct VobuSummary {
+        uint32_t firstPack = 0;
+        int64_t startPts = CPesStream::kNoTime;  // smallest PTS of its pictures
+        uint32_t firstIntraEnd = 0;              // packs through the first I picture's last byte, RDI = 1
+        size_t rdiSlot = 0;                      // index in the pending run while the RDI pack is there
+        bool rdiPending = false;
+        int64_t ticks = 0;            // playback time of its pictures so far
+        int64_t candidateTicks = 0;   // the same at the last picture where it could have ended
+        uint32_t candidatePacks = 1;
+    };
+
+    CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> streams);
+
+    void PrimeStreams();
+    bool AllEnded() const;
+    CPesStream* ChooseStream();
+    bool IsEligible(CPesStream& stream) const;
+    void AdvanceToNextChange();
+    void DrainBuffers();
+
+    void WritePesPack(CPesStream& stream);
+    void OnUnitStart(CPesStream& stream);
+    void OnUnitEnd(CPesStream& stream);
+    void NextUnit(CPesStream& stream);
+    bool StartsVobu(const CPesStream& video);
+
+    void StartVobu(const CPesStream& video);
+    void PatchRdi(VobuSummary& vobu);
+    Pack& NewPack();
+    void CompletePack();
+    void FlushRun();
+    void BuildVobuTable();
+
+    int64_t Scr() const { return m_nScrBase + Ps::TicksForPacks(m_nPacksSinceBase); }
+
+    _tagMuxConfig m_config;
+    std::vector<CPesStream> m_streams;
+    std::vector<uint8_t> m_systemHeader;
+    size_t m_nRdiData = 0;
+    RecordTime m_recorded;
+
+    int64_t m_nShift = 0;
+    int64_t m_nScrBase = 0;
+    int64_t m_nPacksSinceBase = 0;
+    uint32_t m_nPacks = 0;  // packs written in this pass, the one being built excluded
+    bool m_bRun = false;
+    bool m_bFailed = false;
+    bool m_bTrackIntra = false;
+    int64_t m_nLastEnd = 0;
+
+    std::vector<VobuSummary> m_vobus;
+    std::unique_ptr<Pack[]> m_pending;  // packs not yet handed to the output
+    size_t m_nPending = 0;
+
+    std::vector<_tagMuxVobu> m_entries;
+    _tagMuxVobuTable m_table{};
+};

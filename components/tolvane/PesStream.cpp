@@ -1,0 +1,125 @@
+#include "PesStream.h"
+
+#include <cstring>
+
+#include "PackFields.h"
+
+namespace {
+
+constexpr uint8_t kPictureStart = 0x00;
+constexpr uint8_t kSequenceHeader = 0xB3;
+constexpr uint8_t kIntraCoded = 1;
+constexpr size_t kAc3HeaderSize = 4;   // sub-stream, frame count, first-unit pointer
+constexpr size_t kLpcmHeaderSize = 7;  // the same, then the three LPCM header bytes
+
+bool IsStartCode(const uint8_t* p, uint8_t code) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code; }
+
+}  // namespace
+
+bool CPesStream::KindOf(uint32_t streamId, Kind& kind)
+{
+    switch (streamId & 0xF0) {
+    case 0xE0:
+        kind = Kind::Video;
+        return true;
+    case 0xC0:
+    case 0xD0:
+        kind = Kind::MpegAudio;
+        return streamId <= 0xDF;
+    case 0x80:
+        kind = Kind::Ac3;
+        return streamId <= 0x87;
+    case 0xA0:
+        kind = Kind::Lpcm;
+        return streamId <= 0xA7;
+    default:
+        return false;
+    }
+}
+
+CPesStream::CPesStream(const _tagMuxStreamDesc& desc, Kind kind)
+    : m_desc(desc), m_kind(kind), m_buffer(desc.bufferSize)
+{
+}
+
+uint8_t CPesStream::PesStreamId() const
+{
+    return m_kind == Kind::Ac3 || m_kind == Kind::Lpcm ? Ps::kPrivateStream1 : static_cast<uint8_t>(m_desc.streamId);
+}
+
+size_t CPesStream::PrivateHeaderSize() const
+{
+    switch (m_kind) {
+    case Kind::Ac3:
+        return kAc3HeaderSize;
+    case Kind::Lpcm:
+        return kLpcmHeaderSize;
+    default:
+        return 0;
+    }
+}
+
+bool CPesStream::Fetch()
+{
+    m_nOffset = 0;
+    m_bStartsVobu = false;
+    do {
+        m_unit = {};
+        m_desc.input(m_desc.user, &m_unit);
+        if (!m_unit.data)
+            m_unit.length = 0;
+    } while (m_unit.data && m_unit.length == 0);
+    m_bHasUnit = m_unit.length != 0;
+    if (m_unit.pictureHeaderOffset < 0 || static_cast<uint32_t>(m_unit.pictureHeaderOffset) >= m_unit.length)
+        m_unit.pictureHeaderOffset = 0;
+    return m_bHasUnit;
+}
+
+int64_t CPesStream::RawStartTime() const
+{
+    if (!m_bHasUnit)
+        return kNoTime;
+    if (IsVideo() && m_unit.dts != kNoTime)
+        return m_unit.dts;
+    return m_unit.pts;
+}
+
+void CPesStream::Stamp(int64_t shift)
+{
+    // A unit without a time leaves together with the one before it.
+    const int64_t fallback = m_nLastTime == kNoTime ? shift : m_nLastTime;
+    m_nPts = m_unit.pts == kNoTime ? fallback : m_unit.pts + shift;
+    m_nDts = m_unit.dts == kNoTime || !IsVideo() ? m_nPts : m_unit.dts + shift;
+    // Times before the pass's start or a decoding time after the presentation cannot be sent.
+    if (m_nPts < 0)
+        m_nPts = 0;
+    if (m_nDts > m_nPts)
+        m_nDts = m_nPts;
+    if (m_nDts < 0)
+        m_nDts = 0;
+    m_nEnd = IsVideo() && m_unit.presentationEnd > m_unit.pts && m_unit.pts != kNoTime
+                 ? m_nPts + (m_unit.presentationEnd - m_unit.pts)
+                 : m_nPts;
+    m_nLastTime = RemovalTime();
+}
+
+bool CPesStream::StartsGroup() const { return (m_unit.pictureFlags & MUX_AU_GOP_HEADER) || HasSequenceHeader(); }
+
+bool CPesStream::HasSequenceHeader() const
+{
+    // Headers precede the picture start code in the unit.
+    const uint32_t end = static_cast<uint32_t>(m_unit.pictureHeaderOffset);
+    for (uint32_t i = 0; i + 4 <= end; ++i)
+        if (IsStartCode(m_unit.data + i, kSequenceHeader))
+            return true;
+    return false;
+}
+
+bool CPesStream::IsIntra() const
+{
+    // picture_coding_type: the three bits after the 10-bit temporal_reference.
+    const uint32_t at = static_cast<uint32_t>(m_unit.pictureHeaderOffset);
+    if (at + 6 > m_unit.length || !IsStartCode(m_unit.data + at, kPictureStart))
+        return false;
+    return (m_unit.data[at + 5] >> 3 & 0x07) == kIntraCoded;
+}

@@ -1,0 +1,69 @@
+// One elementary stream of a pass: its descriptor, the unit it is packing now (held by the
+// caller's buffer until the stream is asked again), and its decoder buffer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "DecoderBuffer.h"
+#include "tolvane.h"
+
+class CPesStream {
+public:
+    enum class Kind { Video, MpegAudio, Ac3, Lpcm };
+
+    // False when the descriptor names no stream kind this multiplexer writes.
+    static bool KindOf(uint32_t streamId, Kind& kind);
+
+    CPesStream(const _tagMuxStreamDesc& desc, Kind kind);
+
+    Kind GetKind() const { return m_kind; }
+    bool IsVideo() const { return m_kind == Kind::Video; }
+    uint8_t PesStreamId() const;
+    uint8_t SubStreamId() const { return static_cast<uint8_t>(m_desc.streamId); }
+    size_t PrivateHeaderSize() const;
+    uint32_t LpcmPayloadPerPack() const { return m_desc.lpcmPayloadPerPack; }
+    CDecoderBuffer& Buffer() { return m_buffer; }
+
+    // Asks the input for the next unit, skipping empty ones; false once the stream has ended.
+    bool Fetch();
+    // The unit's times from its raw ones: shifted onto the pass's clock, gaps filled.
+    void Stamp(int64_t shift);
+    // The first raw time of the unit (DTS, or PTS where there is none); kNoTime when none.
+    int64_t RawStartTime() const;
+
+    bool HasUnit() const { return m_bHasUnit; }
+    const _tagMuxAccessUnit& Unit() const { return m_unit; }
+    uint32_t Offset() const { return m_nOffset; }
+    uint32_t Remaining() const { return m_unit.length - m_nOffset; }
+    void Consume(uint32_t n) { m_nOffset += n; }
+
+    int64_t Pts() const { return m_nPts; }
+    int64_t Dts() const { return m_nDts; }
+    // When the unit leaves the decoder buffer: its DTS for video, its PTS for audio.
+    int64_t RemovalTime() const { return IsVideo() ? m_nDts : m_nPts; }
+    int64_t PresentationEnd() const { return m_nEnd; }
+
+    // Video units.
+    bool StartsGroup() const;  // carries a GOP header or a sequence header
+    bool IsIntra() const;      // an I picture
+    bool IsFrameStart() const { return !(m_unit.pictureFlags & MUX_AU_SECOND_FIELD); }
+    bool IsReference() const { return m_unit.pictureFlags & MUX_AU_REFERENCE; }
+    bool m_bStartsVobu = false;
+
+    static constexpr int64_t kNoTime = INT64_MAX;
+
+private:
+    bool HasSequenceHeader() const;
+
+    _tagMuxStreamDesc m_desc;
+    Kind m_kind;
+    CDecoderBuffer m_buffer;
+    _tagMuxAccessUnit m_unit{};
+    bool m_bHasUnit = false;
+    uint32_t m_nOffset = 0;
+    int64_t m_nPts = 0;
+    int64_t m_nDts = 0;
+    int64_t m_nEnd = 0;
+    int64_t m_nLastTime = kNoTime;
+};
