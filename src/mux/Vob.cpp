@@ -4,7 +4,9 @@
 #include <array>
 
 #include "api/Win32Exception.h"
+#include "ifo/RtrVmg.h"
 #include "platform/Errors.h"
+#include "tolvane/tolvane.h"
 
 namespace {
 
@@ -117,6 +119,73 @@ void CVob::CheckAudio() const
     case RTAV_AUDIO_AC3: Require(InRange(a.bitRate, 64000, 448000), RTAV_E_AUDIO_BIT_RATE); break;
     case RTAV_AUDIO_LPCM: Require(a.bitsPerSample == 16, RTAV_E_AUDIO_QUANTIZATION); break;
     default: RaiseError(RTAV_E_AUDIO_CODING);
+    }
+}
+
+CMVobi* CVob::CreateVobi()
+{
+    const RtavVideoInfo& v = m_videoInfo;
+    const bool mpeg2 = v.mpegVersion == 2;
+    const bool wide = mpeg2 ? IsAspect(v, 16, 9) : (v.pelAspectRatioCode == 3 || v.pelAspectRatioCode == 6);
+    VobVideoAttr video;
+    video.Set(mpeg2, v.framePeriod == kFramePeriod625, wide, Unsigned(v.width), Unsigned(v.height));
+
+    const RtavAudioInfo& a = GetAudioInfo();
+    const bool dualMono = (a.kind == RTAV_AUDIO_AC3 && a.ac3Acmod == 0) ||
+                          (a.kind == RTAV_AUDIO_MPEG && a.mode == kMpegAudioModeDual) ||
+                          (a.kind == RTAV_AUDIO_LPCM && (a.lpcmFlags & 1) != 0);
+    const unsigned coding = a.kind == RTAV_AUDIO_MPEG ? 2 : a.kind == RTAV_AUDIO_AC3 ? 0 : 4;
+    const unsigned channelCode = dualMono ? 9 : Unsigned(a.channels) - 1;
+    const unsigned kbps =
+        a.kind == RTAV_AUDIO_LPCM
+            ? static_cast<unsigned>(uint64_t{Unsigned(a.samplingFrequency)} * Unsigned(a.bitsPerSample) *
+                                    (dualMono ? 2 : Unsigned(a.channels)) / 1000)
+            : Unsigned(a.bitRate) / 1000;
+    VobAudioAttr audio;
+    audio.Set(coding, channelCode, kbps);
+
+    m_pSti = m_pVmg->m_pMAvfit->FindOrAddSti(video.m_wValue, audio.m_dwValue);
+    m_pVobi = m_pVmg->m_pMAvfit->m_pMAvfi->AddVobi(m_pSti);
+    return m_pVobi;
+}
+
+void CVob::ApplyVobuTable(const _tagMuxVobuTable& table)
+{
+    const _tagMuxVobu* e = table.entries;
+    for (uint32_t i = 0; i < table.count; ++i) {
+        if (i == 0)
+            SetVobStart(e[0].startTime);
+        RecordVobu(e[i].referenceInfo, e[i + 1].startTime - e[i].startTime, e[i + 1].startPack - e[i].startPack);
+    }
+    SetVobEnd(e[table.count].startTime);
+}
+
+void CVob::SetVobStart(uint32_t time90k) { m_pVobi->m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300; }
+
+void CVob::RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs)
+{
+    const uint64_t unit = VobVideoAttr::Is625Lines(m_pSti->m_wVideoAttr) ? 540000 : 450450;
+    // Whole fields only. The count goes on whole: a VOBU beyond the time map's 6-bit field is
+    // refused there rather than recorded with a wrapped time.
+    const uint64_t fields = uint64_t{duration90k} * 300 / unit;
+    m_pVobi->m_pTmapi->AddVobu(refInfo, static_cast<unsigned>(fields < 0xFFFFFFFFu ? fields : 0xFFFFFFFFu), packs);
+}
+
+void CVob::SetVobEnd(uint32_t time90k)
+{
+    m_pVobi->m_pTmapi->FinishTimeMap();
+    m_pVobi->m_pMVobGi->m_nEndPtm = uint64_t{time90k} * 300;
+}
+
+void CVob::AddEntryPoints(CMCi* cell) const
+{
+    const uint64_t start = m_pVobi->m_pMVobGi->m_nStartPtm;
+    cell->AddEntryPoint(start);
+    for (int64_t entry : m_entries) {
+        PtmLocation where;
+        if (!m_pVobi->m_pTmapi->LocatePtm(start + static_cast<uint64_t>(entry), where))
+            RaiseError(RTAV_E_BAD_SOURCE);
+        cell->AddEntryPoint(where.alignedPtm);
     }
 }
 

@@ -11,6 +11,8 @@
 class CRtrVmg;
 class CMVobSti;
 class CMVobi;
+class CMCi;
+struct _tagMuxVobuTable;
 
 class CVob {
 public:
@@ -26,6 +28,16 @@ public:
 
     void CheckVideo() const;
     void CheckAudio() const;
+
+    // Registers the VOB's stream attributes and creates its (empty) VOB information.
+    CMVobi* CreateVobi();
+    // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.
+    void ApplyVobuTable(const _tagMuxVobuTable& table);
+    void SetVobStart(uint32_t time90k);
+    void RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs);
+    void SetVobEnd(uint32_t time90k);
+    // An entry point at the VOB's start and one per host entry time, frame-aligned.
+    void AddEntryPoints(CMCi* cell) const;
 
     CRtrVmg* m_pVmg;
     CMVobSti* m_pSti = nullptr;
