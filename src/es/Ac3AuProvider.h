@@ -1,0 +1,26 @@
+// Cuts an AC-3 elementary stream into one access unit per sync frame; a stream of byte-swapped
+// 16-bit words is recognised as well and delivered as it is.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+
+#include "es/AudioFrameProvider.h"
+
+class CAc3AuProvider : public CSyncedAudioProvider {
+public:
+    static constexpr uint32_t kHeaderBytes = 6;
+
+    // The frame described by fscod (top 2 bits) and frmsizecod (low 6 bits) of a header byte;
+    // nothing for a reserved rate or a size code past the table.
+    static std::optional<AudioFrameHeader> ParseHeader(uint8_t frequencyAndSize);
+
+protected:
+    void ResetState() override;
+    bool ShiftHeaderByte(uint8_t byte, AudioFrameHeader& header) override;
+    uint32_t TakeHeaderBytes(uint8_t* out) override;
+
+private:
+    std::array<uint8_t, kHeaderBytes> m_window{};  // the last six bytes, oldest first
+};

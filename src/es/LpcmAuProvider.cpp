@@ -1,0 +1,82 @@
+#include "es/LpcmAuProvider.h"
+
+#include "api/Win32Exception.h"
+#include "platform/Errors.h"
+
+namespace {
+
+constexpr int64_t kClock = 27000000;
+constexpr uint8_t kHeaderByte2 = 0x80;
+constexpr uint8_t kDualMono = 0x08;
+
+uint8_t QuantisationCode(int32_t bitsPerSample)
+{
+    return bitsPerSample == 16 ? 0x00 : bitsPerSample == 20 ? 0x40 : 0x80;
+}
+
+uint8_t FrequencyCode(int32_t samplingFrequency)
+{
+    return samplingFrequency == 48000 ? 0x00 : samplingFrequency == 44100 ? 0x20 : 0x10;
+}
+
+}  // namespace
+
+void CLpcmAuProvider::SetFormat(int32_t samplingFrequency, int32_t channels, int32_t bitsPerSample, bool dualMono)
+{
+    if (samplingFrequency <= 0 || channels <= 0 || bitsPerSample <= 0)
+        RaiseError(Win32Error::InvalidParameter);
+    m_nSamplingFrequency = samplingFrequency;
+    m_nChannels = channels;
+    m_nBitsPerSample = bitsPerSample;
+    m_nSamplesPerFrame = samplingFrequency == 96000 ? 160 : 80;
+    m_nFrameBytes = m_nSamplesPerFrame * channels * bitsPerSample / 8;
+    m_nHeaderByte0 = 0;
+    m_nHeaderByte1 = static_cast<uint8_t>(QuantisationCode(bitsPerSample) | FrequencyCode(samplingFrequency) |
+                                          ((channels - 1) & 0x07) | (dualMono ? kDualMono : 0));
+    m_nHeaderByte2 = kHeaderByte2;
+}
+
+void CLpcmAuProvider::ResetState()
+{
+    CAudioFrameProvider::ResetState();
+    m_nChannels = 0;
+    m_nBitsPerSample = 0;
+    m_nFrameBytes = 0;
+    m_nHeaderByte0 = 0;
+    m_nHeaderByte1 = 0;
+    m_nHeaderByte2 = 0;
+    m_bBlockStartTimeStamps = false;
+    m_nFrameNumber = 0;
+}
+
+void CLpcmAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts, int64_t)
+{
+    if (m_nFrameBytes <= 0)
+        RaiseError(Win32Error::InvalidParameter);
+    const uint32_t used = CompletePending(data, length);
+    if (m_pPending)
+        return;
+    if (used > 0 && pts != kNoTimeStamp && m_bBlockStartTimeStamps) {
+        // The stamp was the block's first byte; move it to the first byte left.
+        const int64_t samples = int64_t{used} * 8 / (int64_t{m_nBitsPerSample} * m_nChannels);
+        pts += samples * kClock / m_nSamplingFrequency;
+    }
+    bool ptsUsed = false;
+    for (uint32_t i = used; i < length;) {
+        CItemRef<CLpcmAU> unit(new CLpcmAU);
+        const uint32_t take = std::min(static_cast<uint32_t>(m_nFrameBytes), length - i);
+        unit->Append(data + i, take);
+        i += take;
+        unit->m_nExpectedLength = static_cast<uint32_t>(m_nFrameBytes);
+        unit->m_header = {static_cast<uint8_t>(m_nHeaderByte0 | m_nFrameNumber), m_nHeaderByte1, m_nHeaderByte2};
+        m_nFrameNumber = (m_nFrameNumber + 1) % kFrameNumbers;
+        unit->m_nSamplesPerFrame = m_nSamplesPerFrame;
+        if (pts != kNoTimeStamp && !ptsUsed) {
+            TakeTimeStamp(pts);
+            ptsUsed = true;
+        }
+        StampFrame(*unit);
+        if (!DeliverOrKeep(CItemRef<CAudioAU>(unit.Detach())))
+            return;
+    }
+}
