@@ -1,0 +1,85 @@
+#include "demux/Demux.h"
+
+#include <utility>
+
+#include "module/Quessa.h"
+
+namespace {
+constexpr intptr_t kNoHandle = -1;
+constexpr uint8_t kPrivateStream1 = 0xBD;
+}  // namespace
+
+CDemux::~CDemux()
+{
+    try {
+        Close(false);
+    } catch (...) {  // a receiver failing at the end of a stream that is being destroyed
+    }
+}
+
+bool CDemux::Open(intptr_t value)
+{
+    Close(false);
+    const intptr_t handle = Quessa::CreateDemux(value, OnPacket);
+    m_hDemux = handle == kNoHandle ? 0 : handle;
+    return m_hDemux != 0;
+}
+
+IDemuxOutput* CDemux::FindOutput(uint8_t key) const
+{
+    const auto it = m_outputs.find(key);
+    return it == m_outputs.end() ? nullptr : it->second;
+}
+
+int CDemux::Demux(const uint8_t* data, uint32_t length)
+{
+    if (!m_hDemux)
+        return 0;
+    const int result = Quessa::Demux(m_hDemux, data, length, this);
+    if (m_pendingError)
+        std::rethrow_exception(std::exchange(m_pendingError, nullptr));
+    return result;
+}
+
+// Runs inside the component: nothing may be raised through it, so a receiver's exception is
+// kept for Demux, and the rest of that block is dropped.
+void QUESSA_CALL CDemux::OnPacket(intptr_t, const MpsDemuxPacket* packet)
+{
+    auto* demux = static_cast<CDemux*>(packet->context);
+    if (demux->m_pendingError)
+        return;
+    const uint8_t key = packet->streamId == kPrivateStream1 ? packet->subStreamId : packet->streamId;
+    IDemuxOutput* output = demux->FindOutput(key);
+    if (!output)
+        return;
+    try {
+        output->OnData(packet->data, packet->length, packet->pts, packet->dts);
+    } catch (...) {
+        demux->m_pendingError = std::current_exception();
+    }
+}
+
+void CDemux::Close(bool abort)
+{
+    if (!m_hDemux)
+        return;
+    const auto outputs = std::exchange(m_outputs, {});
+    const intptr_t handle = std::exchange(m_hDemux, 0);
+    Quessa::CloseDemux(handle);
+    // Every stream hears of its end, even when an earlier receiver fails; the first failure is
+    // raised afterwards.
+    std::exception_ptr error;
+    for (const auto& [key, output] : outputs) {
+        try {
+            if (abort)
+                output->OnAbort();
+            else
+                output->OnEndOfStream();
+        } catch (...) {
+            if (!error)
+                error = std::current_exception();
+        }
+    }
+    if (error)
+        std::rethrow_exception(error);
+}

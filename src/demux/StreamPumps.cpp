@@ -1,0 +1,78 @@
+#include "demux/StreamPumps.h"
+
+namespace {
+
+// Asks the host for its next block; a non-zero answer with data missing counts as a failure, so
+// a null pointer is never read.
+int AskHost(RtavSourceReadProc read, RtavSourceData& data)
+{
+    const int result = read(&data);
+    if (result != 0 && data.length > 0 && !data.data)
+        return 0;
+    return result;
+}
+
+RtavSourceData SourceRecord(intptr_t value, int64_t noTimeStamp)
+{
+    RtavSourceData data{};
+    data.value = value;
+    data.pts = noTimeStamp;
+    data.dts = noTimeStamp;
+    return data;
+}
+
+}  // namespace
+
+int CAuProviderStreamPump::Pump()
+{
+    if (m_bFinished)
+        return 0;
+    const size_t n = m_pInput->Read(m_buffer.data(), m_buffer.size());
+    if (n > 0) {
+        m_pProvider->PutData(m_buffer.data(), static_cast<uint32_t>(n), kNoTimeStamp, kNoTimeStamp);
+    } else {
+        m_bFinished = true;
+        m_pProvider->EndOfStream(false);
+    }
+    return 1;
+}
+
+int CEsBssAuProviderStreamPump::Pump()
+{
+    if (m_bFinished)
+        return 0;
+    RtavSourceData data = SourceRecord(m_nValue, kNoTimeStamp);
+    const int result = AskHost(m_pfnRead, data);
+    if (result != 0 && data.length > 0) {
+        m_pProvider->PutData(static_cast<const uint8_t*>(data.data), data.length, data.pts, data.dts);
+    } else {
+        m_bFinished = true;
+        m_pProvider->EndOfStream(result == 0);
+    }
+    return result;
+}
+
+int CDemuxStreamPump::Pump()
+{
+    if (!m_pDemux->IsOpen())
+        return 0;
+    const size_t n = m_pInput->Read(m_buffer.data(), m_buffer.size());
+    if (n > 0)
+        m_pDemux->Demux(m_buffer.data(), static_cast<uint32_t>(n));
+    else
+        m_pDemux->Close(false);
+    return 1;
+}
+
+int CPsBssDemuxStreamPump::Pump()
+{
+    if (!m_pDemux->IsOpen())
+        return 0;
+    RtavSourceData data = SourceRecord(m_nValue, 0);  // the stream carries its own time stamps
+    const int result = AskHost(m_pfnRead, data);
+    if (result != 0 && data.length > 0)
+        m_pDemux->Demux(static_cast<const uint8_t*>(data.data), data.length);
+    else
+        m_pDemux->Close(false);
+    return result;
+}

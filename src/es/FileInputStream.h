@@ -1,0 +1,22 @@
+// The input stream over a split-file set: file-system errors raise CWin32Exception with their
+// code; the end of the data is no error.
+#pragma once
+
+#include <string>
+
+#include "es/InputStream.h"
+#include "es/SplitFile.h"
+
+class CFileInputStream : public CInputStream {
+public:
+    // Raises the set's error (2 when the named file does not exist).
+    explicit CFileInputStream(const std::wstring& path);
+    ~CFileInputStream() override { Close(); }
+
+    int ReadByte() override;
+    size_t Read(uint8_t* buffer, size_t n) override;
+    void Close() override { m_file.Close(); }
+
+private:
+    CSplitFile m_file;
+};

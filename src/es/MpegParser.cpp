@@ -1,0 +1,77 @@
+#include "es/MpegParser.h"
+
+#include "module/Quessa.h"
+
+namespace {
+constexpr intptr_t kNoParser = -1;
+}
+
+CMpegParser::~CMpegParser()
+{
+    try {
+        Close();
+    } catch (...) {  // a parser handle exists only when the component is bound: nothing to raise
+    }
+}
+
+bool CMpegParser::Open(const std::wstring& path)
+{
+    Close();
+    try {
+        m_bValid = m_file.Open(path) && Analyse();
+    } catch (...) {
+        Close();
+        throw;
+    }
+    if (!m_bValid)
+        Close();
+    return m_bValid;
+}
+
+bool CMpegParser::Analyse()
+{
+    m_nTotalSize = m_file.GetSize();
+    m_hParser = Quessa::CreateParserHandle(0, ReadSource, m_nTotalSize);
+    if (m_hParser == kNoParser || !Quessa::ParseStream(m_hParser, &m_file) ||
+        !Quessa::GetStreamInfo(m_hParser, &m_nStreamType, &m_nDuration))
+        return false;
+    if (m_nStreamType == MPS_STREAM_PROGRAM || m_nStreamType == MPS_STREAM_VIDEO_RAW || m_nStreamType == MPS_STREAM_VIDEO) {
+        m_bHasVideo = Quessa::GetVideoInfo(m_hParser, &m_videoInfo) && m_videoInfo.mpegVersion > 0 &&
+                      (m_videoInfo.frameRateNumerator != 0 || m_videoInfo.frameRateDenominator != 0) &&
+                      m_videoInfo.framePeriod != 0;
+        if (m_bHasVideo) {
+            m_sequenceHeader.resize(Quessa::GetVideoSequenceHeader(m_hParser, nullptr, 0));
+            Quessa::GetVideoSequenceHeader(m_hParser, m_sequenceHeader.data(), static_cast<uint32_t>(m_sequenceHeader.size()));
+        }
+    }
+    if (m_nStreamType == MPS_STREAM_PROGRAM || m_nStreamType == MPS_STREAM_MPEG_AUDIO || m_nStreamType == MPS_STREAM_AC3)
+        m_bHasAudio = Quessa::GetAudioInfo(m_hParser, &m_audioInfo) &&
+                      (m_nStreamType != MPS_STREAM_PROGRAM || m_audioInfo.streamId != 0);
+    return true;
+}
+
+uint32_t QUESSA_CALL CMpegParser::ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)
+{
+    auto* file = static_cast<CSplitFile*>(context);
+    size_t count = 0;
+    if (!file || offset > static_cast<uint64_t>(INT64_MAX) ||
+        file->Seek(static_cast<int64_t>(offset), CSplitFile::Begin) == CSplitFile::kInvalidPosition ||
+        !file->Read(buffer, length, count))
+        return 0;
+    return static_cast<uint32_t>(count);
+}
+
+void CMpegParser::Close()
+{
+    m_file.Close();
+    if (m_hParser != 0 && m_hParser != kNoParser)
+        Quessa::CloseParser(m_hParser);
+    m_hParser = 0;
+    m_bValid = m_bHasVideo = m_bHasAudio = false;
+    m_nStreamType = -1;
+    m_nDuration = 0;
+    m_audioInfo = RtavAudioInfo{};
+    m_videoInfo = RtavVideoInfo{};
+    m_nTotalSize = 0;
+    m_sequenceHeader.clear();
+}

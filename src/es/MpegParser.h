@@ -1,0 +1,48 @@
+// Analyses a source file (a split-file set) with the parser component: the kind of stream, its
+// duration and the properties of its video and audio.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "es/SplitFile.h"
+#include "quessa/quessa.h"
+
+class CMpegParser {
+public:
+    CMpegParser() = default;
+    ~CMpegParser();
+    CMpegParser(const CMpegParser&) = delete;
+    CMpegParser& operator=(const CMpegParser&) = delete;
+
+    // False on any failure of the source or the analysis; a failed binding of the component
+    // raises CDllException.
+    bool Open(const std::wstring& path);
+    void Close();
+
+    bool IsValid() const { return m_bValid; }
+    bool HasVideo() const { return m_bHasVideo; }
+    bool HasAudio() const { return m_bHasAudio; }
+    int32_t GetStreamType() const { return m_nStreamType; }
+    int64_t GetDuration() const { return m_nDuration; }  // 100 ns
+    const RtavVideoInfo& GetVideoInfo() const { return m_videoInfo; }
+    const RtavAudioInfo& GetAudioInfo() const { return m_audioInfo; }
+    const std::vector<uint8_t>& GetSequenceHeader() const { return m_sequenceHeader; }
+
+private:
+    bool Analyse();
+    static uint32_t QUESSA_CALL ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context);
+
+    bool m_bValid = false;
+    bool m_bHasVideo = false;
+    bool m_bHasAudio = false;
+    CSplitFile m_file;
+    intptr_t m_hParser = 0;
+    int32_t m_nStreamType = -1;
+    int64_t m_nDuration = 0;
+    RtavAudioInfo m_audioInfo{};
+    RtavVideoInfo m_videoInfo{};
+    uint64_t m_nTotalSize = 0;
+    std::vector<uint8_t> m_sequenceHeader;
+};
