@@ -1,22 +1,101 @@
-// The rich tree of tests/support through a whole file: read back byte for byte, every prefix
-// refused, and the file services.
-#include <filesystem>
-#include <fstream>
-
+// The rich tree of tests/support through a whole file: read back byte for byte, what it holds
+// after reading, and every damaged form refused.
 #include "ifo/IfoTestUtil.h"
-#include "platform/Time.h"
 #include "support/RichTree.h"
 
 namespace {
 
-TEST(RichTree, IsReadAndWrittenBackByteForByte)
+class RichFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_file = BuildRichFile();
+        m_vmg.Initialize();
+        ByteReader r(m_file);
+        m_vmg.Read(r);
+    }
+
+    Bytes m_file;
+    CRtrVmg m_vmg;
+};
+
+TEST_F(RichFile, IsWrittenBackByteForByte) { EXPECT_EQ(m_vmg.ToBytes(), m_file); }
+
+TEST_F(RichFile, ReadsEveryTable)
 {
-    const Bytes file = BuildRichFile();
-    CRtrVmg vmg;
-    vmg.Initialize();
-    ByteReader r(file);
-    vmg.Read(r);
-    EXPECT_EQ(vmg.ToBytes(), file);
+    using namespace rich_tree;
+    const CPgci& org = *m_vmg.m_pOrgPgci;
+    ASSERT_EQ(org.m_listPgi.size(), kPrograms);
+    ASSERT_EQ(org.m_listCi.size(), kOrgCells);
+    for (unsigned cell = 1; cell <= kOrgCells; ++cell)
+        EXPECT_EQ(org.GetCi(cell)->m_pPgi, org.GetPgi((cell + 1) / 2)) << cell;
+    EXPECT_NE(org.GetPgi(kProtectedProgram)->m_nProgramType & CPgi::kProtected, 0);
+    EXPECT_EQ(org.GetPgi(1)->m_strPrimaryText, L"\x756A\x7D44 one");
+    EXPECT_NE(dynamic_cast<const CSCi*>(org.GetCi(kOrgCells)), nullptr);
+
+    const auto* first = dynamic_cast<const CMCi*>(org.GetCi(1));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_pMVobi, m_vmg.m_pMAvfit->m_pMAvfi->GetVobi(1));
+    ASSERT_EQ(first->m_listEpi.size(), 3u);
+    EXPECT_EQ(first->GetEntryPoint(2)->m_strPrimaryText, L"goal");
+    const auto* third = dynamic_cast<const CMCi*>(org.GetCi(3));
+    EXPECT_EQ(third->GetEntryPoint(2)->m_strPrimaryText, L"\x65E5\x672C");
+
+    EXPECT_EQ(m_vmg.m_pMAvfit->m_listSti.size(), kStiSets);
+    EXPECT_EQ(m_vmg.m_pMAvfit->m_pMAvfi->m_listVobi.size(), kVobs);
+    ASSERT_NE(m_vmg.m_pUdPgcit, nullptr);
+    EXPECT_EQ(m_vmg.m_pUdPgcit->m_listUdPgci.size(), kUdPgcs);
+    EXPECT_EQ(m_vmg.m_pRtrVmgi->m_pPlSrpt->m_listPlSrp.size(), kPlaylists);
+    ASSERT_NE(m_vmg.m_pTxtdtMg, nullptr);
+    EXPECT_EQ(m_vmg.m_pTxtdtMg->m_listItTxt.size(), kItemTexts);
+    EXPECT_EQ(m_vmg.m_pMnfit->m_listMnfi.size(), kMnfis);
+}
+
+TEST_F(RichFile, UserDefinedPgcsShareTheOriginalVobs)
+{
+    const CMAvfi& avfi = *m_vmg.m_pMAvfit->m_pMAvfi;
+    EXPECT_TRUE(m_vmg.m_pUdPgcit->IsVobiReferenced(avfi.GetVobi(1)));
+    EXPECT_TRUE(m_vmg.m_pUdPgcit->IsVobiReferenced(avfi.GetVobi(5)));
+    EXPECT_FALSE(m_vmg.m_pUdPgcit->IsVobiReferenced(avfi.GetVobi(2)));
+    const auto* shared = dynamic_cast<const CMCi*>(m_vmg.m_pUdPgcit->GetUdPgci(1)->GetCi(1));
+    EXPECT_EQ(shared->m_pMVobi, avfi.GetVobi(3));
+}
+
+TEST_F(RichFile, EveryPrefixIsRefused)
+{
+    for (size_t length = 0; length < m_file.size(); ++length) {
+        const Bytes prefix(m_file.begin(), m_file.begin() + static_cast<std::ptrdiff_t>(length));
+        ASSERT_EQ(ReadError(prefix), 13u) << length;
+    }
+}
+
+// A cell or a VOB that names information the file does not hold.
+TEST_F(RichFile, RefusesReferencesToMissingInformation)
+{
+    const RtrVmgLayout layout = m_vmg.GetLayout();
+    const size_t firstVobi = layout.nMAvfitSa + LoadBE32(&m_file[layout.nMAvfitSa + m_vmg.m_pMAvfit->GetMAvfiOffset() + 2]);
+    const size_t firstCell = layout.nOrgPgciSa + LoadBE32(&m_file[layout.nOrgPgciSa + 4 + 142 * 3]);
+    struct Case {
+        size_t offset;
+        Bytes value;
+    };
+    for (const Case& c : {Case{firstVobi + 8, B({0})}, Case{firstVobi + 8, B({4})}, Case{firstCell + 2, B({0, 0})},
+                          Case{firstCell + 2, B({0, 6})}}) {
+        Bytes bad = m_file;
+        std::copy(c.value.begin(), c.value.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        EXPECT_EQ(ReadError(bad), 13u) << c.offset;
+    }
+}
+
+TEST_F(RichFile, RefusesCountsPastTheData)
+{
+    const RtrVmgLayout layout = m_vmg.GetLayout();
+    for (size_t offset : {size_t{512 + 3}, size_t{layout.nMAvfitSa + 3}, size_t{layout.nOrgPgciSa + 1},
+                          size_t{layout.nUdPgcitSa + 1}, size_t{layout.nMnfitSa + 1}}) {
+        Bytes bad = m_file;
+        bad[offset] = 0xFF;
+        EXPECT_EQ(ReadError(bad), 13u) << offset;
+    }
 }
 
 }  // namespace

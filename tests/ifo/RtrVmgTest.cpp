@@ -1,0 +1,251 @@
+// The root: the layout of the whole file, VMGI_MAT, reading and writing files, the file-wide
+// time services.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "ifo/IfoTestUtil.h"
+#include "platform/FileSystem.h"
+#include "platform/Time.h"
+#include "support/RichTree.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Sets the process's time zone for one test.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone)
+    {
+        if (const char* old = std::getenv("TZ"))
+            m_old = old, m_hadOld = true;
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_hadOld)
+            setenv("TZ", m_old.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+private:
+    std::string m_old;
+    bool m_hadOld = false;
+};
+
+void Put(Bytes& bytes, size_t offset, const Bytes& value) { std::copy(value.begin(), value.end(), bytes.begin() + offset); }
+
+TEST(RtrVmg, EmptyTreeIsA580ByteFile)
+{
+    ScopedTimeZone utc("UTC0");
+    FreshTree t;
+    Bytes expected(580, 0);
+    Put(expected, 0, B({'D', 'V', 'D', '_', 'R', 'T', 'R', '_', 'V', 'M', 'G', '0'}));
+    Put(expected, 12, B({0, 0, 0x02, 0x43}));   // file end 579
+    Put(expected, 28, B({0, 0, 0x02, 0x07}));   // VMGI end 519
+    Put(expected, 32, B({0x00, 0x10}));         // version
+    Put(expected, 64, B({0x10, 0x00}));         // local times, offset 0
+    Put(expected, 67, B({0x12}));               // Shift-JIS
+    Put(expected, 68, Repeat(0xFF, 30));
+    Put(expected, 256, B({0, 0, 0x02, 0x08}));  // M_AVFIT 520
+    Put(expected, 260, B({0, 0, 0x02, 0x12}));  // S_AVFIT 530
+    Put(expected, 304, B({0, 0, 0x02, 0x1A}));  // ORG_PGCI 538
+    Put(expected, 356, B({0, 0, 0x02, 0x1E}));  // MNFIT 542; UD_PGCIT and TXTDT_MG 0
+    Put(expected, 512, B({0, 0, 0, 0, 0, 0, 0, 7}));             // PL_SRPT
+    Put(expected, 520, B({0, 0, 0, 0, 0, 0, 0, 9, 0, 0}));       // M_AVFIT with M_AVFI
+    Put(expected, 530, B({0, 0, 0, 0, 0, 0, 0, 7}));             // S_AVFIT
+    Put(expected, 538, B({0, 0, 0, 0}));                         // ORG_PGCI
+    Put(expected, 542, B({0, 0, 0, 0, 0, 0x25}));                // MNFIT, 32 zero bytes follow
+    EXPECT_EQ(t.vmg.ToBytes(), expected);
+    EXPECT_EQ(t.vmg.GetSize(), 580u);
+}
+
+TEST(RtrVmg, TimeZoneWordCarriesTheLocalOffset)
+{
+    struct Case {
+        const char* zone;
+        uint8_t type;
+        uint16_t word;
+    };
+    for (const Case& c : {Case{"JST-9", 0x10, 0x121C}, Case{"EST5", 0x10, 0x1ED4}, Case{"JST-9", 0x00, 0x0000}}) {
+        ScopedTimeZone zone(c.zone);
+        FreshTree t;
+        t.vmg.m_nTimeZoneType = c.type;
+        const Bytes file = t.vmg.ToBytes();
+        EXPECT_EQ(LoadBE16(&file[64]), c.word) << c.zone;
+    }
+}
+
+TEST(RtrVmg, RefusesAWrongIdentifier)
+{
+    const Bytes good = BuildRichFile();
+    for (size_t i = 0; i < 12; ++i) {
+        Bytes bad = good;
+        bad[i] ^= 0x20;
+        EXPECT_EQ(ReadError(bad), 13u) << i;
+    }
+}
+
+TEST(RtrVmg, CarriesTheVmgiMatBytesItDoesNotInterpret)
+{
+    FreshTree t;
+    Bytes file = t.vmg.ToBytes();
+    // Reserved ranges, version, byte 66 and the two opaque groups.
+    for (auto [from, to] : {std::pair{16, 28}, {32, 64}, {66, 67}, {68, 98}, {226, 256}, {264, 304}, {312, 352},
+                            {360, 512}})
+        for (int i = from; i < to; ++i)
+            file[i] = static_cast<uint8_t>(i * 7 + 1);
+    FreshTree again;
+    ByteReader r(file);
+    again.vmg.Read(r);
+    EXPECT_EQ(again.vmg.ToBytes(), file);
+}
+
+TEST(RtrVmg, RefusesTableAddressesOutsideTheFile)
+{
+    const Bytes good = BuildRichFile();
+    for (size_t field : {256, 260, 304, 308, 352, 356}) {
+        for (uint32_t address : {uint32_t{100}, uint32_t{511}, static_cast<uint32_t>(good.size() + 1), 0xFFFFFFFFu}) {
+            Bytes bad = good;
+            StoreBE32(&bad[field], address);
+            EXPECT_EQ(ReadError(bad), 13u) << field << " " << address;
+        }
+    }
+}
+
+TEST(RtrVmg, OptionalTablesAreWrittenOnlyWhenTheyWereRead)
+{
+    FreshTree t;
+    t.vmg.m_pTxtdtMg = std::make_unique<CTxtdtMg>(&t.vmg);
+    t.vmg.m_pTxtdtMg->Initialize();
+    const Bytes file = t.vmg.ToBytes();
+    EXPECT_EQ(LoadBE32(&file[308]), 0u);    // no UD_PGCIT
+    EXPECT_EQ(LoadBE32(&file[352]), 542u);  // TXTDT_MG where MNFIT was
+    EXPECT_EQ(LoadBE32(&file[356]), 550u);
+
+    FreshTree again;
+    ByteReader r(file);
+    again.vmg.Read(r);
+    EXPECT_NE(again.vmg.m_pTxtdtMg, nullptr);
+    EXPECT_EQ(again.vmg.m_pUdPgcit, nullptr);
+}
+
+TEST(RtrVmg, RefusedReadLeavesTheTreeAsItWas)
+{
+    FreshTree t;
+    t.vmg.m_pOrgPgci->CreatePgi(L"mine", nullptr);
+    const Bytes before = t.vmg.ToBytes();
+    Bytes truncated = BuildRichFile();
+    truncated.resize(truncated.size() - 1);
+    EXPECT_EQ(ErrorOf([&] {
+                  ByteReader r(truncated);
+                  t.vmg.Read(r);
+              }),
+              13u);
+    EXPECT_EQ(t.vmg.ToBytes(), before);
+}
+
+TEST(RtrVmg, ReadReplacesWhatTheTreeHeld)
+{
+    FreshTree t;
+    t.vmg.m_pOrgPgci->CreatePgi(L"mine", nullptr);
+    const Bytes rich = BuildRichFile();
+    ByteReader r(rich);
+    t.vmg.Read(r);
+    EXPECT_EQ(t.vmg.ToBytes(), rich);
+    EXPECT_EQ(t.vmg.m_pOrgPgci->m_pRtrVmg, &t.vmg);
+    EXPECT_EQ(t.vmg.m_pRtrVmgi->m_pPlSrpt->m_listPlSrp[0]->m_pRtrVmg, &t.vmg);
+}
+
+class RtrVmgFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("rtav_ifo_" + std::to_string(getpid()) + "_" +
+                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(m_folder);
+        m_path = (m_folder / "VR_MANGR.IFO").wstring();
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    static Bytes Load(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return Bytes(std::istreambuf_iterator<char>(in), {});
+    }
+
+    fs::path m_folder;
+    std::wstring m_path;
+};
+
+TEST_F(RtrVmgFiles, WritesAndReadsAWholeFile)
+{
+    CRtrVmg vmg;
+    vmg.Initialize();
+    BuildRichTree(vmg);
+    vmg.WriteToFile(m_path);
+    const Bytes written = Load(m_path);
+    EXPECT_EQ(written, vmg.ToBytes());
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);  // no temporary left
+
+    FreshTree t;
+    t.vmg.ReadFromFile(m_path);
+    EXPECT_EQ(t.vmg.ToBytes(), written);
+}
+
+TEST_F(RtrVmgFiles, FailedWriteLeavesTheOldFile)
+{
+    FreshTree t;
+    t.vmg.WriteToFile(m_path);
+    const Bytes old = Load(m_path);
+    fs::create_directory(m_path + L".tmp");  // the temporary file cannot be created
+    t.vmg.m_pOrgPgci->CreatePgi(L"new", nullptr);
+    EXPECT_NE(ErrorOf([&] { t.vmg.WriteToFile(m_path); }), 0u);
+    EXPECT_EQ(Load(m_path), old);
+}
+
+TEST_F(RtrVmgFiles, MissingFileIsNotFound)
+{
+    FreshTree t;
+    EXPECT_EQ(ErrorOf([&] { t.vmg.ReadFromFile(m_path); }), 2u);
+}
+
+TEST(RtrVmgTime, StampsLocalOrUniversalTimeAsTheFileKeeps)
+{
+    ScopedTimeZone zone("JST-9");
+    FreshTree t;
+    RecordTime local, utc;
+    t.vmg.StampNow(local);
+    t.vmg.m_nTimeZoneType = 0;
+    t.vmg.StampNow(utc);
+    EXPECT_EQ((local.hour + 24 - utc.hour) % 24, 9);
+}
+
+TEST(RtrVmgTime, ReportsStoredUniversalTimeAsLocalTime)
+{
+    ScopedTimeZone zone("JST-9");
+    FreshTree t;
+    const RecordTime stored{2012, 7, 31, 23, 59, 58};
+    RtavSystemTime st{};
+    t.vmg.ToLocalSystemTime(stored, &st);
+    EXPECT_EQ(st.wDay, 31);  // local time kept as it is
+    EXPECT_EQ(st.wHour, 23);
+
+    t.vmg.m_nTimeZoneType = 0;
+    t.vmg.ToLocalSystemTime(stored, &st);
+    EXPECT_EQ(st.wMonth, 8);
+    EXPECT_EQ(st.wDay, 1);
+    EXPECT_EQ(st.wHour, 8);
+    EXPECT_EQ(st.wSecond, 58);
+
+    t.vmg.ToLocalSystemTime(RecordTime{2012, 0, 0, 0, 0, 0}, &st);  // not a date: as stored
+    EXPECT_EQ(st.wYear, 2012);
+    EXPECT_EQ(st.wMonth, 0);
+}
+
+}  // namespace
