@@ -55,6 +55,10 @@ public:
     void SelectProgram(int pgc, int program);
     void SelectCell(int pgc, int program, int cell);
     void SelectEntryPoint(int pgc, int program, int cell, int entryPoint);
+    // The cursor levels, top down; ResetCursor forgets the given level and every level below it
+    // (also for whoever replaces or prunes the tree the cursor points into).
+    enum class CursorLevel { Pgc, Program, Cell, EntryPoint };
+    void ResetCursor(CursorLevel level);
     void ReleaseItemText(int itemText);
     static void DecodeVideoAttributes(uint16_t word, RtavVideoAttributes* out);
     static void DecodeAudioAttributes(uint32_t value, RtavAudioAttributes* out);

@@ -1,0 +1,331 @@
+// Opening, querying and saving a recording: the cursor over the management-information tree and
+// the output records of the editing functions. Editing works on VR_MANGR.IFO alone; the movie
+// file is never opened here.
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "api/Brisol.h"
+#include "api/Pgc.h"
+#include "api/Win32Exception.h"
+#include "ifo/RtrVmg.h"
+#include "io/Path.h"
+#include "platform/Errors.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr wchar_t kRtavFolder[] = L"DVD_RTAV";
+constexpr wchar_t kIfoName[] = L"VR_MANGR.IFO";
+constexpr wchar_t kBupName[] = L"VR_MANGR.BUP";
+
+[[noreturn]] void Refuse() { RaiseError(Win32Error::InvalidParameter); }
+
+// A 65-byte text area of an output record: UTF-8, zero-padded, unterminated only when the text
+// fills all 65 bytes. A longer text is cut between characters, never inside one.
+void FillText(char (&area)[RTAV_TEXT_SIZE], const std::wstring& text)
+{
+    const std::string utf8 = WideToUtf8(text);
+    size_t length = std::min(utf8.size(), sizeof area);
+    if (length < utf8.size())
+        while (length > 0 && (static_cast<uint8_t>(utf8[length]) & 0xC0) == 0x80)
+            --length;
+    std::memset(area, 0, sizeof area);
+    std::memcpy(area, utf8.data(), length);
+}
+
+std::unique_ptr<CRtrVmg> FreshTree()
+{
+    auto vmg = std::make_unique<CRtrVmg>();
+    vmg->Initialize();
+    return vmg;
+}
+
+// Cell `cell` (1-based) of `program`, or null. A program's cells follow each other in the list.
+CCi* CellOfProgram(const CPgci& pgc, const CPgi* program, int cell)
+{
+    if (!program || cell < 1 || cell > program->m_nCellCount)
+        return nullptr;
+    const auto& cells = pgc.m_listCi;
+    const auto first = std::find_if(cells.begin(), cells.end(), [&](const auto& c) { return c->m_pPgi == program; });
+    if (cells.end() - first < cell || first[cell - 1]->m_pPgi != program)
+        return nullptr;
+    return first[cell - 1].get();
+}
+
+// Puts `vmg` in place of the handle's tree. Nothing may keep pointing into the old one: the
+// cursor is reset and the job's programs are linked to the new tree.
+void ReplaceTree(CBrisol& brisol, std::unique_ptr<CRtrVmg> vmg)
+{
+    brisol.ResetCursor(CBrisol::CursorLevel::Pgc);
+    brisol.m_bModified = 0;
+    for (auto& job : brisol.m_programs) {
+        job->m_pVmg = vmg.get();
+        job->m_pOrgPgci = vmg->m_pOrgPgci.get();
+        job->m_pPgi = nullptr;
+    }
+    brisol.m_pVmg = std::move(vmg);
+}
+
+}  // namespace
+
+// --- the cursor ---
+
+void CBrisol::ResetCursor(CursorLevel level)
+{
+    switch (level) {
+    case CursorLevel::Pgc:
+        m_nCurPgc = -1;
+        m_pCurPgci = nullptr;
+        [[fallthrough]];
+    case CursorLevel::Program:
+        m_nCurProgram = 0;
+        m_pCurPgi = nullptr;
+        [[fallthrough]];
+    case CursorLevel::Cell:
+        m_nCurCell = 0;
+        m_pCurCi = nullptr;
+        [[fallthrough]];
+    case CursorLevel::EntryPoint:
+        m_nCurEntryPoint = 0;
+        m_pCurEpi = nullptr;
+    }
+}
+
+void CBrisol::SelectPgc(int pgc)
+{
+    if (m_pCurPgci && pgc == m_nCurPgc)
+        return;
+    CPgci* selected = m_pVmg->m_pOrgPgci.get();
+    if (pgc != 0) {
+        ++m_nCursorSearches;
+        selected = m_pVmg->m_pUdPgcit ? m_pVmg->m_pUdPgcit->GetUdPgci(static_cast<uint8_t>(pgc)) : nullptr;
+        if (!selected)
+            Refuse();
+    }
+    ResetCursor(CursorLevel::Pgc);
+    m_pCurPgci = selected;
+    m_nCurPgc = pgc;
+}
+
+void CBrisol::SelectProgram(int pgc, int program)
+{
+    SelectPgc(pgc);
+    if (pgc != 0) {
+        if (program != 0)
+            Refuse();
+        return;
+    }
+    if (program == m_nCurProgram)
+        return;
+    ++m_nCursorSearches;
+    CPgi* selected = m_pCurPgci->GetPgi(static_cast<uint8_t>(program));
+    if (!selected)
+        Refuse();
+    ResetCursor(CursorLevel::Program);
+    m_pCurPgi = selected;
+    m_nCurProgram = program;
+}
+
+void CBrisol::SelectCell(int pgc, int program, int cell)
+{
+    SelectProgram(pgc, program);
+    if (cell == m_nCurCell)
+        return;
+    ++m_nCursorSearches;
+    CCi* selected = pgc != 0 ? NodeAt(m_pCurPgci->m_listCi, static_cast<size_t>(cell))
+                             : CellOfProgram(*m_pCurPgci, m_pCurPgi, cell);
+    if (!selected)
+        Refuse();
+    ResetCursor(CursorLevel::Cell);
+    m_pCurCi = selected;
+    m_nCurCell = cell;
+}
+
+void CBrisol::SelectEntryPoint(int pgc, int program, int cell, int entryPoint)
+{
+    SelectCell(pgc, program, cell);
+    auto* movieCell = dynamic_cast<CMCi*>(m_pCurCi);
+    if (!movieCell)
+        Refuse();
+    if (entryPoint == m_nCurEntryPoint)
+        return;
+    ++m_nCursorSearches;
+    m_pCurEpi = movieCell->GetEntryPoint(static_cast<uint16_t>(entryPoint));
+    m_nCurEntryPoint = entryPoint;
+}
+
+// --- opening and saving ---
+
+void CBrisol::OpenRecording(const wchar_t* folder)
+{
+    if (!FolderExists(folder))
+        Refuse();
+    m_strFolder = JoinPath(folder, kRtavFolder);
+    // From here on the handle answers as a new one would: whatever the old tree held (and any
+    // unsaved deletion in it) must never be written into this folder.
+    ReplaceTree(*this, FreshTree());
+    if (!FolderExists(m_strFolder))
+        Refuse();
+    auto vmg = FreshTree();
+    vmg->ReadFromFile(JoinPath(m_strFolder, kIfoName));
+    ReplaceTree(*this, std::move(vmg));
+}
+
+void CBrisol::SaveRecording()
+{
+    if (!m_bModified)
+        return;
+    const std::wstring ifo = JoinPath(m_strFolder, kIfoName);
+    m_pVmg->WriteToFile(ifo);
+    CopyFileReplacing(ifo, JoinPath(m_strFolder, kBupName));
+    m_bModified = 0;
+}
+
+// --- queries ---
+
+void CBrisol::GetPgcCounts(int pgc, int* programs, int* cells)
+{
+    SelectPgc(pgc);
+    *programs = static_cast<int>(m_pCurPgci->m_listPgi.size());
+    *cells = static_cast<int>(m_pCurPgci->m_listCi.size());
+}
+
+void CBrisol::GetProgramInfo(int pgc, int program, RtavProgramRecord* record)
+{
+    SelectProgram(pgc, program);
+    if (!m_pCurPgi)
+        Refuse();
+    record->programType = m_pCurPgi->m_nProgramType;
+    record->cellCount = m_pCurPgi->m_nCellCount;
+    FillText(record->primaryText, m_pCurPgi->m_strPrimaryText);
+    FillText(record->secondaryText, m_pCurPgi->m_strSecondaryText);
+}
+
+void CBrisol::GetCellInfo(int pgc, int program, int cell, RtavCellRecord* record)
+{
+    SelectCell(pgc, program, cell);
+    if (!m_pCurCi)
+        Refuse();
+    if (const auto* movieCell = dynamic_cast<const CMCi*>(m_pCurCi)) {
+        record->kind = 0;
+        record->number = movieCell->m_pMVobi ? movieCell->m_pMVobi->GetNumber() : 0;
+        record->entryPointCount = static_cast<uint32_t>(movieCell->m_listEpi.size());
+        record->startPtm = movieCell->m_pMCGi->m_nStartPtm;
+        record->endPtm = movieCell->m_pMCGi->m_nEndPtm;
+    } else {
+        const auto* stillCell = static_cast<const CSCi*>(m_pCurCi);
+        record->kind = 1;
+        record->number = stillCell->m_pSCGi->m_nSVogNumber;
+        record->entryPointCount = static_cast<uint32_t>(stillCell->m_listEpi.size());
+    }
+}
+
+void CBrisol::GetEntryPointInfo(int pgc, int program, int cell, int entryPoint, RtavEntryPointRecord* record)
+{
+    SelectEntryPoint(pgc, program, cell, entryPoint);
+    if (m_pCurEpi) {
+        record->ptm = m_pCurEpi->m_nPtm;
+        FillText(record->primaryText, m_pCurEpi->m_strPrimaryText);
+        FillText(record->secondaryText, m_pCurEpi->m_strSecondaryText);
+    } else {
+        record->ptm = static_cast<CMCi*>(m_pCurCi)->m_pMCGi->m_nStartPtm;
+        record->primaryText[0] = 0;
+        record->secondaryText[0] = 0;
+    }
+}
+
+void CBrisol::GetVobInfo(int vob, RtavVobRecord* record)
+{
+    const CMVobi* vobi = m_pVmg->m_pMAvfit->m_pMAvfi->GetVobi(static_cast<uint16_t>(vob));
+    if (!vobi)
+        Refuse();
+    const CMVobGi& info = *vobi->m_pMVobGi;
+    m_pVmg->ToLocalSystemTime(info.m_recTime, &record->recorded);
+    record->streamInfoNumber = info.m_pSti ? info.m_pSti->GetNumber() : 0;
+    record->startPtm = info.m_nStartPtm;
+    record->endPtm = info.m_nEndPtm;
+    vobi->m_pTmapi->GetVobExtent(record->startSector, record->sectorCount);
+}
+
+void CBrisol::GetVobStreamInfo(int streamInfo, RtavVobStreamRecord* record)
+{
+    const CMVobSti* sti = m_pVmg->m_pMAvfit->GetSti(streamInfo);
+    if (!sti)
+        Refuse();
+    DecodeVideoAttributes(sti->m_wVideoAttr, &record->video);
+    record->audioStreamCount = sti->m_nAudioStreams;
+    DecodeAudioAttributes(sti->m_dwAudioAttr0, &record->audio0);
+    if (sti->m_nAudioStreams == 2)
+        DecodeAudioAttributes(sti->m_dwAudioAttr1, &record->audio1);
+}
+
+void CBrisol::FindVobu(int vob, uint64_t* time, RtavVobuRecord* record)
+{
+    const CMVobi* vobi = m_pVmg->m_pMAvfit->m_pMAvfi->GetVobi(static_cast<uint16_t>(vob));
+    if (!vobi)
+        Refuse();
+    // The host passes a time relative to the VOB's start; one that would wrap past the end of
+    // the 64-bit range lies outside every VOB.
+    const uint64_t start = vobi->m_pMVobGi->m_nStartPtm;
+    if (*time > UINT64_MAX - start)
+        Refuse();
+    *time += start;
+    VobuLocation found;
+    if (!vobi->m_pTmapi->FindVobu(*time, found))
+        Refuse();
+    *time -= start;
+    record->address = found.address;
+    record->offset = found.offset;
+    record->referenceInfo = found.vobu.m_nRefInfo;
+    record->playbackTime = found.vobu.m_nPlaybackTime;
+    record->size = found.vobu.m_nSize;
+}
+
+void CBrisol::GetPlaylistCount(int* count)
+{
+    *count = static_cast<int>(m_pVmg->m_pRtrVmgi->m_pPlSrpt->m_listPlSrp.size());
+}
+
+void CBrisol::GetPlaylistInfo(int playlist, RtavPlaylistRecord* record)
+{
+    const CPlSrp* entry = m_pVmg->m_pRtrVmgi->m_pPlSrpt->GetPlSrp(static_cast<uint8_t>(playlist));
+    if (!entry)
+        Refuse();
+    record->type = entry->m_nPlType;
+    record->pgcNumber = entry->m_nPgcNumber;
+    m_pVmg->ToLocalSystemTime(entry->m_recTime, &record->created);
+    FillText(record->primaryText, entry->m_strPrimaryText);
+    FillText(record->secondaryText, entry->m_strSecondaryText);
+}
+
+// --- attribute words ---
+
+void CBrisol::DecodeVideoAttributes(uint16_t word, RtavVideoAttributes* out)
+{
+    struct Resolution {
+        uint32_t width, fullHeight625, fullHeight525;
+    };
+    // Indexed by the resolution code in bits 5-3; code 3 is the half-height 352 picture.
+    constexpr std::array<Resolution, 8> kResolutions{{
+        {720, 576, 480}, {704, 576, 480}, {352, 576, 480}, {352, 288, 240},
+        {544, 576, 480}, {480, 576, 480}, {0, 0, 0}, {0, 0, 0},
+    }};
+    const Resolution& r = kResolutions[word >> 3 & 7];
+    out->mpeg2 = word >> 14 & 1;
+    out->lines625 = word >> 12 & 1;
+    out->wide = word >> 10 & 1;
+    out->width = r.width;
+    out->height = out->lines625 ? r.fullHeight625 : r.fullHeight525;
+}
+
+void CBrisol::DecodeAudioAttributes(uint32_t value, RtavAudioAttributes* out)
+{
+    // Bit-rate codes 1 to 14; 0 (none) and every other code report a rate of 0.
+    constexpr std::array<uint32_t, 14> kBitRates{64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 768, 1536};
+    const uint32_t code = value & 0xFF;
+    out->coding = value >> 21 & 7;
+    out->channels = value >> 8 & 0xF;
+    out->bitRate = code >= 1 && code <= kBitRates.size() ? kBitRates[code - 1] : 0;
+}
