@@ -4,6 +4,6 @@
 #include "platform/Errors.h"
 
 namespace {
-[[noreturn]] void NotYet() { RaiseError(Win32Error::CallNotImplemented); }
+[[noreturn, maybe_unused]] void NotYet() { RaiseError(Win32Error::CallNotImplemented); }
 }  // namespace
 
