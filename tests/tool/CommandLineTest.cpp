@@ -1,0 +1,138 @@
+// The conventions of the rtav command line: help, version, usage errors (exit 2) and library
+// failures (exit 1) with their one-line message.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "ToolProcess.h"
+
+namespace tooltest {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
+
+const std::vector<std::string> kCommands = {"record",          "info",   "find",  "delete-cell", "delete-program",
+                                            "delete-playlist", "remove", "check", "extract"};
+
+TEST(CommandLine, HelpListsEveryCommand)
+{
+    const ProcessResult result = RunRtav({"--help"});
+    EXPECT_EQ(result.status, 0);
+    for (const std::string& command : kCommands)
+        EXPECT_THAT(result.out, HasSubstr("  " + command + " ")) << command;
+    EXPECT_THAT(result.out, HasSubstr("Exit status"));
+}
+
+TEST(CommandLine, EveryCommandHasItsHelp)
+{
+    for (const std::string& command : kCommands) {
+        const ProcessResult result = RunRtav({command, "--help"});
+        EXPECT_EQ(result.status, 0) << command;
+        EXPECT_THAT(result.out, HasSubstr("Usage: rtav " + command)) << command;
+    }
+}
+
+TEST(CommandLine, RecordHelpExplainsHowOptionsJoinTheirSource)
+{
+    const ProcessResult result = RunRtav({"record", "--help"});
+    for (const char* option : {"--video", "--audio", "--title", "--subtitle", "--entry", "--lpcm", "--maker",
+                               "--maker-data", "--quiet"})
+        EXPECT_THAT(result.out, HasSubstr(option)) << option;
+    EXPECT_THAT(result.out, HasSubstr("follow the source they belong to"));
+}
+
+TEST(CommandLine, VersionIsTheProjectVersion)
+{
+    const ProcessResult result = RunRtav({"--version"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "rtav " RTAV_VERSION "\n");
+}
+
+struct UsageCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* message;  // a part of what stderr must say
+};
+
+void PrintTo(const UsageCase& c, std::ostream* out) { *out << c.name; }
+
+class UsageError : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(UsageError, ExitsWithTwoAndSaysWhy)
+{
+    ScratchFolder folder;
+    std::ofstream(folder / "big.bin") << std::string(10241, 'x');
+    std::ofstream(folder / "source.mpg") << "not checked before the library sees it";
+    std::vector<std::string> args;
+    for (std::string arg : GetParam().args) {
+        if (arg.rfind("@", 0) == 0)
+            arg = folder / arg.substr(1);
+        args.push_back(arg);
+    }
+    const ProcessResult result = RunRtav(args);
+    EXPECT_EQ(result.status, 2) << result.err;
+    EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CommandLine, UsageError,
+    ::testing::Values(
+        UsageCase{"NoCommand", {}, "A subcommand is required"},
+        UsageCase{"UnknownCommand", {"play", "x"}, "A subcommand is required"},
+        UsageCase{"InfoWithoutFolder", {"info"}, "DIR is required"},
+        UsageCase{"FindWithoutTime", {"find", "@", "1"}, "TIME is required"},
+        UsageCase{"FindWithBadTime", {"find", "@", "1", "1:75"}, "not a time"},
+        UsageCase{"FindWithWordForVob", {"find", "@", "first", "0"}, "VOB"},
+        UsageCase{"DeleteCellWithoutCell", {"delete-cell", "@", "0", "1"}, "CELL is required"},
+        UsageCase{"ExtraArgument", {"remove", "@", "again"}, "again"},
+        UsageCase{"MissingSource", {"record", "@out", "@absent.mpg"}, "absent.mpg"},
+        UsageCase{"TitleBeforeAnySource", {"record", "@out", "--title", "A", "@source.mpg"},
+                  "--title must follow the source"},
+        UsageCase{"TitleTwice", {"record", "@out", "@source.mpg", "--title", "A", "--title", "B"}, "given twice"},
+        UsageCase{"TitleTooLong", {"record", "@out", "@source.mpg", "--title", std::string(65, 't')}, "64 bytes"},
+        UsageCase{"AudioWithoutVideo", {"record", "@out", "@source.mpg", "--audio", "@source.mpg"},
+                  "--audio must follow the --video"},
+        UsageCase{"VideoWithoutAudio", {"record", "@out", "--video", "@source.mpg"}, "needs an --audio"},
+        UsageCase{"EntryNotATime", {"record", "@out", "@source.mpg", "--entry", "soon"}, "not a time"},
+        UsageCase{"MakerTooLong", {"record", "@out", "--maker", std::string(33, 'm')}, "at most 32"},
+        UsageCase{"MakerDataTooLarge", {"delete-program", "@", "1", "--maker-data", "@big.bin"}, "10240"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A failure of the library: "rtav: <what failed>: <its message> (code 0x........)", exit 1.
+const char* const kLibraryFailure = "rtav: [^\n]+: [^\n]+ \\(code 0x[0-9A-F]{8}\\)\n";
+
+TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
+{
+    ScratchFolder folder;  // holds no DVD_RTAV
+    const std::string dir = folder.path().string();
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"info", dir},
+             {"info", dir, "--json"},
+             {"find", dir, "1", "0"},
+             {"delete-cell", dir, "0", "1", "1"},
+             {"delete-program", dir, "1"},
+             {"delete-playlist", dir, "1"},
+             {"remove", dir},
+             {"extract", dir, "-o", folder / "out.mpg"}}) {
+        const ProcessResult result = RunRtav(args);
+        EXPECT_EQ(result.status, 1) << args[0];
+        EXPECT_THAT(result.err, MatchesRegex(kLibraryFailure)) << args[0];
+        EXPECT_THAT(result.err, HasSubstr(dir)) << args[0];
+        EXPECT_EQ(result.out, "") << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder / "out.mpg"));
+}
+
+TEST(CommandLine, ExtractRefusesToWriteToATerminal)
+{
+    ScratchFolder folder;
+    const ProcessResult result = RunOnTerminal({RtavPath(), "extract", folder.path().string()});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_THAT(result.out, HasSubstr("standard output is a terminal"));
+}
+
+}  // namespace
+}  // namespace tooltest

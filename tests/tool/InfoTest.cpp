@@ -1,0 +1,124 @@
+// `rtav info` in both forms, over a recording model built by hand: two programs (one
+// protected, with an entry point), a still cell, two VOBs of two attribute sets, a play list.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "Info.h"
+
+namespace rtavtool {
+namespace {
+
+using ::testing::HasSubstr;
+using nlohmann::json;
+
+constexpr uint64_t kSecond = 27'000'000;
+
+Recording SampleRecording()
+{
+    Recording r;
+    r.folder = "out";
+    Cell first{1, false, 1, 2 * kSecond, 5 * kSecond, {{1, 3 * kSecond, "Goal", ""}}};
+    r.programs.push_back({1, 0, "News", "Evening", {first}});
+    r.programs.push_back({2, 0x80, "Film", "", {{1, false, 2, 0, 90 * kSecond, {}}, {2, true, 4, 0, 0, {}}}});
+    r.vobs.push_back({1, {2026, 12, 6, 5, 18, 20, 30, 0}, 1, 2 * kSecond, 5 * kSecond, 0, 300});
+    r.vobs.push_back({2, {}, 2, 0, 90 * kSecond, 300, 5000});
+    r.streamSets.push_back({1, {1, 0, 1, 720, 480}, {{0, 1, 448}}});
+    r.streamSets.push_back({2, {1, 1, 0, 720, 576}, {{2, 1, 192}, {4, 1, 1536}}});
+    r.playlists.push_back({1, 0, 1, {2026, 12, 0, 6, 0, 9, 5, 0}, "Best of", "", {{1, false, 2, 0, 10 * kSecond, {}}}});
+    return r;
+}
+
+TEST(InfoJson, HoldsEveryPartWithStableKeys)
+{
+    const json doc = InfoJson(SampleRecording());
+    EXPECT_EQ(doc["schema"], kInfoSchemaVersion);
+    EXPECT_EQ(doc["folder"], "out");
+    ASSERT_EQ(doc["programs"].size(), 2u);
+
+    const json& news = doc["programs"][0];
+    EXPECT_EQ(news["number"], 1);
+    EXPECT_EQ(news["title"], "News");
+    EXPECT_EQ(news["subtitle"], "Evening");
+    EXPECT_EQ(news["protected"], false);
+    EXPECT_EQ(news["recorded"], "2026-12-05T18:20:30");
+    EXPECT_DOUBLE_EQ(news["duration"].get<double>(), 3.0);
+    const json& cell = news["cells"][0];
+    EXPECT_EQ(cell["kind"], "movie");
+    EXPECT_EQ(cell["vob"], 1);
+    EXPECT_EQ(cell["startPtm"], 2 * kSecond);
+    EXPECT_EQ(cell["endPtm"], 5 * kSecond);
+    EXPECT_EQ(cell["entryPoints"][0], json({{"number", 1}, {"ptm", 3 * kSecond}, {"time", 3.0}, {"title", "Goal"},
+                                             {"subtitle", ""}}));
+
+    const json& film = doc["programs"][1];
+    EXPECT_EQ(film["protected"], true);
+    EXPECT_EQ(film["type"], 0x80);
+    EXPECT_EQ(film["recorded"], nullptr);  // its VOB carries no date
+    EXPECT_DOUBLE_EQ(film["duration"].get<double>(), 90.0);
+    EXPECT_EQ(film["cells"][1], json({{"number", 2}, {"kind", "still"}, {"stillGroup", 4}}));
+
+    EXPECT_EQ(doc["vobs"][1], json({{"number", 2},
+                                    {"recorded", nullptr},
+                                    {"streamSet", 2},
+                                    {"startPtm", 0},
+                                    {"endPtm", 90 * kSecond},
+                                    {"duration", 90.0},
+                                    {"startSector", 300},
+                                    {"sectorCount", 5000},
+                                    {"bytes", 5000 * 2048}}));
+
+    const json& pal = doc["streamSets"][1];
+    EXPECT_EQ(pal["video"], json({{"coding", "MPEG-2"}, {"width", 720}, {"height", 576}, {"aspect", "4:3"}, {"lines", 625}}));
+    ASSERT_EQ(pal["audio"].size(), 2u);
+    EXPECT_EQ(pal["audio"][1], json({{"coding", "LPCM"}, {"codingCode", 4}, {"channels", 2}, {"dualMono", false},
+                                     {"bitRate", 1536}}));
+    EXPECT_EQ(doc["streamSets"][0]["video"]["aspect"], "16:9");
+
+    const json& list = doc["playlists"][0];
+    EXPECT_EQ(list["title"], "Best of");
+    EXPECT_EQ(list["pgc"], 1);
+    EXPECT_EQ(list["created"], "2026-12-06T00:09:05");
+    EXPECT_EQ(list["cells"][0]["vob"], 2);
+}
+
+TEST(InfoJson, AnEmptyRecordingHasEmptyLists)
+{
+    Recording empty;
+    empty.folder = "blank";
+    const json doc = InfoJson(empty);
+    for (const char* key : {"programs", "vobs", "streamSets", "playlists"}) {
+        ASSERT_TRUE(doc[key].is_array()) << key;
+        EXPECT_TRUE(doc[key].empty()) << key;
+    }
+}
+
+TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
+{
+    std::ostringstream out;
+    PrintInfo(SampleRecording(), out);
+    const std::string text = out.str();
+    for (const char* line : {
+             "Recording in out\n",
+             "Programs: 2\n",
+             "  Program 1: \"News\" / \"Evening\"\n",
+             "    recorded 2026-12-05 18:20:30, duration 00:00:03.000, 1 cell\n",
+             "    Cell 1: VOB 1, 00:00:02.000 - 00:00:05.000 (00:00:03.000)\n",
+             "      Entry point 1: 00:00:03.000 \"Goal\"\n",
+             "  Program 2: \"Film\" (protected)\n",
+             "    recorded (unknown), duration 00:01:30.000, 2 cells\n",
+             "    Cell 2: still pictures, group 4\n",
+             "VOBs: 2\n",
+             "    sectors 300 to 5300 (5000 sectors, 10240000 bytes), time stamps 00:00:00.000 - 00:01:30.000\n",
+             "  Set 1: video MPEG-2 720x480 16:9, 525 lines\n",
+             "    audio 1: AC-3 2ch 448 kbit/s\n",
+             "    audio 2: LPCM 2ch 1536 kbit/s\n",
+             "Play lists: 1\n",
+             "  Play list 1: \"Best of\", type 0, PGC 1, created 2026-12-06 00:09:05, duration 00:00:10.000, 1 cell\n",
+         })
+        EXPECT_THAT(text, HasSubstr(line));
+}
+
+}  // namespace
+}  // namespace rtavtool

@@ -1,0 +1,43 @@
+// Runs the built rtav (or any program) as a child process and collects what it printed.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tooltest {
+
+struct ProcessResult {
+    int status = -1;  // the exit status, or 128 + the signal that ended it
+    std::string out;  // standard output (on a terminal run: everything the terminal showed)
+    std::string err;  // standard error (empty on a terminal run)
+};
+
+// Runs argv[0] with standard input from /dev/null.
+ProcessResult RunProcess(const std::vector<std::string>& argv);
+
+// Runs with standard output and standard error on one pseudo-terminal.
+ProcessResult RunOnTerminal(const std::vector<std::string>& argv);
+
+// The built tool and a fixture of tests/data, by the paths the build gave.
+std::string RtavPath();
+std::string Fixture(const std::string& name);
+
+ProcessResult RunRtav(const std::vector<std::string>& args);
+
+// A fresh temporary folder, removed with its contents afterwards.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+}  // namespace tooltest

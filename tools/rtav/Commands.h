@@ -1,0 +1,66 @@
+// The subcommands of rtav, each a function over its parsed options. They print their results
+// on stdout and throw LibraryError, ToolError or UsageError; RunTool turns those into the
+// message on stderr and the exit status.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rtavtool {
+
+// A command line that parses but cannot be carried out as asked: exit status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The manufacturer record of a write or a deletion.
+struct MakerOptions {
+    std::string id = "rtav";
+    std::optional<std::string> dataFile;
+};
+
+struct SourceOptions {
+    std::string programStream;  // or the two elementary streams:
+    std::string video;
+    std::string audio;
+    std::optional<std::string> title;
+    std::string subtitle;
+    std::vector<int64_t> entries;  // 27 MHz ticks from the VOB's start
+    bool lpcm = false;
+
+    // The file named in messages: the program stream or the video.
+    const std::string& Name() const { return programStream.empty() ? video : programStream; }
+};
+
+struct RecordOptions {
+    std::string destination;
+    std::vector<SourceOptions> sources;
+    MakerOptions maker;
+    bool quiet = false;
+};
+
+struct ExtractOptions {
+    std::string folder;
+    int program = 1;
+    std::string output;  // empty or "-": standard output
+};
+
+void RunRecord(const RecordOptions& options);
+void RunInfo(const std::string& folder, bool json);
+void RunFind(const std::string& folder, int vob, int64_t time, bool json);
+void RunDeleteCell(const std::string& folder, int pgc, int program, int cell, const MakerOptions& maker);
+void RunDeleteProgram(const std::string& folder, int program, const MakerOptions& maker);
+void RunDeletePlaylist(const std::string& folder, int playlist, const MakerOptions& maker);
+void RunRemove(const std::string& folder);
+void RunExtract(const ExtractOptions& options);
+// Returns the exit status: 0 when the recording passes, 1 when it breaks a rule.
+int RunCheck(const std::string& folder);
+
+// The whole tool: parses argv, runs one subcommand, returns the exit status.
+int RunTool(int argc, char** argv);
+
+}  // namespace rtavtool

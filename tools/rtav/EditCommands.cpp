@@ -1,0 +1,70 @@
+// The deletions and `rtav remove`. A deletion saves the recording only when it succeeded.
+#include <filesystem>
+#include <iostream>
+
+#include "Commands.h"
+#include "Library.h"
+#include "Maker.h"
+
+namespace rtavtool {
+
+namespace {
+
+// Opens the recording, runs one deletion and saves what it changed.
+template <class Deletion>
+void Edit(const std::string& folder, const MakerOptions& makerOptions, const std::string& what, Deletion&& deletion)
+{
+    const MakerRecord maker(makerOptions);
+    OpenRecording recording(folder);
+    Check(deletion(recording.get(), maker.get()), "deleting " + what);
+    recording.Close();
+    std::cout << "Deleted " << what << " of " << folder << "\n";
+}
+
+}  // namespace
+
+void RunDeleteCell(const std::string& folder, int pgc, int program, int cell, const MakerOptions& maker)
+{
+    const std::string what = "cell " + std::to_string(cell) +
+                             (pgc == 0 ? " of program " + std::to_string(program) : " of PGC " + std::to_string(pgc));
+    Edit(folder, maker, what, [&](RtavHandle handle, const RtavManufacturerInfo* record) {
+        return RtavDeleteCell(handle, pgc, program, cell, record);
+    });
+}
+
+void RunDeleteProgram(const std::string& folder, int program, const MakerOptions& maker)
+{
+    Edit(folder, maker, "program " + std::to_string(program),
+         [&](RtavHandle handle, const RtavManufacturerInfo* record) {
+             return RtavDeleteProgram(handle, 0, program, record);
+         });
+}
+
+void RunDeletePlaylist(const std::string& folder, int playlist, const MakerOptions& maker)
+{
+    Edit(folder, maker, "play list " + std::to_string(playlist),
+         [&](RtavHandle handle, const RtavManufacturerInfo* record) {
+             return RtavDeletePlaylist(handle, playlist, record);
+         });
+}
+
+void RunRemove(const std::string& folder)
+{
+    // Opening names the recording's folder to the handle even when VR_MANGR.IFO turns out to be
+    // damaged, so that a recording that no longer reads can still be removed.
+    const std::filesystem::path recording = std::filesystem::path(folder) / "DVD_RTAV";
+    std::error_code error;
+    Handle handle;
+    const int opened = RtavOpen(handle.get(), Utf8ToWide(folder).c_str());
+    if (opened != RTAV_OK && !std::filesystem::is_directory(recording, error))
+        Check(opened, "opening the recording in " + folder);
+    if (opened != RTAV_OK)
+        std::cerr << "rtav: warning: " << DescribeFailure(LibraryError("reading the recording in " + folder, opened))
+                  << "; removing its files all the same\n";
+    Check(RtavDeleteRecording(handle.get()), "removing the recording in " + folder);
+    if (std::filesystem::exists(recording, error))
+        throw ToolError("the recording in " + folder + " is still there");
+    std::cout << "Removed the recording in " << folder << "\n";
+}
+
+}  // namespace rtavtool

@@ -1,0 +1,125 @@
+// `rtav extract`: a program's VOBUs copied out of VR_MOVIE.VRO, cell by cell, as one plain
+// program stream. Deletions change only the management information, so the sectors are taken
+// where the recording says they are, and each range is checked to start with a pack.
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "Commands.h"
+#include "Library.h"
+#include "Recording.h"
+
+namespace rtavtool {
+
+namespace {
+
+constexpr std::array<uint8_t, 4> kPackStart = {0x00, 0x00, 0x01, 0xBA};
+constexpr size_t kCopySectors = 512;
+
+struct SectorRange {
+    uint64_t first = 0;  // in VR_MOVIE.VRO
+    uint64_t count = 0;
+};
+
+// The sector of the VOB (from its first) at which the VOBU holding ptm starts, or ends.
+uint64_t VobuBoundary(RtavHandle handle, const Vob& vob, uint64_t ptm, bool end)
+{
+    uint64_t time = ptm - vob.startPtm;
+    RtavVobuRecord vobu{};
+    vobu.cbSize = sizeof vobu;
+    Check(RtavFindVobu(handle, vob.number, &time, &vobu), "finding the VOBUs of VOB " + std::to_string(vob.number));
+    return std::min<uint64_t>(vobu.address + (end ? vobu.size : 0), vob.sectorCount);
+}
+
+// The sectors of the VOBUs a movie cell plays: the whole VOB when the cell covers it.
+SectorRange CellSectors(RtavHandle handle, const Recording& recording, const Cell& cell)
+{
+    const Vob* vob = recording.FindVob(cell.vob);
+    if (!vob)
+        throw ToolError("cell " + std::to_string(cell.number) + " plays VOB " + std::to_string(cell.vob) +
+                        ", which the recording does not hold");
+    const uint64_t first = cell.startPtm <= vob->startPtm ? 0 : VobuBoundary(handle, *vob, cell.startPtm, false);
+    const uint64_t last = cell.endPtm >= vob->endPtm ? vob->sectorCount : VobuBoundary(handle, *vob, cell.endPtm, true);
+    return {vob->startSector + first, last > first ? last - first : 0};
+}
+
+void CopySectors(std::ifstream& movie, const SectorRange& range, std::ostream& out)
+{
+    std::vector<char> buffer(kCopySectors * kSectorSize);
+    movie.seekg(static_cast<std::streamoff>(range.first * kSectorSize));
+    for (uint64_t done = 0; done < range.count;) {
+        const uint64_t sectors = std::min<uint64_t>(kCopySectors, range.count - done);
+        const auto bytes = static_cast<std::streamsize>(sectors * kSectorSize);
+        if (!movie.read(buffer.data(), bytes))
+            throw ToolError("VR_MOVIE.VRO ends before sector " + std::to_string(range.first + range.count));
+        if (done == 0 && !std::equal(kPackStart.begin(), kPackStart.end(), reinterpret_cast<uint8_t*>(buffer.data())))
+            throw ToolError("VR_MOVIE.VRO holds no pack at sector " + std::to_string(range.first) +
+                            ", where the recording places a VOB");
+        if (!out.write(buffer.data(), bytes))
+            throw ToolError("cannot write the program stream");
+        done += sectors;
+    }
+}
+
+const Program& FindProgram(const Recording& recording, int number)
+{
+    if (number < 1 || static_cast<size_t>(number) > recording.programs.size())
+        throw ToolError("the recording has " + std::to_string(recording.programs.size()) +
+                         " programs; there is no program " + std::to_string(number));
+    return recording.programs[static_cast<size_t>(number) - 1];
+}
+
+}  // namespace
+
+void RunExtract(const ExtractOptions& options)
+{
+    const bool toStdout = options.output.empty() || options.output == "-";
+    if (toStdout && isatty(STDOUT_FILENO))
+        throw UsageError("standard output is a terminal; name a file with -o");
+    OpenRecording handle(options.folder);
+    const Recording recording = ReadRecording(handle.get(), options.folder);
+    const Program& program = FindProgram(recording, options.program);
+
+    std::vector<SectorRange> ranges;
+    for (const Cell& cell : program.cells)
+        if (!cell.still)
+            ranges.push_back(CellSectors(handle.get(), recording, cell));
+
+    const auto moviePath = std::filesystem::path(options.folder) / "DVD_RTAV" / "VR_MOVIE.VRO";
+    std::ifstream movie(moviePath, std::ios::binary);
+    if (!movie)
+        throw ToolError("cannot read " + moviePath.string());
+    std::ofstream file;
+    if (!toStdout) {
+        file.open(options.output, std::ios::binary | std::ios::trunc);
+        if (!file)
+            throw ToolError("cannot create " + options.output);
+    }
+    std::ostream& out = toStdout ? std::cout : file;
+    uint64_t sectors = 0;
+    try {
+        for (const SectorRange& range : ranges) {
+            CopySectors(movie, range, out);
+            sectors += range.count;
+        }
+        if (!out.flush())
+            throw ToolError("cannot write the program stream");
+    } catch (...) {
+        // A half-written file would pass for the program; leave none.
+        if (!toStdout) {
+            file.close();
+            std::error_code ignored;
+            std::filesystem::remove(options.output, ignored);
+        }
+        throw;
+    }
+    (toStdout ? std::cerr : std::cout) << "Extracted program " << options.program << ": " << ranges.size()
+                                       << (ranges.size() == 1 ? " cell, " : " cells, ") << sectors * kSectorSize
+                                       << " bytes" << (toStdout ? "" : " to " + options.output) << "\n";
+}
+
+}  // namespace rtavtool

@@ -1,0 +1,23 @@
+// `rtav info`: the recording as text for people and as one JSON document (docs/cli.md gives
+// its schema).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <string>
+
+#include "Recording.h"
+
+namespace rtavtool {
+
+// The schema's version, the document's "schema" field; raised only when a key changes meaning
+// or goes away.
+constexpr int kInfoSchemaVersion = 1;
+
+void PrintInfo(const Recording& recording, std::ostream& out);
+nlohmann::json InfoJson(const Recording& recording);
+
+// "2026-12-18 11:02:03" (separator ' ') or "2026-12-18T11:02:03" (separator 'T').
+std::string FormatDate(const RtavSystemTime& time, char separator);
+
+}  // namespace rtavtool

@@ -1,0 +1,134 @@
+// The JSON form of `rtav info` (schema in docs/cli.md). Times are exact 27 MHz tick counts
+// ("...Ptm") beside durations in seconds; absent dates are null.
+#include "Info.h"
+#include "StreamDescription.h"
+#include "TimeArgument.h"
+
+namespace rtavtool {
+
+namespace {
+
+using nlohmann::json;
+
+json Date(const RtavSystemTime& time)
+{
+    const auto known = KnownTime(time);
+    return known ? json(FormatDate(*known, 'T')) : json(nullptr);
+}
+
+json CellsJson(const std::vector<Cell>& cells)
+{
+    json list = json::array();
+    for (const Cell& cell : cells) {
+        json item = {{"number", cell.number}, {"kind", cell.still ? "still" : "movie"}};
+        if (cell.still) {
+            item["stillGroup"] = cell.vob;
+        } else {
+            json points = json::array();
+            for (const EntryPoint& point : cell.entryPoints)
+                points.push_back({{"number", point.number},
+                                  {"ptm", point.ptm},
+                                  {"time", TicksToSeconds(point.ptm)},
+                                  {"title", point.title},
+                                  {"subtitle", point.subtitle}});
+            item["vob"] = cell.vob;
+            item["startPtm"] = cell.startPtm;
+            item["endPtm"] = cell.endPtm;
+            item["duration"] = TicksToSeconds(Recording::CellDuration(cell));
+            item["entryPoints"] = std::move(points);
+        }
+        list.push_back(std::move(item));
+    }
+    return list;
+}
+
+json ProgramsJson(const Recording& recording)
+{
+    json list = json::array();
+    for (const Program& program : recording.programs) {
+        const auto recorded = recording.Recorded(program);
+        list.push_back({{"number", program.number},
+                        {"title", program.title},
+                        {"subtitle", program.subtitle},
+                        {"type", program.type},
+                        {"protected", program.IsProtected()},
+                        {"recorded", recorded ? Date(*recorded) : json(nullptr)},
+                        {"duration", TicksToSeconds(Recording::Duration(program.cells))},
+                        {"cells", CellsJson(program.cells)}});
+    }
+    return list;
+}
+
+json VobsJson(const Recording& recording)
+{
+    json list = json::array();
+    for (const Vob& vob : recording.vobs)
+        list.push_back({{"number", vob.number},
+                        {"recorded", Date(vob.recorded)},
+                        {"streamSet", vob.streamSet},
+                        {"startPtm", vob.startPtm},
+                        {"endPtm", vob.endPtm},
+                        {"duration", TicksToSeconds(vob.Duration())},
+                        {"startSector", vob.startSector},
+                        {"sectorCount", vob.sectorCount},
+                        {"bytes", vob.sectorCount * kSectorSize}});
+    return list;
+}
+
+json AudioJson(const RtavAudioAttributes& audio)
+{
+    return {{"coding", AudioCodingName(audio)},
+            {"codingCode", audio.coding},
+            {"channels", ChannelCount(audio)},
+            {"dualMono", audio.channels == kDualMonoChannelCode},
+            {"bitRate", audio.bitRate ? json(audio.bitRate) : json(nullptr)}};
+}
+
+json StreamSetsJson(const Recording& recording)
+{
+    json list = json::array();
+    for (const StreamSet& set : recording.streamSets) {
+        json audio = json::array();
+        for (const RtavAudioAttributes& stream : set.audio)
+            audio.push_back(AudioJson(stream));
+        const RtavVideoAttributes& v = set.video;
+        list.push_back({{"number", set.number},
+                        {"video",
+                         {{"coding", VideoCodingName(v)},
+                          {"width", v.width},
+                          {"height", v.height},
+                          {"aspect", AspectName(v)},
+                          {"lines", LineCount(v)}}},
+                        {"audio", std::move(audio)}});
+    }
+    return list;
+}
+
+json PlaylistsJson(const Recording& recording)
+{
+    json list = json::array();
+    for (const Playlist& playlist : recording.playlists)
+        list.push_back({{"number", playlist.number},
+                        {"title", playlist.title},
+                        {"subtitle", playlist.subtitle},
+                        {"type", playlist.type},
+                        {"pgc", playlist.pgc},
+                        {"created", Date(playlist.created)},
+                        {"duration", TicksToSeconds(Recording::Duration(playlist.cells))},
+                        {"cells", CellsJson(playlist.cells)}});
+    return list;
+}
+
+}  // namespace
+
+json InfoJson(const Recording& recording)
+{
+    return {{"schema", kInfoSchemaVersion},
+            {"folder", recording.folder},
+            {"programs", ProgramsJson(recording)},
+            {"vobs", VobsJson(recording)},
+            {"streamSets", StreamSetsJson(recording)},
+            {"playlists", PlaylistsJson(recording)}};
+}
+
+}  // namespace rtavtool

@@ -1,0 +1,113 @@
+// The text form of `rtav info`.
+#include <cstdio>
+
+#include "Info.h"
+#include "StreamDescription.h"
+#include "TimeArgument.h"
+
+namespace rtavtool {
+
+namespace {
+
+std::string Plural(size_t count, const char* noun)
+{
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string Texts(const std::string& title, const std::string& subtitle)
+{
+    return subtitle.empty() ? Quoted(title) : Quoted(title) + " / " + Quoted(subtitle);
+}
+
+void PrintCells(const std::vector<Cell>& cells, std::ostream& out)
+{
+    for (const Cell& cell : cells) {
+        out << "    Cell " << cell.number << ": ";
+        if (cell.still) {
+            out << "still pictures, group " << cell.vob << "\n";
+            continue;
+        }
+        out << "VOB " << cell.vob << ", " << FormatTime(cell.startPtm) << " - " << FormatTime(cell.endPtm) << " ("
+            << FormatTime(Recording::CellDuration(cell)) << ")\n";
+        for (const EntryPoint& point : cell.entryPoints) {
+            out << "      Entry point " << point.number << ": " << FormatTime(point.ptm);
+            if (!point.title.empty() || !point.subtitle.empty())
+                out << " " << Texts(point.title, point.subtitle);
+            out << "\n";
+        }
+    }
+}
+
+void PrintPrograms(const Recording& recording, std::ostream& out)
+{
+    out << "Programs: " << recording.programs.size() << "\n";
+    for (const Program& program : recording.programs) {
+        out << "  Program " << program.number << ": " << Texts(program.title, program.subtitle)
+            << (program.IsProtected() ? " (protected)" : "") << "\n";
+        const auto recorded = recording.Recorded(program);
+        out << "    recorded " << (recorded ? FormatDate(*recorded, ' ') : "(unknown)") << ", duration "
+            << FormatTime(Recording::Duration(program.cells)) << ", " << Plural(program.cells.size(), "cell") << "\n";
+        PrintCells(program.cells, out);
+    }
+}
+
+void PrintVobs(const Recording& recording, std::ostream& out)
+{
+    out << "VOBs: " << recording.vobs.size() << "\n";
+    for (const Vob& vob : recording.vobs) {
+        const auto recorded = KnownTime(vob.recorded);
+        out << "  VOB " << vob.number << ": recorded " << (recorded ? FormatDate(*recorded, ' ') : "(unknown)")
+            << ", " << FormatTime(vob.Duration()) << ", stream set "
+            << vob.streamSet << "\n";
+        out << "    sectors " << vob.startSector << " to " << uint64_t{vob.startSector} + vob.sectorCount << " ("
+            << Plural(vob.sectorCount, "sector") << ", " << uint64_t{vob.sectorCount} * kSectorSize
+            << " bytes), time stamps " << FormatTime(vob.startPtm) << " - " << FormatTime(vob.endPtm) << "\n";
+    }
+}
+
+void PrintStreamSets(const Recording& recording, std::ostream& out)
+{
+    out << "Stream attribute sets: " << recording.streamSets.size() << "\n";
+    for (const StreamSet& set : recording.streamSets) {
+        out << "  Set " << set.number << ": video " << DescribeVideo(set.video) << "\n";
+        for (size_t a = 0; a < set.audio.size(); ++a)
+            out << "    audio " << a + 1 << ": " << DescribeAudio(set.audio[a]) << "\n";
+    }
+}
+
+void PrintPlaylists(const Recording& recording, std::ostream& out)
+{
+    out << "Play lists: " << recording.playlists.size() << "\n";
+    for (const Playlist& playlist : recording.playlists) {
+        const auto created = KnownTime(playlist.created);
+        out << "  Play list " << playlist.number << ": " << Texts(playlist.title, playlist.subtitle) << ", type "
+            << playlist.type << ", PGC " << playlist.pgc << ", created "
+            << (created ? FormatDate(*created, ' ') : "(unknown)") << ", duration "
+            << FormatTime(Recording::Duration(playlist.cells)) << ", " << Plural(playlist.cells.size(), "cell")
+            << "\n";
+        PrintCells(playlist.cells, out);
+    }
+}
+
+}  // namespace
+
+std::string FormatDate(const RtavSystemTime& time, char separator)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02u%c%02u:%02u:%02u", time.wYear, time.wMonth, time.wDay, separator,
+                  time.wHour, time.wMinute, time.wSecond);
+    return text;
+}
+
+void PrintInfo(const Recording& recording, std::ostream& out)
+{
+    out << "Recording in " << recording.folder << "\n";
+    PrintPrograms(recording, out);
+    PrintVobs(recording, out);
+    PrintStreamSets(recording, out);
+    PrintPlaylists(recording, out);
+}
+
+}  // namespace rtavtool

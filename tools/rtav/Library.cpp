@@ -1,0 +1,96 @@
+#include "Library.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace rtavtool {
+
+LibraryError::LibraryError(std::string what, int code) : std::runtime_error(std::move(what)), m_code(code) {}
+
+void Check(int code, std::string_view what)
+{
+    if (code != RTAV_OK)
+        throw LibraryError(std::string(what), code);
+}
+
+std::string ErrorText(int code)
+{
+    const int length = RtavGetErrorMessage(code, nullptr, 0);
+    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    RtavGetErrorMessage(code, buffer.data(), buffer.size());
+    return buffer.data();
+}
+
+std::string DescribeFailure(const LibraryError& error)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(error.code()));
+    return std::string(error.what()) + ": " + ErrorText(error.code()) + " (code " + code + ")";
+}
+
+Handle::Handle() { Check(RtavCreate(&m_handle), "creating a handle"); }
+
+Handle::~Handle() { RtavDestroy(m_handle); }
+
+OpenRecording::OpenRecording(const std::string& folder)
+{
+    Check(RtavOpen(m_handle.get(), Utf8ToWide(folder).c_str()), "opening the recording in " + folder);
+}
+
+void OpenRecording::Close() { Check(RtavClose(m_handle.get()), "saving the recording"); }
+
+namespace {
+
+constexpr wchar_t kReplacement = 0xFFFD;
+
+// The number of continuation bytes after a lead byte, or -1 for a byte that cannot lead.
+int ContinuationCount(unsigned char lead)
+{
+    if (lead < 0x80)
+        return 0;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return 1;
+    if (lead >= 0xE0 && lead <= 0xEF)
+        return 2;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        return 3;
+    return -1;
+}
+
+}  // namespace
+
+std::wstring Utf8ToWide(std::string_view text)
+{
+    static constexpr unsigned char kLeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
+    static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
+    auto continuation = [&](size_t at) { return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    std::wstring wide;
+    for (size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int count = ContinuationCount(lead);
+        if (count < 0) {
+            wide += kReplacement;
+            ++i;
+            continue;
+        }
+        char32_t point = lead & kLeadMask[count];
+        size_t length = 1;
+        for (; length <= static_cast<size_t>(count) && continuation(i + length); ++length)
+            point = (point << 6) | (static_cast<unsigned char>(text[i + length]) & 0x3F);
+        const bool whole = length == static_cast<size_t>(count) + 1;
+        const bool valid = whole && point >= kSmallest[count] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+        wide += valid ? static_cast<wchar_t>(point) : kReplacement;
+        i += length;
+    }
+    return wide;
+}
+
+std::string FieldText(const char (&field)[RTAV_TEXT_SIZE])
+{
+    size_t length = 0;
+    while (length < RTAV_TEXT_SIZE && field[length] != '\0')
+        ++length;
+    return std::string(field, length);
+}
+
+}  // namespace rtavtool

@@ -1,0 +1,70 @@
+// The tool's side of the C interface: an owning handle, failures as exceptions, text helpers.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "rtav/rtav.h"
+
+namespace rtavtool {
+
+// A library call that did not return 0: what the tool was doing, and the code.
+class LibraryError : public std::runtime_error {
+public:
+    LibraryError(std::string what, int code);
+    int code() const { return m_code; }
+
+private:
+    int m_code;
+};
+
+// A failure of the tool itself (a file it cannot read or write): exit status 1 like a library
+// failure, without a code.
+class ToolError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Throws LibraryError when code is not 0.
+void Check(int code, std::string_view what);
+
+// The library's one-line text for a code.
+std::string ErrorText(int code);
+
+// "<what>: <message> (code 0x...)", the line printed after "rtav: ".
+std::string DescribeFailure(const LibraryError& error);
+
+// An RtavHandle that is destroyed with its owner.
+class Handle {
+public:
+    Handle();
+    ~Handle();
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+
+    RtavHandle get() const { return m_handle; }
+
+private:
+    RtavHandle m_handle = nullptr;
+};
+
+// A handle on an opened recording; Close saves it when a deletion changed it.
+class OpenRecording {
+public:
+    explicit OpenRecording(const std::string& folder);
+    RtavHandle get() const { return m_handle.get(); }
+    void Close();
+
+private:
+    Handle m_handle;
+};
+
+// UTF-8 arguments to the library's wide strings (one wchar_t per code point); a malformed byte
+// becomes U+FFFD.
+std::wstring Utf8ToWide(std::string_view text);
+
+// A 65-byte text field of an output record: zero-padded, unterminated only when full.
+std::string FieldText(const char (&field)[RTAV_TEXT_SIZE]);
+
+}  // namespace rtavtool

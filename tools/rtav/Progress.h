@@ -1,0 +1,57 @@
+// What `rtav record` shows while the library writes: a bar redrawn in place on a terminal,
+// a few plain lines otherwise, nothing with --quiet.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rtav/rtav.h"
+
+namespace rtavtool {
+
+enum class ProgressStyle { Bar, Lines, Quiet };
+
+class ProgressReporter {
+public:
+    using Clock = std::function<double()>;  // seconds from any fixed point
+
+    // expected: per VOB of the job, in order, the estimated number of pictures (nullopt when
+    // unknown).
+    ProgressReporter(ProgressStyle style, std::FILE* out, std::vector<std::optional<uint64_t>> expected, Clock clock);
+
+    void Report(const RtavProgress& progress);
+    // Ends the bar's line, once the write has returned.
+    void Finish();
+
+    // The bar's text for the VOB being written (without the carriage return), for the tests.
+    std::string BarText() const;
+
+private:
+    void StartVob(int libraryVobNumber);
+    void EndVob();
+    void Line(const std::string& text);
+    void Redraw();
+    double PictureRate() const;
+    // The estimate for the VOB being written; 0 when unknown.
+    uint64_t ExpectedPictures() const;
+
+    ProgressStyle m_style;
+    std::FILE* m_out;
+    std::vector<std::optional<uint64_t>> m_expected;
+    Clock m_clock;
+
+    int m_libraryVob = 0;  // the library's number of the VOB being written; 0 before the first
+    size_t m_jobIndex = 0; // its position in the job, 1-based
+    uint64_t m_pictures = 0;
+    double m_vobStart = 0;
+    double m_lastDraw = -1;
+    double m_lastLine = 0;
+    int m_phase = -1;
+    bool m_barShown = false;
+};
+
+}  // namespace rtavtool

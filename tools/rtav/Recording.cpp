@@ -1,0 +1,191 @@
+#include "Recording.h"
+
+#include <algorithm>
+
+#include "Library.h"
+
+namespace rtavtool {
+
+namespace {
+
+constexpr int kMaxVobs = 999;
+constexpr int kMaxStreamSets = 64;
+
+template <class Record>
+Record Sized()
+{
+    Record record{};
+    record.cbSize = sizeof(Record);
+    return record;
+}
+
+// Lists without a count (VOBs, stream attribute sets) are read until a number names nothing.
+template <class Read>
+void ReadUntilMissing(int limit, Read&& read)
+{
+    for (int number = 1; number <= limit; ++number)
+        if (!read(number))
+            return;
+}
+
+std::vector<EntryPoint> ReadEntryPoints(RtavHandle handle, int pgc, int program, int cell, int count)
+{
+    std::vector<EntryPoint> points;
+    for (int e = 1; e <= count; ++e) {
+        auto record = Sized<RtavEntryPointRecord>();
+        Check(RtavGetEntryPointInfo(handle, pgc, program, cell, e, &record),
+              "reading entry point " + std::to_string(e) + " of cell " + std::to_string(cell));
+        points.push_back({e, record.ptm, FieldText(record.primaryText), FieldText(record.secondaryText)});
+    }
+    return points;
+}
+
+std::vector<Cell> ReadCells(RtavHandle handle, int pgc, int program, int count)
+{
+    std::vector<Cell> cells;
+    for (int c = 1; c <= count; ++c) {
+        auto record = Sized<RtavCellRecord>();
+        Check(RtavGetCellInfo(handle, pgc, program, c, &record), "reading cell " + std::to_string(c));
+        Cell cell;
+        cell.number = c;
+        cell.still = record.kind != 0;
+        cell.vob = static_cast<int>(record.number);
+        if (!cell.still) {
+            cell.startPtm = record.startPtm;
+            cell.endPtm = record.endPtm;
+            cell.entryPoints =
+                ReadEntryPoints(handle, pgc, program, c, static_cast<int>(record.entryPointCount));
+        }
+        cells.push_back(std::move(cell));
+    }
+    return cells;
+}
+
+std::vector<Program> ReadPrograms(RtavHandle handle)
+{
+    int programs = 0, cells = 0;
+    Check(RtavGetPgcCounts(handle, 0, &programs, &cells), "counting the programs");
+    std::vector<Program> list;
+    for (int p = 1; p <= programs; ++p) {
+        auto record = Sized<RtavProgramRecord>();
+        Check(RtavGetProgramInfo(handle, 0, p, &record), "reading program " + std::to_string(p));
+        Program program;
+        program.number = p;
+        program.type = record.programType;
+        program.title = FieldText(record.primaryText);
+        program.subtitle = FieldText(record.secondaryText);
+        program.cells = ReadCells(handle, 0, p, static_cast<int>(record.cellCount));
+        list.push_back(std::move(program));
+    }
+    return list;
+}
+
+std::vector<Vob> ReadVobs(RtavHandle handle)
+{
+    std::vector<Vob> vobs;
+    ReadUntilMissing(kMaxVobs, [&](int v) {
+        auto record = Sized<RtavVobRecord>();
+        const int code = RtavGetVobInfo(handle, v, &record);
+        if (code == RTAV_ERROR_INVALID_PARAMETER)
+            return false;
+        Check(code, "reading VOB " + std::to_string(v));
+        vobs.push_back({v, record.recorded, static_cast<int>(record.streamInfoNumber), record.startPtm,
+                        record.endPtm, record.startSector, record.sectorCount});
+        return true;
+    });
+    return vobs;
+}
+
+std::vector<StreamSet> ReadStreamSets(RtavHandle handle)
+{
+    std::vector<StreamSet> sets;
+    ReadUntilMissing(kMaxStreamSets, [&](int s) {
+        auto record = Sized<RtavVobStreamRecord>();
+        const int code = RtavGetVobStreamInfo(handle, s, &record);
+        if (code == RTAV_ERROR_INVALID_PARAMETER)
+            return false;
+        Check(code, "reading stream attribute set " + std::to_string(s));
+        StreamSet set{s, record.video, {}};
+        if (record.audioStreamCount >= 1)
+            set.audio.push_back(record.audio0);
+        if (record.audioStreamCount == 2)
+            set.audio.push_back(record.audio1);
+        sets.push_back(std::move(set));
+        return true;
+    });
+    return sets;
+}
+
+std::vector<Playlist> ReadPlaylists(RtavHandle handle)
+{
+    int count = 0;
+    Check(RtavGetPlaylistCount(handle, &count), "counting the play lists");
+    std::vector<Playlist> list;
+    for (int l = 1; l <= count; ++l) {
+        auto record = Sized<RtavPlaylistRecord>();
+        Check(RtavGetPlaylistInfo(handle, l, &record), "reading play list " + std::to_string(l));
+        Playlist playlist{l, record.type, static_cast<int>(record.pgcNumber), record.created,
+                          FieldText(record.primaryText), FieldText(record.secondaryText), {}};
+        int programs = 0, cells = 0;
+        Check(RtavGetPgcCounts(handle, playlist.pgc, &programs, &cells),
+              "counting the cells of play list " + std::to_string(l));
+        playlist.cells = ReadCells(handle, playlist.pgc, 0, cells);
+        list.push_back(std::move(playlist));
+    }
+    return list;
+}
+
+}  // namespace
+
+const Vob* Recording::FindVob(int number) const
+{
+    auto it = std::find_if(vobs.begin(), vobs.end(), [&](const Vob& v) { return v.number == number; });
+    return it == vobs.end() ? nullptr : &*it;
+}
+
+const StreamSet* Recording::FindStreamSet(int number) const
+{
+    auto it = std::find_if(streamSets.begin(), streamSets.end(), [&](const StreamSet& s) { return s.number == number; });
+    return it == streamSets.end() ? nullptr : &*it;
+}
+
+uint64_t Recording::CellDuration(const Cell& cell)
+{
+    return !cell.still && cell.endPtm > cell.startPtm ? cell.endPtm - cell.startPtm : 0;
+}
+
+uint64_t Recording::Duration(const std::vector<Cell>& cells)
+{
+    uint64_t total = 0;
+    for (const Cell& cell : cells)
+        total += CellDuration(cell);
+    return total;
+}
+
+std::optional<RtavSystemTime> Recording::Recorded(const Program& program) const
+{
+    for (const Cell& cell : program.cells)
+        if (const Vob* vob = cell.still ? nullptr : FindVob(cell.vob))
+            return KnownTime(vob->recorded);
+    return std::nullopt;
+}
+
+Recording ReadRecording(RtavHandle handle, const std::string& folder)
+{
+    Recording recording;
+    recording.folder = folder;
+    recording.programs = ReadPrograms(handle);
+    recording.vobs = ReadVobs(handle);
+    recording.streamSets = ReadStreamSets(handle);
+    recording.playlists = ReadPlaylists(handle);
+    return recording;
+}
+
+std::optional<RtavSystemTime> KnownTime(const RtavSystemTime& time)
+{
+    if (time.wYear == 0 && time.wMonth == 0 && time.wDay == 0)
+        return std::nullopt;
+    return time;
+}
+
+}  // namespace rtavtool

@@ -1,0 +1,92 @@
+// What `rtav info` shows: the whole recording read once through the query functions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "rtav/rtav.h"
+
+namespace rtavtool {
+
+// VR_MOVIE.VRO is addressed in sectors of this size.
+constexpr uint64_t kSectorSize = 2048;
+
+struct EntryPoint {
+    int number = 0;
+    uint64_t ptm = 0;
+    std::string title;
+    std::string subtitle;
+};
+
+struct Cell {
+    int number = 0;
+    bool still = false;
+    int vob = 0;  // movie cell: the VOB it plays; still cell: its still picture VOB group
+    uint64_t startPtm = 0;
+    uint64_t endPtm = 0;
+    std::vector<EntryPoint> entryPoints;
+};
+
+struct Program {
+    int number = 0;
+    uint32_t type = 0;
+    std::string title;
+    std::string subtitle;
+    std::vector<Cell> cells;
+
+    bool IsProtected() const { return (type & 0x80) != 0; }
+};
+
+struct Vob {
+    int number = 0;
+    RtavSystemTime recorded{};
+    int streamSet = 0;
+    uint64_t startPtm = 0;
+    uint64_t endPtm = 0;
+    uint32_t startSector = 0;
+    uint32_t sectorCount = 0;
+
+    uint64_t Duration() const { return endPtm > startPtm ? endPtm - startPtm : 0; }
+};
+
+struct StreamSet {
+    int number = 0;
+    RtavVideoAttributes video{};
+    std::vector<RtavAudioAttributes> audio;
+};
+
+struct Playlist {
+    int number = 0;
+    uint32_t type = 0;
+    int pgc = 0;
+    RtavSystemTime created{};
+    std::string title;
+    std::string subtitle;
+    std::vector<Cell> cells;
+};
+
+struct Recording {
+    std::string folder;
+    std::vector<Program> programs;
+    std::vector<Vob> vobs;
+    std::vector<StreamSet> streamSets;
+    std::vector<Playlist> playlists;
+
+    const Vob* FindVob(int number) const;
+    const StreamSet* FindStreamSet(int number) const;
+    // A movie cell's playing time; 0 for a still cell or one whose end is before its start.
+    static uint64_t CellDuration(const Cell& cell);
+    static uint64_t Duration(const std::vector<Cell>& cells);
+    // The recording time of the first VOB the program plays.
+    std::optional<RtavSystemTime> Recorded(const Program& program) const;
+};
+
+// Reads everything an opened handle reports. folder is only carried into the result.
+Recording ReadRecording(RtavHandle handle, const std::string& folder);
+
+// The time field of a VOB or play list; nullopt when the file holds no date (all zero).
+std::optional<RtavSystemTime> KnownTime(const RtavSystemTime& time);
+
+}  // namespace rtavtool

@@ -1,0 +1,287 @@
+// The command line: CLI11 parses it, one subcommand runs, and every failure becomes the
+// message "rtav: ..." on stderr with exit status 1 (a failure) or 2 (a usage error).
+#include <CLI/CLI.hpp>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <new>
+
+#include "Commands.h"
+#include "Library.h"
+#include "TimeArgument.h"
+
+#ifndef RTAV_VERSION
+#error "RTAV_VERSION names the version the tool reports"
+#endif
+
+namespace rtavtool {
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+const char* const kRecordFooter = R"(Each source is a program-stream FILE, or --video FILE --audio FILE. The options
+--title, --subtitle, --entry and --lpcm follow the source they belong to:
+  rtav record out a.mpg --title "First" --entry 0:30 --video b.m2v --audio b.ac3 --lpcm
+A program without --title is named after its file. With no source, an empty
+recording is written. DEST is created when it does not exist.)";
+
+// The validator without its name, which the help would print after the type.
+const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
+
+std::string TimeCheck(const std::string& text)
+{
+    try {
+        ParseTime(text);
+        return {};
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+}
+
+void AddMakerOptions(CLI::App* command, MakerOptions& maker)
+{
+    command->add_option("--maker", maker.id, "manufacturer identifier stored in the recording (at most 32 bytes)")
+        ->capture_default_str();
+    command->add_option("--maker-data", maker.dataFile, "file with the manufacturer's data (at most 10240 bytes)")
+        ->type_name("FILE")
+        ->check(kExistingFile);
+}
+
+// The per-source options of `record`, raw: their order among the sources decides what they
+// belong to.
+struct SourceSwitches {
+    CLI::Option* files = nullptr;
+    CLI::Option* video = nullptr;
+    CLI::Option* audio = nullptr;
+    CLI::Option* title = nullptr;
+    CLI::Option* subtitle = nullptr;
+    CLI::Option* entry = nullptr;
+    CLI::Option* lpcm = nullptr;
+};
+
+CLI::Option* AddRaw(CLI::App* command, const std::string& name, const std::string& description)
+{
+    return command->add_option(name, CLI::callback_t{}, description)->take_all()->expected(1)->type_name("TEXT");
+}
+
+// Walks the record command's options in command-line order and groups them into sources.
+std::vector<SourceOptions> GroupSources(const CLI::App& command, const SourceSwitches& s)
+{
+    std::vector<SourceOptions> sources;
+    std::map<const CLI::Option*, size_t> taken;
+    auto current = [&](const CLI::Option* option) -> SourceOptions& {
+        if (sources.empty())
+            throw UsageError(option->get_name() + " must follow the source it belongs to");
+        return sources.back();
+    };
+    for (const CLI::Option* option : command.parse_order()) {
+        const std::string value = option->results().at(taken[option]++);
+        if (option == s.files) {
+            sources.push_back({});
+            sources.back().programStream = value;
+        } else if (option == s.video) {
+            sources.push_back({});
+            sources.back().video = value;
+        } else if (option == s.audio) {
+            SourceOptions& source = current(option);
+            if (source.video.empty() || !source.audio.empty())
+                throw UsageError("--audio must follow the --video it goes with");
+            source.audio = value;
+        } else if (option == s.title || option == s.subtitle) {
+            SourceOptions& source = current(option);
+            if (option == s.title ? source.title.has_value() : !source.subtitle.empty())
+                throw UsageError(option->get_name() + " is given twice for " + source.Name());
+            (option == s.title ? source.title.emplace() : source.subtitle) = value;
+        } else if (option == s.entry) {
+            current(option).entries.push_back(ParseTime(value));
+        } else if (option == s.lpcm) {
+            current(option).lpcm = true;
+        }
+    }
+    for (const SourceOptions& source : sources)
+        if (!source.video.empty() && source.audio.empty())
+            throw UsageError("--video " + source.video + " needs an --audio file");
+    return sources;
+}
+
+struct Tool {
+    CLI::App app{"Records and edits DVD Video Recording (DVD-VR) file sets.", "rtav"};
+    std::vector<std::pair<CLI::App*, std::function<int()>>> commands;
+
+    RecordOptions record;
+    SourceSwitches switches;
+    CLI::App* recordCommand = nullptr;
+    std::string folder;
+    bool json = false;
+    int vob = 0, pgc = 0, program = 0, cell = 0, playlist = 0;
+    std::string time;
+    MakerOptions maker;
+    ExtractOptions extract;
+
+    Tool()
+    {
+        app.set_version_flag("--version", std::string("rtav ") + RTAV_VERSION);
+        app.require_subcommand(1);
+        app.footer("Exit status: 0 on success, 1 when the library or a file operation fails, 2 on a usage error.\n"
+                   "Run 'rtav COMMAND --help' for the options of a command.");
+        AddRecord();
+        AddQueries();
+        AddEdits();
+        AddExtract();
+    }
+
+    CLI::App* Command(const std::string& name, const std::string& description, std::function<int()> run)
+    {
+        CLI::App* command = app.add_subcommand(name, description);
+        commands.emplace_back(command, std::move(run));
+        return command;
+    }
+
+    void AddFolder(CLI::App* command)
+    {
+        command->add_option("DIR", folder, "folder that holds DVD_RTAV")->required();
+    }
+
+    void AddRecord()
+    {
+        CLI::App* c = recordCommand = Command("record", "record sources into DEST/DVD_RTAV, one program per source", [this] {
+            record.sources = GroupSources(*recordCommand, switches);
+            RunRecord(record);
+            return 0;
+        });
+        c->add_option("DEST", record.destination, "folder to record into")->required();
+        switches.files = c->add_option("SOURCE", CLI::callback_t{}, "program-stream file")
+                             ->take_all()
+                             ->expected(0, CLI::detail::expected_max_vector_size)
+                             ->allow_extra_args()
+                             ->type_name("FILE")
+                             ->check(kExistingFile);
+        switches.video = AddRaw(c, "--video", "video elementary-stream file of a source")->type_name("FILE")->check(kExistingFile);
+        switches.audio = AddRaw(c, "--audio", "audio elementary-stream file of that source")->type_name("FILE")->check(kExistingFile);
+        switches.title = AddRaw(c, "--title", "title of the program (at most 64 bytes)");
+        switches.subtitle = AddRaw(c, "--subtitle", "second text of the program (at most 64 bytes)");
+        switches.entry = AddRaw(c, "--entry", "entry point at TIME from the start, hh:mm:ss.fff or seconds; repeatable")
+                             ->type_name("TIME")
+                             ->check(TimeCheck, "");
+        switches.lpcm = c->add_flag("--lpcm")->description("record the source's MPEG audio as 16-bit LPCM")->take_all();
+        AddMakerOptions(c, record.maker);
+        c->add_flag("-q,--quiet", record.quiet, "show no progress and no summary");
+        c->footer(kRecordFooter);
+    }
+
+    void AddQueries()
+    {
+        CLI::App* info = Command("info", "show programs, cells, entry points, VOBs, stream attributes and play lists",
+                                 [this] {
+                                     RunInfo(folder, json);
+                                     return 0;
+                                 });
+        AddFolder(info);
+        info->add_flag("--json", json, "print one JSON document (schema in docs/cli.md)");
+
+        CLI::App* find = Command("find", "find the VOBU that holds a time of a VOB (time-map lookup)", [this] {
+            RunFind(folder, vob, ParseTime(time), json);
+            return 0;
+        });
+        AddFolder(find);
+        find->add_option("VOB", vob, "VOB number, from 1")->required();
+        find->add_option("TIME", time, "time from the VOB's start, hh:mm:ss.fff or seconds")
+            ->required()
+            ->type_name("TIME")
+            ->check(TimeCheck, "");
+        find->add_flag("--json", json, "print the result as JSON");
+
+        CLI::App* check = Command("check", "check the structure of the whole recording", [this] { return RunCheck(folder); });
+        AddFolder(check);
+    }
+
+    void AddEdits()
+    {
+        CLI::App* cellCommand = Command("delete-cell", "delete a cell (and its program with its last cell), then save",
+                                        [this] {
+                                            RunDeleteCell(folder, pgc, program, cell, maker);
+                                            return 0;
+                                        });
+        AddFolder(cellCommand);
+        cellCommand->add_option("PGC", pgc, "0 for the recorded programs, n for the n-th play list's PGC")->required();
+        cellCommand->add_option("PROGRAM", program, "program number in PGC 0; 0 in a play list's PGC")->required();
+        cellCommand->add_option("CELL", cell, "cell number within the program, or within the PGC")->required();
+        AddMakerOptions(cellCommand, maker);
+
+        CLI::App* programCommand = Command("delete-program", "delete a program with all its cells, then save", [this] {
+            RunDeleteProgram(folder, program, maker);
+            return 0;
+        });
+        AddFolder(programCommand);
+        programCommand->add_option("PROGRAM", program, "program number, from 1")->required();
+        AddMakerOptions(programCommand, maker);
+
+        CLI::App* playlistCommand = Command("delete-playlist", "delete a play list with its PGC, then save", [this] {
+            RunDeletePlaylist(folder, playlist, maker);
+            return 0;
+        });
+        AddFolder(playlistCommand);
+        playlistCommand->add_option("N", playlist, "play list number, from 1")->required();
+        AddMakerOptions(playlistCommand, maker);
+
+        CLI::App* remove = Command("remove", "delete the recording: its three files and the DVD_RTAV folder", [this] {
+            RunRemove(folder);
+            return 0;
+        });
+        AddFolder(remove);
+    }
+
+    void AddExtract()
+    {
+        CLI::App* c = Command("extract", "write a program's VOBs as one plain MPEG program stream", [this] {
+            RunExtract(extract);
+            return 0;
+        });
+        c->add_option("DIR", extract.folder, "folder that holds DVD_RTAV")->required();
+        c->add_option("--program", extract.program, "program number")->capture_default_str();
+        c->add_option("-o,--output", extract.output, "file to write; standard output when absent or '-'");
+    }
+
+    int Run()
+    {
+        for (auto& [command, run] : commands)
+            if (command->parsed())
+                return run();
+        return kExitUsage;
+    }
+};
+
+int Fail(int status, const std::string& message)
+{
+    std::cerr << "rtav: " << message << "\n";
+    return status;
+}
+
+}  // namespace
+
+int RunTool(int argc, char** argv)
+{
+    Tool tool;
+    try {
+        tool.app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return tool.app.exit(e) == 0 ? 0 : kExitUsage;
+    }
+    try {
+        return tool.Run();
+    } catch (const UsageError& e) {
+        return Fail(kExitUsage, e.what());
+    } catch (const LibraryError& e) {
+        return Fail(kExitFailure, DescribeFailure(e));
+    } catch (const ToolError& e) {
+        return Fail(kExitFailure, e.what());
+    } catch (const std::bad_alloc&) {
+        return Fail(kExitFailure, "out of memory");
+    } catch (const std::exception& e) {
+        return Fail(kExitFailure, e.what());
+    }
+}
+
+}  // namespace rtavtool
