@@ -1,0 +1,210 @@
+// The check of a DVD_RTAV folder: each VOB of VR_MOVIE.VRO against its entry in VR_MANGR.IFO,
+// read through a small reader of the few fields the check needs.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "PackFields.h"
+#include "VroCheck.h"
+#include "api/Win32Exception.h"
+#include "io/ByteReader.h"
+
+namespace VroCheck {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr size_t kMAvfitAddress = 256;  // in VMGI_MAT
+constexpr size_t kStiSize = 60;
+constexpr size_t kTmEntSize = 7;
+constexpr size_t kVobuEntSize = 3;
+constexpr int64_t kPalField = 540000;
+constexpr int64_t kNtscField = 450450;
+
+struct VobuEntry {
+    uint8_t refInfo;
+    uint8_t playback;  // fields
+    uint16_t size;     // packs
+};
+
+struct IfoVob {
+    int64_t startPtm = 0;
+    int64_t endPtm = 0;
+    uint32_t address = 0;  // first pack in VR_MOVIE.VRO
+    int64_t fieldTicks = kNtscField;
+    std::vector<VobuEntry> vobus;
+};
+
+IfoVob ReadVobi(ByteReader r, const std::vector<uint16_t>& videoAttrs)
+{
+    IfoVob vob;
+    const uint16_t type = r.u16();
+    r.skip(kRecordTimeSize + 1);
+    const uint8_t sti = r.u8();
+    vob.startPtm = static_cast<int64_t>(r.ptm());
+    vob.endPtm = static_cast<int64_t>(r.ptm());
+    r.skip(2);
+    if (type & 0x80)
+        r.skip(12);  // SMLI
+    if (type & 0x78)
+        r.skip(16);  // AGAPI
+    const uint16_t timeEntries = r.u16();
+    const uint16_t vobuEntries = r.u16();
+    r.skip(2);
+    vob.address = r.u32();
+    r.skip(kTmEntSize * timeEntries);
+    r.Need(kVobuEntSize * vobuEntries);
+    for (uint16_t i = 0; i < vobuEntries; ++i) {
+        const uint8_t b0 = r.u8(), b1 = r.u8(), b2 = r.u8();
+        vob.vobus.push_back({b0, static_cast<uint8_t>(b1 >> 2), static_cast<uint16_t>((b1 & 3) << 8 | b2)});
+    }
+    if (sti >= 1 && sti <= videoAttrs.size() && (videoAttrs[sti - 1] >> 12 & 3) == 1)
+        vob.fieldTicks = kPalField;
+    return vob;
+}
+
+std::vector<IfoVob> ReadIfo(std::span<const uint8_t> file)
+{
+    ByteReader r(file);
+    const auto id = r.bytes(12);
+    if (std::memcmp(id.data(), "DVD_RTR_VMG0", 12) != 0)
+        RaiseError(Win32Error::InvalidData);
+    r.seek(kMAvfitAddress);
+    const uint32_t mAvfit = r.u32();
+    r.seek(mAvfit);
+    r.skip(3);
+    const uint8_t stiCount = r.u8();
+    r.skip(4);
+    r.Need(kStiSize * stiCount);
+    std::vector<uint16_t> videoAttrs;
+    for (uint8_t i = 0; i < stiCount; ++i)
+        videoAttrs.push_back(r.sub(kStiSize).u16());
+    const uint16_t vobCount = r.u16();
+    r.Need(4 * size_t{vobCount});
+    std::vector<IfoVob> vobs;
+    for (uint16_t i = 0; i < vobCount; ++i) {
+        ByteReader vobi(file);
+        vobi.seek(size_t{mAvfit} + r.u32());
+        vobs.push_back(ReadVobi(vobi, videoAttrs));
+    }
+    return vobs;
+}
+
+std::vector<uint8_t> ReadWhole(const fs::path& path, bool& ok)
+{
+    std::ifstream in(path, std::ios::binary);
+    ok = static_cast<bool>(in);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void Add(Report& all, uint64_t vobStart, const std::string& prefix, Report&& vob)
+{
+    for (Violation& v : vob.violations)
+        all.violations.push_back({vobStart + v.pack, prefix + v.message});
+    for (VobuInfo& vobu : vob.vobus) {
+        vobu.firstPack += static_cast<uint32_t>(vobStart);
+        all.vobus.push_back(vobu);
+    }
+    for (auto& [key, s] : vob.streams) {
+        StreamInfo& into = all.streams[key];
+        into.bytes += s.bytes;
+        into.unitSizes.insert(into.unitSizes.end(), s.unitSizes.begin(), s.unitSizes.end());
+        into.pts.insert(into.pts.end(), s.pts.begin(), s.pts.end());
+    }
+    all.packs += vob.packs;
+}
+
+// The VOB's measured VOBUs and times against its VOBU entries and PTMs.
+void CompareWithIfo(Report& vobReport, const IfoVob& vob)
+{
+    auto fail = [&](uint64_t pack, const std::string& message) { vobReport.violations.push_back({pack, message}); };
+    const auto& measured = vobReport.vobus;
+    if (measured.size() != vob.vobus.size()) {
+        fail(0, "the time map lists " + std::to_string(vob.vobus.size()) + " VOBUs, the stream holds " +
+                    std::to_string(measured.size()));
+        return;
+    }
+    uint32_t pack = 0;
+    for (size_t i = 0; i < measured.size(); ++i) {
+        const VobuInfo& m = measured[i];
+        const VobuEntry& e = vob.vobus[i];
+        if (m.firstPack != pack)
+            fail(m.firstPack, "no RDI pack where the time map starts VOBU " + std::to_string(i + 1));
+        pack += e.size;
+        if (m.packs != e.size)
+            fail(m.firstPack, "VOBU size differs from its time map entry");
+        const int64_t next = i + 1 < measured.size() ? measured[i + 1].startPts : vob.endPtm;
+        if (m.startPts >= 0 && next >= m.startPts && (next - m.startPts) / vob.fieldTicks != e.playback)
+            fail(m.firstPack, "VOBU playback time differs from its time map entry");
+        if (m.firstIntraEnd != e.refInfo)
+            fail(m.firstPack, "VOBU reference-picture byte differs from its time map entry");
+    }
+    if (!measured.empty() && measured.front().startPts != vob.startPtm)
+        fail(0, "the VOB start PTM is not its first picture time");
+    if (vobReport.minVideoPts >= 0 && vobReport.minVideoPts < vob.startPtm)
+        fail(0, "a picture is presented before the VOB start PTM");
+    if (vobReport.maxVideoPts >= vob.endPtm)
+        fail(0, "a picture is presented at or after the VOB end PTM");
+}
+
+}  // namespace
+
+Report CheckRecording(const fs::path& folder, const Options& options)
+{
+    Report all;
+    bool ok = false;
+    const std::vector<uint8_t> ifo = ReadWhole(folder / "VR_MANGR.IFO", ok);
+    if (!ok) {
+        all.violations.push_back({0, "VR_MANGR.IFO cannot be read"});
+        return all;
+    }
+    const std::vector<uint8_t> movie = ReadWhole(folder / "VR_MOVIE.VRO", ok);
+    if (!ok) {
+        all.violations.push_back({0, "VR_MOVIE.VRO cannot be read"});
+        return all;
+    }
+    std::vector<IfoVob> vobs;
+    try {
+        vobs = ReadIfo(ifo);
+    } catch (const CWin32Exception&) {
+        all.violations.push_back({0, "VR_MANGR.IFO is damaged"});
+        return all;
+    }
+    uint64_t expected = 0;
+    for (size_t k = 0; k < vobs.size(); ++k) {
+        const IfoVob& vob = vobs[k];
+        const std::string prefix = "VOB " + std::to_string(k + 1) + ": ";
+        uint64_t packs = 0;
+        for (const VobuEntry& e : vob.vobus)
+            packs += e.size;
+        if (vob.address != expected)
+            all.violations.push_back({vob.address, prefix + "does not follow the VOB before it"});
+        expected = uint64_t{vob.address} + packs;
+        if (expected * Ps::kPackSize > movie.size()) {
+            all.violations.push_back({vob.address, prefix + "reaches past the end of VR_MOVIE.VRO"});
+            continue;
+        }
+        Report vobReport = CheckVob(std::span(movie).subspan(vob.address * Ps::kPackSize, packs * Ps::kPackSize), options);
+        CompareWithIfo(vobReport, vob);
+        Add(all, vob.address, prefix, std::move(vobReport));
+    }
+    if (expected * Ps::kPackSize != movie.size())
+        all.violations.push_back({expected, "VR_MOVIE.VRO holds bytes no VOB describes"});
+    return all;
+}
+
+Report CheckPath(const fs::path& path, const Options& options)
+{
+    if (fs::is_directory(path))
+        return CheckRecording(fs::is_directory(path / "DVD_RTAV") ? path / "DVD_RTAV" : path, options);
+    bool ok = false;
+    const std::vector<uint8_t> bytes = ReadWhole(path, ok);
+    if (!ok) {
+        Report report;
+        report.violations.push_back({0, path.string() + " cannot be read"});
+        return report;
+    }
+    return CheckVob(bytes, options);
+}
+
+}  // namespace VroCheck
