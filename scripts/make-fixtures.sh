@@ -19,6 +19,8 @@ tone() { # seconds
 }
 MPEG2=(-c:v mpeg2video -pix_fmt yuv420p -g 15 -bf 2 -b:v 1500k -maxrate 8000k -bufsize 1835k)
 PS=(-f dvd -muxrate 10080k -packetsize 2048)
+# Constant bit rate, as MPEG-1 recordings must declare a rate of at most 1.856 Mbit/s.
+MPEG1=(-c:v mpeg1video -g 15 -bf 2 -b:v 1150k -minrate 1150k -maxrate 1150k -bufsize 327680 -aspect 4:3)
 
 if [[ "${1:-}" == "--long" ]]; then
   seconds=$2 out=$3
@@ -39,14 +41,14 @@ mkdir -p "$out" samples
 "${FF[@]}" $(ntsc_video 2 720x480) $(tone 2) "${MPEG2[@]}" -aspect 4:3 \
   -c:a pcm_dvd -sample_fmt s16 -ac 2 "${BITEXACT[@]}" "${PS[@]}" "$out/ntsc_lpcm.mpg"
 # An MPEG-1 system stream, 352x240, MP2.
-"${FF[@]}" $(ntsc_video 2 352x240) $(tone 2) -c:v mpeg1video -g 15 -bf 2 -b:v 1000k \
+"${FF[@]}" $(ntsc_video 2 352x240) $(tone 2) "${MPEG1[@]}" \
   -c:a mp2 -b:a 192k -ac 2 "${BITEXACT[@]}" -f mpeg "$out/mpeg1_352x240.mpg"
 
 # Elementary streams.
 "${FF[@]}" $(ntsc_video 2 720x480) "${MPEG2[@]}" -aspect 4:3 "${BITEXACT[@]}" -f mpeg2video "$out/ntsc.m2v"
 "${FF[@]}" -f lavfi -i "testsrc2=size=720x576:rate=25:duration=2" "${MPEG2[@]}" -g 12 -aspect 16:9 \
   "${BITEXACT[@]}" -f mpeg2video "$out/pal.m2v"
-"${FF[@]}" $(ntsc_video 2 352x240) -c:v mpeg1video -g 15 -bf 2 -b:v 1000k "${BITEXACT[@]}" -f mpeg1video "$out/ntsc_352x240.m1v"
+"${FF[@]}" $(ntsc_video 2 352x240) "${MPEG1[@]}" "${BITEXACT[@]}" -f mpeg1video "$out/ntsc_352x240.m1v"
 "${FF[@]}" $(tone 2) -c:a mp2 -b:a 192k -ac 2 "${BITEXACT[@]}" -f mp2 "$out/tone.mp2"
 "${FF[@]}" $(tone 2) -c:a mp2 -b:a 128k -ac 1 "${BITEXACT[@]}" -f mp2 "$out/tone_mono.mp2"
 "${FF[@]}" $(tone 2) -c:a ac3 -b:a 448k -ac 2 "${BITEXACT[@]}" -f ac3 "$out/tone.ac3"

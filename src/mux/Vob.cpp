@@ -4,7 +4,9 @@
 #include <array>
 
 #include "api/Win32Exception.h"
+#include "es/MpegParser.h"
 #include "ifo/RtrVmg.h"
+#include "quessa/quessa.h"
 #include "platform/Errors.h"
 #include "tolvane/tolvane.h"
 
@@ -189,6 +191,50 @@ void CVob::AddEntryPoints(CMCi* cell) const
     }
 }
 
+namespace {
+
+// Parses a source file; false when it does not parse.
+bool ParseSource(CMpegParser& parser, const wchar_t* path)
+{
+    Require(path != nullptr, static_cast<int>(Win32Error::InvalidParameter));
+    return parser.Open(path);
+}
+
+}  // namespace
+
+void CPsFileVob::LoadSource(const RtavSourceInfo* source)
+{
+    const auto* record = static_cast<const RtavPsFileSource*>(source->source);
+    Require(record != nullptr, static_cast<int>(Win32Error::InvalidParameter));
+    CMpegParser parser;
+    const bool usable = ParseSource(parser, record->path) && parser.GetStreamType() == MPS_STREAM_PROGRAM &&
+                        parser.HasVideo() && parser.HasAudio();
+    Require(usable, RTAV_E_SOURCE_UNREADABLE);
+    m_strPath = record->path;
+    m_videoInfo = parser.GetVideoInfo();
+    m_audioInfo = parser.GetAudioInfo();
+}
+
+void CEsFileVob::LoadSource(const RtavSourceInfo* source)
+{
+    const auto* record = static_cast<const RtavEsFileSource*>(source->source);
+    Require(record != nullptr, static_cast<int>(Win32Error::InvalidParameter));
+    CMpegParser video;
+    Require(ParseSource(video, record->videoPath) && video.GetStreamType() == MPS_STREAM_VIDEO &&
+                video.HasVideo(),
+            RTAV_E_SOURCE_UNREADABLE);
+    m_strVideoPath = record->videoPath;
+    m_videoInfo = video.GetVideoInfo();
+    CMpegParser audio;
+    const bool audioUsable = ParseSource(audio, record->audioPath) &&
+                             (audio.GetStreamType() == MPS_STREAM_MPEG_AUDIO ||
+                              audio.GetStreamType() == MPS_STREAM_AC3) &&
+                             audio.HasAudio();
+    Require(audioUsable, RTAV_E_SOURCE_UNREADABLE);
+    m_strAudioPath = record->audioPath;
+    m_audioInfo = audio.GetAudioInfo();
+}
+
 void CPsBssVob::LoadSource(const RtavSourceInfo* source)
 {
     const auto* record = static_cast<const RtavPsCallbackSource*>(source->source);
@@ -217,8 +263,8 @@ std::unique_ptr<CVob> CreateVob(CRtrVmg* vmg, const RtavSourceInfo* source)
     switch (static_cast<uint32_t>(source->kind)) {
     case RTAV_SOURCE_PS_CALLBACK: vob = std::make_unique<CPsBssVob>(vmg); break;
     case RTAV_SOURCE_ES_CALLBACK: vob = std::make_unique<CEsBssVob>(vmg); break;
-    case RTAV_SOURCE_PS_FILE:
-    case RTAV_SOURCE_ES_FILES: RaiseError(Win32Error::CallNotImplemented);
+    case RTAV_SOURCE_PS_FILE: vob = std::make_unique<CPsFileVob>(vmg); break;
+    case RTAV_SOURCE_ES_FILES: vob = std::make_unique<CEsFileVob>(vmg); break;
     default: RaiseError(RTAV_E_BAD_SOURCE);
     }
     vob->Configure(source);

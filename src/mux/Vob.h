@@ -51,6 +51,27 @@ protected:
     virtual void LoadSource(const RtavSourceInfo* source) = 0;
 };
 
+// A program-stream file (also split into numbered parts).
+class CPsFileVob : public CVob {
+public:
+    using CVob::CVob;
+    std::wstring m_strPath;
+
+protected:
+    void LoadSource(const RtavSourceInfo* source) override;
+};
+
+// A video and an audio elementary-stream file.
+class CEsFileVob : public CVob {
+public:
+    using CVob::CVob;
+    std::wstring m_strVideoPath;
+    std::wstring m_strAudioPath;
+
+protected:
+    void LoadSource(const RtavSourceInfo* source) override;
+};
+
 // A program stream delivered by a host function.
 class CPsBssVob : public CVob {
 public:

@@ -1,6 +1,8 @@
 // The recording constraints a source must meet, checked when the program is added.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "api/Win32Exception.h"
@@ -221,6 +223,61 @@ TEST(VobChecks, ConvertedAudioIsTwoChannelLpcm)
     EXPECT_EQ(a.lpcmFlags, 1);
     EXPECT_EQ(vob->m_audioInfo.kind, RTAV_AUDIO_MPEG);
     EXPECT_EQ(vob->m_entries, (std::vector<int64_t>{900900, 1801800}));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring Fixture(const char* name)
+{
+    return std::filesystem::path(std::getenv("RTAV_TEST_DATA")).append(name).wstring();
+}
+
+int CreateFileVob(int kind, const void* record)
+{
+    const RtavSourceInfo source{sizeof source, kind, record, 0, 0, nullptr};
+    try {
+        const auto vob = CreateVob(nullptr, &source);
+        return vob ? 0 : -1;
+    } catch (const CWin32Exception& e) {
+        return static_cast<int>(e.m_dwError);
+    }
+}
+
+TEST(VobFiles, ProgramStreamFilesAreParsed)
+{
+    for (const char* name : {"ntsc_mp2.mpg", "pal_ac3.mpg", "ntsc_lpcm.mpg", "mpeg1_352x240.mpg"}) {
+        const std::wstring path = Fixture(name);
+        const RtavPsFileSource record{path.c_str()};
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_PS_FILE, &record), 0) << name;
+    }
+    const std::wstring es = Fixture("ntsc.m2v"), missing = Fixture("missing.mpg");
+    for (const std::wstring* path : {&es, &missing}) {
+        const RtavPsFileSource record{path->c_str()};
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_PS_FILE, &record), RTAV_E_SOURCE_UNREADABLE);
+    }
+}
+
+TEST(VobFiles, ElementaryStreamFilesNeedVideoAndAudio)
+{
+    const std::wstring m2v = Fixture("ntsc.m2v"), pal = Fixture("pal.m2v"), m1v = Fixture("ntsc_352x240.m1v");
+    const std::wstring mp2 = Fixture("tone.mp2"), ac3 = Fixture("tone.ac3"), ps = Fixture("ntsc_mp2.mpg");
+    const struct {
+        const std::wstring& video;
+        const std::wstring& audio;
+        int expected;
+    } cases[] = {
+        {m2v, mp2, 0}, {pal, ac3, 0}, {m1v, mp2, 0},
+        {mp2, mp2, RTAV_E_SOURCE_UNREADABLE},  // audio as video
+        {m2v, m2v, RTAV_E_SOURCE_UNREADABLE},  // video as audio
+        {ps, mp2, RTAV_E_SOURCE_UNREADABLE},   // a program stream is not an elementary stream
+    };
+    for (const auto& c : cases) {
+        const RtavEsFileSource record{c.video.c_str(), c.audio.c_str()};
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_ES_FILES, &record), c.expected)
+            << std::string(c.video.begin(), c.video.end()) << " + " << std::string(c.audio.begin(), c.audio.end());
+    }
 }
 
 }  // namespace
