@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <unistd.h>
 #include <memory>
 
 #include "EsTestSupport.h"
@@ -50,10 +53,17 @@ TEST(MpaToLpcmConverterBinding, ALibraryWithoutTheDecoderFailsWith127)
     EXPECT_EQ(DllError([&] { CMpaToLpcmConverter converter(firnel); }), 127u);
 }
 
-TEST(MpaToLpcmConverterBinding, TheModuleBindingFindsTheBuiltLibrary)
+TEST_F(ConverterTest, TheModuleBindingFindsTheLibraryInTheSharedComponentsFolder)
 {
-    CMpaToLpcmConverter converter;  // libfirnel.so through the search order
-    SUCCEED();
+    // The search order knows no libfirnel.so here, so the module binding falls back to
+    // $RTAV_COMMON_FILES_DIR/Nestrel Shared/.
+    const std::filesystem::path common = std::filesystem::temp_directory_path() / ("rtav-es-" + std::to_string(getpid()));
+    std::filesystem::create_directories(common / "Nestrel Shared");
+    std::filesystem::create_symlink(BuiltLibrary(), common / "Nestrel Shared" / CFirnel::kFileName);
+    setenv("RTAV_COMMON_FILES_DIR", common.c_str(), 1);
+    EXPECT_NO_THROW(CMpaToLpcmConverter converter);
+    unsetenv("RTAV_COMMON_FILES_DIR");
+    std::filesystem::remove_all(common);
 }
 
 TEST_F(ConverterTest, OneLayerIIFrameGivesFourteenLpcmFramesAnd128BytesPending)
