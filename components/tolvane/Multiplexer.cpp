@@ -13,6 +13,7 @@ constexpr int64_t kMaxDelay = Ps::kClock;        // no byte waits in a decoder b
 constexpr size_t kRunPacks = 256;                // output runs of at least 512 KiB
 constexpr size_t kPendingPacks = kRunPacks + 2048;
 constexpr uint32_t kMaxStreams = 32;
+constexpr size_t kStartCodeSize = 4;
 
 // The time map counts a VOBU's playback in fields (6 bits) and its size in packs (10 bits).
 // 450450 ticks is the shorter field of the two recordable systems, so the limit holds for both.
@@ -219,8 +220,11 @@ void CMultiplexer::WritePesPack(CPesStream& stream)
             if (packet.unitStarts == 0) {
                 const bool dts = stream.IsVideo() && stream.Dts() != stream.Pts();
                 const size_t limit = std::min(room, PayloadRoom(packet.privateSize, Ps::kTimeStampSize * (dts ? 2 : 1)));
-                if (n >= limit)
-                    break;  // not one byte of the unit would fit behind its time stamps
+                // Time stamps belong to the packet in which a picture's start code begins; ours
+                // keep the whole start code in the packet, audio at least one byte of the frame.
+                const size_t needed = stream.IsVideo() ? stream.Unit().pictureHeaderOffset + kStartCodeSize : 1;
+                if (n + needed > limit)
+                    break;
                 room = limit;
                 packet.hasPts = true;
                 packet.hasDts = dts;
