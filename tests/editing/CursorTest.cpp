@@ -10,7 +10,12 @@ namespace {
 
 class CursorTest : public EditingTest {
 protected:
-    unsigned Searches() const { return reinterpret_cast<const CBrisol*>(static_cast<RtavHandle>(m_handle))->m_nCursorSearches; }
+    // The handle's counter, read through the library's own class layout. Its type information
+    // stays inside the library, so the sanitizer's dynamic type check cannot run here.
+    __attribute__((no_sanitize("vptr"))) unsigned Searches() const
+    {
+        return reinterpret_cast<const CBrisol*>(static_cast<RtavHandle>(m_handle))->m_nCursorSearches;
+    }
 
     // The searches one call makes.
     template <class Call>
