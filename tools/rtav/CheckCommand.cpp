@@ -1,12 +1,35 @@
-// `rtav check`: the structural checker over a whole recording.
+// `rtav check`: the structural checker over a whole recording, every violation with its pack,
+// then a summary; exit status 1 on any violation.
+#include <filesystem>
+#include <iostream>
+
 #include "Commands.h"
 #include "Library.h"
 
+#if RTAV_HAVE_VROCHECK
+#include "VroCheck.h"
+#endif
+
 namespace rtavtool {
 
-int RunCheck(const std::string&)
+int RunCheck(const std::string& folder)
 {
-    throw ToolError("checking is not available in this build: the structural checker is not built yet");
+#if RTAV_HAVE_VROCHECK
+    const std::filesystem::path recording = std::filesystem::path(folder) / "DVD_RTAV";
+    std::error_code error;
+    if (!std::filesystem::is_directory(recording, error))
+        throw ToolError(folder + " holds no DVD_RTAV folder");
+    const VroCheck::Report report = VroCheck::CheckRecording(recording);
+    std::cout << report.Describe() << report.packs << " packs, " << report.vobus.size() << " VOBUs: ";
+    if (report.ok()) {
+        std::cout << "no violations\n";
+        return 0;
+    }
+    std::cout << report.violations.size() << (report.violations.size() == 1 ? " violation\n" : " violations\n");
+    return 1;
+#else
+    throw ToolError("checking " + folder + " is not available: this build has no structural checker");
+#endif
 }
 
 }  // namespace rtavtool
