@@ -48,7 +48,7 @@ constexpr std::array<Fraction, 9> kFrameRates{{
     {0, 0}, {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}}};
 // MPEG-1 pel aspect ratio (pel height / width) x 10000, by pel_aspect_ratio code.
 constexpr std::array<int32_t, 16> kPelAspect10000{
-    0, 10000, 6735, 7031, 7615, 8055, 8437, 8935, 9157, 9815, 10255, 10695, 11250, 11575, 12015, 0};
+    0, 10000, 6735, 7031, 7615, 8055, 8437, 8935, 9157, 9815, 10255, 10695, 10950, 11575, 12015, 0};
 
 Fraction Reduced(int64_t numerator, int64_t denominator)
 {

@@ -10,7 +10,7 @@ void CPsDemuxer::Deliver(const PsUnit& unit)
         m_sink.OnPes(unit);
 }
 
-// Feeds the kept unit start from the new data until it is complete, or found to be no unit.
+// Feeds the kept unit start from the new data until the kept bytes are used up.
 void CPsDemuxer::CompleteCarried(const uint8_t*& data, size_t& size)
 {
     while (!m_carry.empty()) {
@@ -18,9 +18,10 @@ void CPsDemuxer::CompleteCarried(const uint8_t*& data, size_t& size)
         size_t needed = 0;
         switch (ParseUnit(m_carry.data(), m_carry.size(), unit, needed)) {
         case ParseResult::Unit:
+            // After a resynchronisation inside the kept bytes, more of them may follow the unit.
             Deliver(unit);
-            m_carry.clear();
-            return;
+            m_carry.erase(m_carry.begin(), m_carry.begin() + static_cast<std::ptrdiff_t>(unit.size));
+            break;
         case ParseResult::NeedMore: {
             if (size == 0)
                 return;

@@ -135,8 +135,11 @@ TEST(PsUnitTest, GarbageIsSkippedUpToTheNextUnit)
     const Bytes second = psbytes::Pes(0xC0, {0x03}, 20);
     // Garbage with false starts: a cut prefix, a video start code, a bad pack.
     const Bytes garbage{0x47, 0x00, 0x00, 0x00, 0x01, 0x00, 0x12, 0x00, 0x00, 0x01, 0xBA, 0x00, 0x00, 0x00};
-    const Bytes stream = garbage + first + garbage + second + Bytes{0x00, 0x00};
-    const std::vector<Seen> want{{0xE0, 0, 10, kNoTimeStamp, {0x01, 0x02}}, {0xC0, 0, 20, kNoTimeStamp, {0x03}}};
+    // A packet whose header does not fit it, though its length covers the next packets.
+    const Bytes broken = Bytes{0x00, 0x00, 0x01, 0xE0, 0x00, 0x30, 0x81, 0x80, 0xFF};
+    const Bytes stream = garbage + first + garbage + broken + second + first + Bytes(40, 0x00) + second;
+    const std::vector<Seen> want{{0xE0, 0, 10, kNoTimeStamp, {0x01, 0x02}}, {0xC0, 0, 20, kNoTimeStamp, {0x03}},
+                                 {0xE0, 0, 10, kNoTimeStamp, {0x01, 0x02}}, {0xC0, 0, 20, kNoTimeStamp, {0x03}}};
     for (size_t piece : {stream.size(), size_t{1}, size_t{3}, size_t{7}})
         EXPECT_EQ(DemuxInPieces(stream, piece), want) << "pieces of " << piece;
 }
