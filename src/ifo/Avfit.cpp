@@ -340,7 +340,17 @@ uint32_t CMVobi::GetSize() const
            m_pTmapi->GetSize();
 }
 
-unsigned CMVobi::GetNumber() const { return NumberOf(m_pMAvfi->m_listVobi, this); }
+unsigned CMVobi::GetNumber() const
+{
+    const auto& vobs = m_pMAvfi->m_listVobi;
+    if (m_nIndexHint >= vobs.size() || vobs[m_nIndexHint].get() != this) {
+        const unsigned number = NumberOf(vobs, this);
+        if (number == 0)
+            return 0;
+        m_nIndexHint = number - 1;
+    }
+    return static_cast<unsigned>(m_nIndexHint + 1);
+}
 
 // ---- S_AVFIT ----
 

@@ -137,6 +137,7 @@ public:
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;
+    // Every movie cell asks this when written, so the position found last is tried first.
     unsigned GetNumber() const;
 
     std::unique_ptr<CMVobGi> m_pMVobGi;
@@ -145,6 +146,9 @@ public:
     std::unique_ptr<CAgapi> m_pAgapi;
     std::unique_ptr<CTmapi> m_pTmapi;
     CMVobSti* m_pSti;
+
+private:
+    mutable size_t m_nIndexHint = 0;
 };
 
 // M_AVFI: the VOB count, one search pointer per VOB (computed when written), the M_VOBIs.
