@@ -1,0 +1,182 @@
+#include "mux/Mux.h"
+
+#include <new>
+
+#include "api/Win32Exception.h"
+#include "module/DllException.h"
+#include "rtav/rtav.h"
+
+namespace {
+
+constexpr uint32_t kMuxFailed = static_cast<uint32_t>(RTAV_E_MUX_FAILED);
+constexpr uint32_t kAborted = static_cast<uint32_t>(RTAV_E_ABORTED);
+constexpr uint32_t kInputFailed = static_cast<uint32_t>(RTAV_E_INPUT_FAILED);
+constexpr uint32_t kOptionValue = 100;
+constexpr uint32_t kValue20 = 1;
+constexpr uint32_t kValue28 = 0x01010100;
+
+// Stream ids that are numbered per kind, in the order of the streams.
+constexpr uint32_t kNumberedIds[] = {0xE0, 0xC0, 0x80, 0xA0, 0x20};
+
+// The code of a failure raised below an input: ours pass on, anything else fails the input.
+uint32_t CodeOfCurrentException()
+{
+    try {
+        throw;
+    } catch (const CWin32Exception& e) {
+        return e.m_dwError;
+    } catch (const CDllException& e) {
+        return e.m_dwError;
+    } catch (const std::bad_alloc&) {
+        return RTAV_ERROR_NOT_ENOUGH_MEMORY;
+    } catch (...) {
+        return kInputFailed;
+    }
+}
+
+}  // namespace
+
+CMux::CMux(CMuxDll& dll) : m_dll(dll) {}
+
+CMux::~CMux() { Release(); }
+
+void CMux::Prepare()
+{
+    m_dll.Load();
+    Release();
+    m_config = {};
+    m_config.signature = MUX_CONFIG_SIGNATURE;
+    m_config.packSize = MUX_PACK_SIZE;
+    m_config.value20 = kValue20;
+    m_config.value28 = kValue28;
+    m_config.output = &CMux::OnOutput;
+    m_option = {kOptionValue, {}};
+    m_pOutput = nullptr;
+    m_dwError = 0;
+    m_pProgress = nullptr;
+    m_nPictures = 0;
+}
+
+void CMux::AddStream(CMuxStream* stream)
+{
+    m_streams.push_back(stream);
+    stream->m_pMux = this;
+}
+
+void CMux::BuildStreamDescs()
+{
+    m_streamDescs.clear();
+    m_bSomeMpeg2 = false;
+    for (CMuxStream* stream : m_streams) {
+        _tagMuxStreamDesc desc = stream->m_desc;
+        for (uint32_t base : kNumberedIds) {
+            if (desc.streamId != base)
+                continue;
+            for (const _tagMuxStreamDesc& earlier : m_streamDescs)
+                desc.streamId += (earlier.streamId & 0xF8) == base;
+        }
+        if (const auto* video = dynamic_cast<const CVideoMuxStream*>(stream))
+            m_bSomeMpeg2 |= video->m_videoInfo.mpegVersion != 1;
+        m_streamDescs.push_back(desc);
+    }
+    m_config.streamCount = static_cast<uint32_t>(m_streamDescs.size());
+    m_config.streams = m_streamDescs.data();
+}
+
+void CMux::Run(IMuxProgressCallback* progress)
+{
+    m_dwError = 0;
+    if (m_pContext) {
+        m_dll.Deinitialize(m_pContext);
+        m_pContext = nullptr;
+    }
+    if (m_streams.empty())
+        RaiseError(kMuxFailed);
+    BuildStreamDescs();
+    bool hasVideo = false;
+    for (const CMuxStream* stream : m_streams)
+        hasVideo |= stream->IsVideo();
+    if (!hasVideo)
+        RaiseError(kMuxFailed);
+    m_option = {kOptionValue, {}};
+    m_config.option = m_bSomeMpeg2 ? &m_option : nullptr;
+    m_nPictures = 0;
+    m_pProgress = progress;
+    m_pContext = m_dll.Initialize(&m_config);
+    if (!m_pContext)
+        RaiseError(kMuxFailed);
+    m_pContext->owner = this;
+    const int result = m_dll.Encode(m_pContext);
+    if (m_dwError)
+        RaiseError(m_dwError);
+    // A pass the component ended early on its own is no recording either.
+    if (result != MUX_OK)
+        RaiseError(kMuxFailed);
+}
+
+_tagMuxVobuTable* CMux::GetVobuTable() const
+{
+    return m_pContext && m_config.mode == MUX_MODE_VOBU_TABLE ? m_pContext->vobuTable : nullptr;
+}
+
+void CMux::Release()
+{
+    if (m_pContext) {
+        m_dll.Deinitialize(m_pContext);
+        m_pContext = nullptr;
+    }
+    m_streamDescs.clear();
+    m_config.streams = nullptr;
+    m_config.streamCount = 0;
+}
+
+void MUX_CALL CMux::OnInput(void* user, _tagMuxAccessUnit* record)
+{
+    auto* stream = static_cast<CMuxStream*>(user);
+    CMux* mux = stream->m_pMux;
+    if (mux->m_dwError) {
+        *record = {};
+        return;
+    }
+    // Nothing thrown below the input may cross the component: it becomes the pass's error.
+    try {
+        if (!stream->m_pInput->GetNext(record)) {
+            mux->StoreError(kInputFailed);
+            *record = {};
+            return;
+        }
+        if (stream->IsVideo())
+            mux->ReportPicture();
+    } catch (...) {
+        mux->StoreError(CodeOfCurrentException());
+        *record = {};
+    }
+}
+
+void CMux::ReportPicture()
+{
+    if (m_dwError || !m_pProgress)
+        return;
+    ++m_nPictures;
+    if (!m_pProgress->Report(m_nPictures))
+        m_dwError = kAborted;
+}
+
+int MUX_CALL CMux::OnOutput(void* context)
+{
+    auto* c = static_cast<_tagMuxContext*>(context);
+    auto* mux = static_cast<CMux*>(c->owner);
+    if (!mux->m_pOutput || mux->m_dwError)
+        return 0;
+    try {
+        const size_t written = mux->m_pOutput->Write(c->outputData, c->outputLength);
+        if (written != c->outputLength)
+            mux->StoreError(kMuxFailed);
+        return static_cast<int>(written);
+    } catch (const CWin32Exception& e) {
+        mux->StoreError(e.m_dwError);
+    } catch (...) {
+        mux->StoreError(kMuxFailed);
+    }
+    return 0;
+}

@@ -1,0 +1,58 @@
+// One multiplexing pass: the component's configuration, the pass's streams, its output and the
+// first failure its callbacks saw. Everything happens inside the component's encode call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "io/OutputStream.h"
+#include "io/ProgressCallback.h"
+#include "mux/MuxDll.h"
+#include "mux/MuxStream.h"
+#include "tolvane/tolvane.h"
+
+class CMux {
+public:
+    explicit CMux(CMuxDll& dll = CMuxDll::Instance());
+    virtual ~CMux();
+    CMux(const CMux&) = delete;
+    CMux& operator=(const CMux&) = delete;
+
+    // Binds the component and starts from a clean configuration.
+    void Prepare();
+    void SetMode(uint32_t mode) { m_config.mode = mode; }
+    void SetOutput(COutputStream* output) { m_pOutput = output; }
+    void AddStream(CMuxStream* stream);
+    // Runs the pass; raises the first failure of the pass.
+    void Run(IMuxProgressCallback* progress);
+    // The component's VOBU table after Run in mode 4; null otherwise.
+    _tagMuxVobuTable* GetVobuTable() const;
+    void Release();
+
+    static void MUX_CALL OnInput(void* user, _tagMuxAccessUnit* record);
+    static int MUX_CALL OnOutput(void* context);
+
+    uint32_t GetError() const { return m_dwError; }
+    int GetPictureCount() const { return m_nPictures; }
+
+private:
+    void ReportPicture();
+    void BuildStreamDescs();
+    void StoreError(uint32_t code)
+    {
+        if (!m_dwError)
+            m_dwError = code;
+    }
+
+    CMuxDll& m_dll;
+    _tagMuxContext* m_pContext = nullptr;
+    _tagMuxConfig m_config{};
+    _tagMuxOption m_option{};
+    COutputStream* m_pOutput = nullptr;
+    std::vector<CMuxStream*> m_streams;
+    std::vector<_tagMuxStreamDesc> m_streamDescs;
+    uint32_t m_dwError = 0;
+    IMuxProgressCallback* m_pProgress = nullptr;
+    int m_nPictures = 0;
+    bool m_bSomeMpeg2 = false;
+};

@@ -1,0 +1,73 @@
+#include "mux/MuxDll.h"
+
+#include <utility>
+
+#include "api/Win32Exception.h"
+#include "io/Path.h"
+#include "platform/DynamicLibrary.h"
+
+namespace {
+
+std::wstring FolderOfThisModule()
+{
+    return GetFolderPart(DynamicLibrary::PathOfModuleContaining(reinterpret_cast<const void*>(&FolderOfThisModule)));
+}
+
+template <class Fn>
+Fn Bind(void* module, const char* name, uint32_t& error)
+{
+    return reinterpret_cast<Fn>(DynamicLibrary::Symbol(module, name, error));
+}
+
+}  // namespace
+
+CMuxDll::CMuxDll() : CMuxDll(kFileName, FolderOfThisModule()) {}
+
+CMuxDll::CMuxDll(std::wstring fileName, std::wstring folder)
+    : m_strFileName(std::move(fileName)), m_strFolder(std::move(folder))
+{
+}
+
+CMuxDll::~CMuxDll() { DynamicLibrary::Free(m_hModule); }
+
+CMuxDll& CMuxDll::Instance()
+{
+    static CMuxDll dll;
+    return dll;
+}
+
+void CMuxDll::Load()
+{
+    if (m_hModule)
+        return;
+    uint32_t error = 0;
+    void* module = DynamicLibrary::Load(JoinPath(m_strFolder, m_strFileName), error);
+    if (!module)
+        module = DynamicLibrary::Load(m_strFileName, error);
+    if (!module)
+        RaiseError(error);
+    const auto initialize = Bind<InitializeFn>(module, "mux_initialize", error);
+    const auto encode = initialize ? Bind<ContextFn>(module, "mux_encode", error) : nullptr;
+    const auto deinitialize = encode ? Bind<ContextFn>(module, "mux_deinitialize", error) : nullptr;
+    if (!deinitialize) {
+        DynamicLibrary::Free(module);
+        RaiseError(error);
+    }
+    m_pfnInitialize = initialize;
+    m_pfnEncode = encode;
+    m_pfnDeinitialize = deinitialize;
+    m_hModule = module;
+}
+
+_tagMuxContext* CMuxDll::Initialize(_tagMuxConfig* config)
+{
+    return m_pfnInitialize ? m_pfnInitialize(config) : nullptr;
+}
+
+int CMuxDll::Encode(_tagMuxContext* context) { return m_pfnEncode ? m_pfnEncode(context) : MUX_E_CONTEXT; }
+
+void CMuxDll::Deinitialize(_tagMuxContext* context)
+{
+    if (m_pfnDeinitialize)
+        m_pfnDeinitialize(context);
+}
