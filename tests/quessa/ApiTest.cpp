@@ -1,0 +1,145 @@
+// The exported functions: handle checks, and long sources analysed from their head and tail.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "quessa.h"
+#include "quessa/MediaTools.h"
+#include "quessa/PsBytes.h"
+
+using psbytes::Bytes;
+using psbytes::operator+;
+
+namespace {
+
+void QUESSA_CALL IgnorePacket(intptr_t, const MpsDemuxPacket*) {}
+
+struct Source {
+    Bytes bytes;
+    uint64_t requested = 0;  // bytes asked for through the read function
+};
+
+uint32_t QUESSA_CALL ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)
+{
+    auto& source = *static_cast<Source*>(context);
+    source.requested += length;
+    if (offset >= source.bytes.size())
+        return 0;
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(length, source.bytes.size() - offset));
+    std::memcpy(buffer, source.bytes.data() + offset, n);
+    return n;
+}
+
+TEST(QuessaApiTest, HandlesOfTheWrongKindOrClosedAreRefused)
+{
+    EXPECT_EQ(MpsCreateDemux(0, nullptr), -1);
+    EXPECT_EQ(MpsCreateParserHandle(0, nullptr, 10), -1);
+    const intptr_t demux = MpsCreateDemux(0, IgnorePacket);
+    const intptr_t parser = MpsCreateParserHandle(0, ReadSource, 0);
+    ASSERT_NE(demux, -1);
+    ASSERT_NE(parser, -1);
+    const uint8_t byte = 0;
+    int32_t type;
+    int64_t duration;
+    RtavVideoInfo video;
+    RtavAudioInfo audio;
+    for (intptr_t foreign : {intptr_t{0}, intptr_t{-1}, intptr_t{12345}, parser}) {
+        EXPECT_EQ(MpsDemux(foreign, &byte, 1, nullptr), 0);
+        MpsCloseDemux(foreign);  // refused quietly
+    }
+    for (intptr_t foreign : {intptr_t{0}, intptr_t{-1}, intptr_t{12345}, demux}) {
+        EXPECT_EQ(MpsParseStream(foreign, nullptr), 0);
+        EXPECT_EQ(MpsGetStreamInfo(foreign, &type, &duration), 0);
+        EXPECT_EQ(MpsGetVideoInfo(foreign, &video), 0);
+        EXPECT_EQ(MpsGetVideoSequenceHeader(foreign, nullptr, 0), 0u);
+        EXPECT_EQ(MpsGetAudioInfo(foreign, &audio), 0);
+        MpsCloseParser(foreign);
+    }
+    EXPECT_EQ(MpsDemux(demux, nullptr, 4, nullptr), 0);  // bytes missing
+    EXPECT_EQ(MpsDemux(demux, nullptr, 0, nullptr), 1);
+    EXPECT_EQ(MpsGetStreamInfo(parser, &type, &duration), 0);  // not parsed yet
+    MpsCloseDemux(demux);
+    MpsCloseParser(parser);
+    EXPECT_EQ(MpsDemux(demux, &byte, 1, nullptr), 0);
+    EXPECT_EQ(MpsParseStream(parser, nullptr), 0);
+}
+
+TEST(QuessaApiTest, QueriesWithoutRecordsOrStreamsFail)
+{
+    Source source{media::ReadWholeFile(media::TestDataPath("tone.mp2"))};
+    const intptr_t parser = MpsCreateParserHandle(0, ReadSource, source.bytes.size());
+    ASSERT_EQ(MpsParseStream(parser, &source), 1);
+    int32_t type;
+    EXPECT_EQ(MpsGetStreamInfo(parser, &type, nullptr), 0);
+    EXPECT_EQ(MpsGetAudioInfo(parser, nullptr), 0);
+    RtavVideoInfo video;
+    EXPECT_EQ(MpsGetVideoInfo(parser, &video), 0);  // audio only
+    EXPECT_EQ(MpsGetVideoSequenceHeader(parser, nullptr, 0), 0u);
+    MpsCloseParser(parser);
+}
+
+struct Analysis {
+    int32_t type = -1;
+    int64_t duration = 0;
+};
+
+Analysis Analyse(Source& source)
+{
+    Analysis a;
+    const intptr_t parser = MpsCreateParserHandle(0, ReadSource, source.bytes.size());
+    EXPECT_EQ(MpsParseStream(parser, &source), 1);
+    EXPECT_EQ(MpsGetStreamInfo(parser, &a.type, &a.duration), 1);
+    MpsCloseParser(parser);
+    return a;
+}
+
+Bytes Repeated(const Bytes& piece, size_t times)
+{
+    Bytes all;
+    all.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i)
+        all.insert(all.end(), piece.begin(), piece.end());
+    return all;
+}
+
+// The whole source is never read: the head and the tail give the duration.
+TEST(QuessaApiTest, LongProgramStreamIsTimedFromHeadAndTail)
+{
+    const Bytes video = media::ReadWholeFile(media::TestDataPath("ntsc.m2v"));
+    Source source;
+    constexpr int kPacks = 6000;
+    constexpr int64_t kFirstPts = 90000;
+    for (int i = 0; i < kPacks; ++i) {
+        const Bytes payload(video.begin() + (i % 200) * 2000, video.begin() + (i % 200 + 1) * 2000);
+        const Bytes pack = psbytes::Pack() + psbytes::Pes(0xE0, payload, kFirstPts + int64_t{i} * 3003);
+        source.bytes.insert(source.bytes.end(), pack.begin(), pack.end());
+    }
+    ASSERT_GT(source.bytes.size(), 10u << 20);
+    const Analysis a = Analyse(source);
+    EXPECT_EQ(a.type, MPS_STREAM_PROGRAM);
+    EXPECT_EQ(a.duration, int64_t{kPacks} * 3003 * 1000 / 9);
+    EXPECT_LT(source.requested, 6u << 20);
+}
+
+TEST(QuessaApiTest, LongElementaryStreamsAreEstimatedFromTheirHead)
+{
+    struct Case {
+        const char* name;
+        size_t times;
+        int32_t type;
+        double seconds;  // of one copy
+    } cases[] = {{"tone.mp2", 300, MPS_STREAM_MPEG_AUDIO, 84 * 1152 / 48000.0},
+                 {"tone.ac3", 120, MPS_STREAM_AC3, 2.016},
+                 {"ntsc.m2v", 25, MPS_STREAM_VIDEO, 60 * 1001 / 30000.0}};
+    for (const Case& c : cases) {
+        Source source{Repeated(media::ReadWholeFile(media::TestDataPath(c.name)), c.times)};
+        ASSERT_GT(source.bytes.size(), 10u << 20);
+        const Analysis a = Analyse(source);
+        EXPECT_EQ(a.type, c.type) << c.name;
+        const double expected = c.seconds * static_cast<double>(c.times);
+        EXPECT_NEAR(static_cast<double>(a.duration) / 1e7, expected, expected * 0.05) << c.name;
+        EXPECT_LT(source.requested, 6u << 20) << c.name;
+    }
+}
+
+}  // namespace
