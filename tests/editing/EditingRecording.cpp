@@ -9,6 +9,11 @@ namespace editing {
 const char kLongText[] =
     "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみ";
 const char kLongTextCut[] = "あいうえおかきくけこさしすせそたちつてとな";
+const char kFullText[] = "あ" "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+
+namespace {
+const wchar_t kFullTextWide[] = L"あ" L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa";
+}  // namespace
 
 namespace {
 
@@ -91,7 +96,7 @@ void AddPrograms(CRtrVmg& vmg)
     movieCell(second, 2);
     movieCell(second, 3);
 
-    CPgi* third = org.CreatePgi(L"Still life", nullptr);
+    CPgi* third = org.CreatePgi(L"Still life", kFullTextWide);
     movieCell(third, 4);
     AddStillCell(org, third);
 

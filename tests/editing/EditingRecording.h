@@ -82,6 +82,7 @@ constexpr uint64_t kGoalUnits = 60;
 constexpr uint64_t kLongTextUnits = 90;
 extern const char kLongText[];       // 32 two-byte characters: 64 bytes in the file, 96 in UTF-8
 extern const char kLongTextCut[];    // what fits in 65 bytes of UTF-8: 21 whole characters
+extern const char kFullText[];       // program 3's secondary text: 64 bytes in the file, 65 in UTF-8
 
 struct Options {
     bool userDefinedPgcs = true;  // UD_PGCIT and the play lists

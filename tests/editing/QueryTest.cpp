@@ -53,7 +53,7 @@ TEST_F(QueryTest, ProgramInfo)
     const Case cases[] = {
         {0, 1, 0, 0, 2, "Morning news", "Sub one"},
         {0, 2, 0, 0, 2, "日本語の番組", ""},
-        {0, 3, 0, 0, 2, "Still life", ""},
+        {0, 3, 0, 0, 2, "Still life", kFullText},  // fills the area: no terminator
         {0, 4, 0, 0x81, 2, "Kept", ""},
         {0, 257, 0, 0, 2, "Morning news", "Sub one"},  // only the low 8 bits count
         {0, 0, kInvalidParameter},
