@@ -36,6 +36,15 @@ bool IsAscii(std::wstring_view text)
     return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0 && c < 0x80; });
 }
 
+// Each non-ASCII byte as the character that stands for an undecodable byte.
+std::wstring KeepBytes(std::span<const uint8_t> bytes)
+{
+    std::wstring text;
+    for (uint8_t b : bytes)
+        text += b < 0x80 ? static_cast<wchar_t>(b) : static_cast<wchar_t>(0xDC00 + b);
+    return text;
+}
+
 // ASCII reads the same in every set the file can declare; only other text needs a converter.
 std::wstring DecodeHalf(std::span<const uint8_t> half, CharSet set)
 {
@@ -45,7 +54,14 @@ std::wstring DecodeHalf(std::span<const uint8_t> half, CharSet set)
     const auto bytes = half.first(length);
     if (IsAscii(bytes))
         return std::wstring(bytes.begin(), bytes.end());
-    return DecodeCharSet(bytes, set);
+    std::wstring text = DecodeCharSet(bytes, set);
+    // Some sets give two byte sequences the same character (Shift-JIS's duplicated extension
+    // rows); such a text keeps its non-ASCII bytes undecoded, so that it is written back as read.
+    const std::string again = EncodeCharSet(text, set);
+    if (!std::equal(bytes.begin(), bytes.end(), again.begin(), again.end(),
+                    [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+        text = KeepBytes(bytes);
+    return text;
 }
 
 // Cut at 64 bytes, even inside a double-byte character.

@@ -100,15 +100,18 @@ TEST(TextField, ZeroFirstByteLeavesTheTextAsItWas)
     EXPECT_EQ(field, Bytes(kTextFieldSize, 0));
 }
 
-TEST(TextField, UndecodableBytesSurviveAReadAndWrite)
+TEST(TextField, BytesThatDoNotRoundTripSurviveAReadAndWrite)
 {
     FreshTree t;  // Shift-JIS
-    const Bytes field = Field(B({'a', 0x80, 0xA0, 0x81}), B({0xFD, 'z'}));
-    std::wstring primary, secondary;
-    t.vmg.DecodeText(field, primary, secondary);
-    Bytes again(kTextFieldSize);
-    t.vmg.EncodeText(primary, secondary, again);
-    EXPECT_EQ(again, field);
+    for (const Bytes& field : {Field(B({'a', 0x80, 0xA0, 0x81}), B({0xFD, 'z'})),
+                               Field(B({0xED, 0x40, 0x93, 0xFA}), {}),   // also written FA 5C
+                               Field(B({0xEE, 0xEE, 0xEE, 0xFC}), {})}) {
+        std::wstring primary, secondary;
+        t.vmg.DecodeText(field, primary, secondary);
+        Bytes again(kTextFieldSize);
+        t.vmg.EncodeText(primary, secondary, again);
+        EXPECT_EQ(again, field);
+    }
 }
 
 }  // namespace
