@@ -151,7 +151,6 @@ void RunRecord(const RecordOptions& options)
     std::vector<std::unique_ptr<JobSource>> sources;
     for (const SourceOptions& source : options.sources)
         sources.push_back(std::make_unique<JobSource>(source));
-    EnsureFolder(options.destination);
 
     Handle handle;
     std::vector<std::optional<uint64_t>> expected;
@@ -160,6 +159,7 @@ void RunRecord(const RecordOptions& options)
               "adding " + options.sources[i].Name());
         expected.push_back(sources[i]->expectedPictures());
     }
+    EnsureFolder(options.destination);
 
     ProgressReporter reporter(ChooseStyle(options.quiet), stderr, std::move(expected), SteadySeconds);
     int code;
