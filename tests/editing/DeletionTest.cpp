@@ -27,7 +27,8 @@ std::vector<std::string> Survey(RtavHandle handle)
         for (int p = 1; p <= programs; ++p) {
             auto program = Blank<RtavProgramRecord>();
             EXPECT_EQ(RtavGetProgramInfo(handle, pgc, p, &program), 0);
-            line("program", p, program.programType, program.cellCount, program.primaryText);
+            line("program", p, program.programType, program.cellCount, Area(program.primaryText),
+                 Area(program.secondaryText));
         }
         for (int p = pgc == 0 ? 1 : 0; p <= (pgc == 0 ? programs : 0); ++p) {
             for (int c = 1;; ++c) {
@@ -35,6 +36,11 @@ std::vector<std::string> Survey(RtavHandle handle)
                 if (RtavGetCellInfo(handle, pgc, p, c, &cell) != 0)
                     break;
                 line("cell", p, c, cell.kind, cell.number, cell.entryPointCount);
+                for (uint32_t e = 1; cell.kind == 0 && e <= cell.entryPointCount; ++e) {
+                    auto entry = Blank<RtavEntryPointRecord>();
+                    EXPECT_EQ(RtavGetEntryPointInfo(handle, pgc, p, c, static_cast<int>(e), &entry), 0);
+                    line("entry point", e, entry.ptm, Area(entry.primaryText), Area(entry.secondaryText));
+                }
             }
         }
     }
@@ -42,7 +48,8 @@ std::vector<std::string> Survey(RtavHandle handle)
         auto vob = Blank<RtavVobRecord>();
         if (RtavGetVobInfo(handle, v, &vob) != 0)
             break;
-        line("vob", v, vob.streamInfoNumber, vob.startPtm, vob.startSector, vob.sectorCount);
+        line("vob", v, vob.streamInfoNumber, vob.startPtm, vob.endPtm, vob.startSector, vob.sectorCount,
+             vob.recorded.wDay);
     }
     for (int s = 1;; ++s) {
         auto sti = Blank<RtavVobStreamRecord>();
@@ -55,7 +62,7 @@ std::vector<std::string> Survey(RtavHandle handle)
     for (int l = 1; l <= playlists; ++l) {
         auto playlist = Blank<RtavPlaylistRecord>();
         EXPECT_EQ(RtavGetPlaylistInfo(handle, l, &playlist), 0);
-        line("playlist", l, playlist.type, playlist.pgcNumber, playlist.primaryText);
+        line("playlist", l, playlist.type, playlist.pgcNumber, Area(playlist.primaryText));
     }
     return lines;
 }
