@@ -1,0 +1,270 @@
+// The structural checker finds each kind of damage, at its pack, in a stream that was valid.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "MuxHarness.h"
+#include "PackFields.h"
+#include "TestFolder.h"
+#include "VroCheck.h"
+#include "io/ByteWriter.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Recorded {
+    Bytes bytes;
+    std::vector<_tagMuxVobu> table;
+};
+
+Recorded Record(int frames = 40)
+{
+    Synthetic::VideoShape shape;
+    shape.frames = frames;
+    Synthetic::Stream video = Synthetic::Video(shape);
+    Synthetic::AudioShape a;
+    a.duration = frames * shape.frameTicks;
+    Synthetic::Stream audio = Synthetic::AudioFrames(a);
+    MemoryOutput out;
+    const PassResult pass = RunPass({Synthetic::VideoDesc(video), Synthetic::AudioDesc(audio, Synthetic::Audio::Mpeg)}, out);
+    return {out.bytes, pass.table};
+}
+
+uint8_t* PackAt(Bytes& b, size_t pack) { return b.data() + pack * Ps::kPackSize; }
+size_t Packs(const Bytes& b) { return b.size() / Ps::kPackSize; }
+
+// The first pack from `from` on whose first packet has stream id `id` (and PES flags `flags`).
+size_t FindPack(Bytes& b, uint8_t id, size_t from, int flags = -1)
+{
+    for (size_t p = from; p < Packs(b); ++p) {
+        const uint8_t* pack = PackAt(b, p);
+        const size_t at = Ps::kPackHeaderSize + (pack[13] & 7);
+        if (pack[at + 3] == id && (flags < 0 || pack[at + 7] == flags))
+            return p;
+    }
+    ADD_FAILURE() << "no such pack";
+    return 0;
+}
+
+struct Damage {
+    const char* name;
+    std::function<size_t(Bytes&)> apply;  // the pack it damaged
+    const char* message;
+    size_t reportedWithin = 0;  // the report may name a pack up to this many later
+};
+
+TEST(VroCheck, FindsEachDamageAtItsPack)
+{
+    const Damage damages[] = {
+        {"SCR goes back",
+         [](Bytes& b) {
+             Ps::StoreScr(PackAt(b, 5) + 4, 1000);
+             return size_t{5};
+         },
+         "SCR decreases"},
+        {"mux rate",
+         [](Bytes& b) {
+             PackAt(b, 3)[11] = 0x00;
+             return size_t{3};
+         },
+         "program_mux_rate"},
+        {"no pack header",
+         [](Bytes& b) {
+             PackAt(b, 7)[3] = 0xBB;
+             return size_t{7};
+         },
+         "no MPEG-2 pack header"},
+        {"RDI pack spoilt",
+         [](Bytes& b) {
+             const size_t p = FindPack(b, 0xBB, 1);
+             PackAt(b, p)[41] = 0x51;
+             return p;
+         },
+         "no RDI packet"},
+        {"video without time stamps after the RDI pack",
+         [](Bytes& b) {
+             const size_t p = FindPack(b, 0xBB, 1) + 1;
+             PackAt(b, p)[21] = 0x00;
+             return p;
+         },
+         "does not start the VOBU's video"},
+        {"decoding time before arrival",
+         [](Bytes& b) {
+             const size_t p = FindPack(b, 0xE0, 20, 0xC0);
+             Ps::StoreTimeStamp(PackAt(b, p) + 28, Ps::kDtsPrefix, 300 * 3000);
+             return p;
+         },
+         "complete only after it leaves", 60},  // where the picture's last byte lies
+        {"packet longer than its pack",
+         [](Bytes& b) {
+             const size_t p = FindPack(b, 0xC0, 1);
+             StoreBE16(PackAt(b, p) + 18, 0x0900);
+             return p;
+         },
+         "runs past the end"},
+    };
+    for (const Damage& d : damages) {
+        Recorded r = Record();
+        ASSERT_TRUE(VroCheck::CheckVob(r.bytes).ok()) << VroCheck::CheckVob(r.bytes).Describe();
+        const size_t pack = d.apply(r.bytes);
+        const VroCheck::Report report = VroCheck::CheckVob(r.bytes);
+        const auto hit = std::find_if(report.violations.begin(), report.violations.end(), [&](const auto& v) {
+            return v.message.find(d.message) != std::string::npos;
+        });
+        ASSERT_NE(hit, report.violations.end()) << d.name << "\n" << report.Describe();
+        EXPECT_GE(hit->pack, pack) << d.name;
+        EXPECT_LE(hit->pack, pack + d.reportedWithin) << d.name;
+    }
+}
+
+TEST(VroCheck, ReplaysTheBufferModelWithTheSizesItIsGiven)
+{
+    const Recorded r = Record();
+    VroCheck::Options tight;
+    tight.bufferSizes[0xE0] = 100000;
+    const VroCheck::Report report = VroCheck::CheckVob(r.bytes, tight);
+    ASSERT_FALSE(report.ok());
+    EXPECT_NE(report.Describe().find("overflows"), std::string::npos);
+}
+
+TEST(VroCheck, AStreamCutInsideAPackIsReported)
+{
+    Recorded r = Record();
+    r.bytes.resize(r.bytes.size() - 100);
+    const VroCheck::Report report = VroCheck::CheckVob(r.bytes);
+    ASSERT_FALSE(report.ok());
+    EXPECT_EQ(report.violations.back().pack, Packs(r.bytes));
+    EXPECT_NE(report.violations.back().message.find("whole pack"), std::string::npos);
+}
+
+// A DVD_RTAV folder with two VOBs and the management information the system would write.
+class Recording : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_vobs = {Record(40), Record(31)};
+        std::ofstream movie(m_folder.path() / "VR_MOVIE.VRO", std::ios::binary);
+        for (const Recorded& r : m_vobs)
+            movie.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+    }
+
+    struct VobuEntry {
+        uint8_t ref, playback;
+        uint16_t size;
+    };
+    // The VOBU entries of VOB k as the system derives them from the table.
+    std::vector<VobuEntry> Entries(size_t k) const
+    {
+        const auto& t = m_vobs[k].table;
+        std::vector<VobuEntry> entries;
+        for (size_t i = 0; i + 1 < t.size(); ++i)
+            entries.push_back({t[i].referenceInfo,
+                               static_cast<uint8_t>(int64_t{t[i + 1].startTime - t[i].startTime} * 300 / 450450),
+                               static_cast<uint16_t>(t[i + 1].startPack - t[i].startPack)});
+        return entries;
+    }
+
+    void WriteIfo(const std::function<void(size_t, std::vector<VobuEntry>&, uint64_t&, uint64_t&)>& edit = {})
+    {
+        ByteWriter vobis;
+        std::vector<uint32_t> sizes;
+        uint32_t address = 0;
+        for (size_t k = 0; k < m_vobs.size(); ++k) {
+            std::vector<VobuEntry> entries = Entries(k);
+            uint64_t start = uint64_t{m_vobs[k].table.front().startTime} * 300;
+            uint64_t end = uint64_t{m_vobs[k].table.back().startTime} * 300;
+            if (edit)
+                edit(k, entries, start, end);
+            const size_t before = vobis.size();
+            vobis.u16(0);                // VOB type
+            vobis.zeros(kRecordTimeSize + 1);
+            vobis.u8(1);                 // attribute set 1
+            vobis.ptm(start);
+            vobis.ptm(end);
+            vobis.zeros(2);
+            vobis.u16(0);                // no time entries
+            vobis.u16(static_cast<uint16_t>(entries.size()));
+            vobis.u16(0);
+            vobis.u32(address);
+            for (const VobuEntry& e : entries) {
+                vobis.u8(e.ref);
+                vobis.u8(static_cast<uint8_t>(e.playback << 2 | e.size >> 8));
+                vobis.u8(static_cast<uint8_t>(e.size));
+                address += e.size;
+            }
+            sizes.push_back(static_cast<uint32_t>(vobis.size() - before));
+        }
+        ByteWriter ifo;
+        const char id[] = "DVD_RTR_VMG0";
+        ifo.bytes(std::span(reinterpret_cast<const uint8_t*>(id), 12));
+        ifo.zeros(256 - 12);
+        ifo.u32(520);  // M_AVFIT after the 8-byte play list table
+        ifo.zeros(512 + 8 - ifo.size());
+        ifo.zeros(3);
+        ifo.u8(1);  // one attribute set
+        ifo.u32(0);
+        ifo.u16(0x4000);  // MPEG-2, 525 lines
+        ifo.zeros(58);
+        ifo.u16(static_cast<uint16_t>(m_vobs.size()));
+        uint32_t vobi = 8 + 60 + 2 + 4 * static_cast<uint32_t>(m_vobs.size());
+        for (uint32_t size : sizes) {
+            ifo.u32(vobi);
+            vobi += size;
+        }
+        ifo.bytes(vobis.data());
+        std::ofstream out(m_folder.path() / "VR_MANGR.IFO", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(ifo.data().data()), static_cast<std::streamsize>(ifo.size()));
+    }
+
+    TestFolder m_folder;
+    std::vector<Recorded> m_vobs;
+};
+
+TEST_F(Recording, AgreesWithItsManagementInformation)
+{
+    WriteIfo();
+    const VroCheck::Report report = VroCheck::CheckPath(m_folder.path());
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    EXPECT_EQ(report.vobus.size(), m_vobs[0].table.size() + m_vobs[1].table.size() - 2);
+    EXPECT_EQ(report.packs, Packs(m_vobs[0].bytes) + Packs(m_vobs[1].bytes));
+}
+
+TEST_F(Recording, FindsEachDisagreement)
+{
+    struct Case {
+        const char* name;
+        std::function<void(size_t, std::vector<VobuEntry>&, uint64_t&, uint64_t&)> edit;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"size", [](size_t k, auto& e, auto&, auto&) { if (k == 1) { e[0].size += 1; e[1].size -= 1; } },
+         "no RDI pack where the time map starts VOBU 2"},
+        {"playback", [](size_t k, auto& e, auto&, auto&) { if (k == 0) e[1].playback += 1; },
+         "playback time differs"},
+        {"reference byte", [](size_t k, auto& e, auto&, auto&) { if (k == 0) e[0].ref = 0; },
+         "reference-picture byte differs"},
+        {"start", [](size_t k, auto&, auto& start, auto&) { if (k == 1) start += 300; }, "start PTM"},
+        {"end", [](size_t k, auto&, auto&, auto& end) { if (k == 1) end -= 30 * 900900; }, "end PTM"},
+        {"missing VOBU", [](size_t k, auto& e, auto&, auto&) { if (k == 1) e.pop_back(); },
+         "bytes no VOB describes"},
+    };
+    for (const Case& c : cases) {
+        WriteIfo(c.edit);
+        const std::string text = VroCheck::CheckPath(m_folder.path()).Describe();
+        EXPECT_NE(text.find(c.message), std::string::npos) << c.name << "\n" << text;
+    }
+}
+
+TEST_F(Recording, ADamagedManagementFileIsReported)
+{
+    WriteIfo();
+    std::filesystem::resize_file(m_folder.path() / "VR_MANGR.IFO", 600);
+    const VroCheck::Report report = VroCheck::CheckPath(m_folder.path());
+    ASSERT_EQ(report.violations.size(), 1u);
+    EXPECT_EQ(report.violations[0].message, "VR_MANGR.IFO is damaged");
+}
+
+}  // namespace
