@@ -15,10 +15,34 @@ CBrisol::~CBrisol()
     m_programs.clear();
 }
 
-void CBrisol::Init()
+void CBrisol::Init() { m_pVmg = NewTree(); }
+
+std::unique_ptr<CRtrVmg> CBrisol::NewTree()
 {
-    m_pVmg = std::make_unique<CRtrVmg>();
-    m_pVmg->Initialize();
+    auto vmg = std::make_unique<CRtrVmg>();
+    vmg->Initialize();
+    return vmg;
+}
+
+void CBrisol::AdoptTree(std::unique_ptr<CRtrVmg> vmg)
+{
+    ResetCursor(CursorLevel::Pgc);
+    m_bModified = 0;
+    m_pVmg = std::move(vmg);
+    LinkJobToTree();
+}
+
+void CBrisol::ResetTree() { AdoptTree(NewTree()); }
+
+void CBrisol::LinkJobToTree()
+{
+    for (auto& program : m_programs) {
+        program->m_pVmg = m_pVmg.get();
+        program->m_pOrgPgci = m_pVmg->m_pOrgPgci.get();
+        program->m_pPgi = nullptr;
+        for (auto& vob : program->m_vobs)
+            vob->m_pVmg = m_pVmg.get();
+    }
 }
 
 void CBrisol::DeleteRecording()

@@ -60,6 +60,14 @@ public:
     enum class CursorLevel { Pgc, Program, Cell, EntryPoint };
     void ResetCursor(CursorLevel level);
     void ReleaseItemText(int itemText);
+    // Puts `vmg` in place of the tree: the cursor is reset and the job's programs are linked to
+    // the new tree, so that nothing points into the old one.
+    void AdoptTree(std::unique_ptr<CRtrVmg> vmg);
+    // Puts a freshly initialised, empty tree in place.
+    void ResetTree();
+    static std::unique_ptr<CRtrVmg> NewTree();
+    // Links the job's programs to the tree's Original PGC (after the tree's tables were replaced).
+    void LinkJobToTree();
     static void DecodeVideoAttributes(uint16_t word, RtavVideoAttributes* out);
     static void DecodeAudioAttributes(uint32_t value, RtavAudioAttributes* out);
 

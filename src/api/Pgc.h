@@ -10,6 +10,9 @@
 class CRtrVmg;
 class CPgci;
 class CPgi;
+class CMCi;
+class CMVobi;
+class CBrisolProgressCallback;
 
 class CPgc {
 public:
@@ -22,6 +25,10 @@ public:
 
     // Builds, configures and checks the VOB source; a refused source adds nothing.
     void AddVob(const RtavSourceInfo* source) { m_vobs.push_back(CreateVob(m_pVmg, source)); }
+    // The movie cell that plays the whole of `vobi`, in this program.
+    CMCi* AddCell(CMVobi* vobi);
+    // Creates the program entry and records every VOB into the movie file in `folder`.
+    void WriteProgram(const std::wstring& folder, CBrisolProgressCallback& progress);
 
     std::wstring m_strPrimaryText;
     std::wstring m_strSecondaryText;

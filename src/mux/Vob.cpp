@@ -6,6 +6,11 @@
 #include "api/Win32Exception.h"
 #include "es/MpegParser.h"
 #include "ifo/RtrVmg.h"
+#include "io/OutputStream.h"
+#include "io/Path.h"
+#include "io/ProgressCallback.h"
+#include "mux/Mux.h"
+#include "mux/MuxSetup.h"
 #include "quessa/quessa.h"
 #include "platform/Errors.h"
 #include "tolvane/tolvane.h"
@@ -149,6 +154,28 @@ CMVobi* CVob::CreateVobi()
     m_pSti = m_pVmg->m_pMAvfit->FindOrAddSti(video.m_wValue, audio.m_dwValue);
     m_pVobi = m_pVmg->m_pMAvfit->m_pMAvfi->AddVobi(m_pSti);
     return m_pVobi;
+}
+
+void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress)
+{
+    progress.SetPhase(RTAV_PHASE_MULTIPLEX);
+    progress.SetVobNumber(static_cast<int>(m_pVobi->GetNumber()));
+    CMux mux;
+    mux.Prepare();
+    mux.SetMode(MUX_MODE_VOBU_TABLE);
+    // Each VOB is appended behind what the movie file holds, also from earlier recordings.
+    CBrisolFileOutputStream movie(JoinPath(folder, L"VR_MOVIE.VRO"), FileOpen::OpenAlways,
+                                  FileOpen::FlagNoBuffering | FileOpen::AttributeNormal);
+    mux.SetOutput(&movie);
+    const std::unique_ptr<CMuxSetup> setup = CreateMuxSetup();
+    setup->ConnectStreams(mux);
+    mux.Run(&progress);
+    const _tagMuxVobuTable* table = mux.GetVobuTable();
+    Require(table != nullptr && table->entries != nullptr, RTAV_E_MUX_FAILED);
+    ApplyVobuTable(*table);
+    mux.Release();
+    if (!movie.Close())
+        RaiseLastError();
 }
 
 void CVob::ApplyVobuTable(const _tagMuxVobuTable& table)

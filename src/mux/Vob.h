@@ -12,6 +12,8 @@ class CRtrVmg;
 class CMVobSti;
 class CMVobi;
 class CMCi;
+class CMuxSetup;
+class CBrisolProgressCallback;
 struct _tagMuxVobuTable;
 
 class CVob {
@@ -31,6 +33,11 @@ public:
 
     // Registers the VOB's stream attributes and creates its (empty) VOB information.
     CMVobi* CreateVobi();
+    // Runs the multiplexing pass that appends the VOB to VR_MOVIE.VRO in `folder` and builds
+    // its time map.
+    void Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress);
+    // The wiring of one pass for this kind of source.
+    virtual std::unique_ptr<CMuxSetup> CreateMuxSetup() = 0;
     // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.
     void ApplyVobuTable(const _tagMuxVobuTable& table);
     void SetVobStart(uint32_t time90k);
@@ -54,7 +61,9 @@ protected:
 // A program-stream file (also split into numbered parts).
 class CPsFileVob : public CVob {
 public:
+    class CMuxSetupImpl;
     using CVob::CVob;
+    std::unique_ptr<CMuxSetup> CreateMuxSetup() override;
     std::wstring m_strPath;
 
 protected:
@@ -64,7 +73,9 @@ protected:
 // A video and an audio elementary-stream file.
 class CEsFileVob : public CVob {
 public:
+    class CMuxSetupImpl;
     using CVob::CVob;
+    std::unique_ptr<CMuxSetup> CreateMuxSetup() override;
     std::wstring m_strVideoPath;
     std::wstring m_strAudioPath;
 
@@ -75,7 +86,9 @@ protected:
 // A program stream delivered by a host function.
 class CPsBssVob : public CVob {
 public:
+    class CMuxSetupImpl;
     using CVob::CVob;
+    std::unique_ptr<CMuxSetup> CreateMuxSetup() override;
     RtavSourceReadProc m_pfnRead = nullptr;
     intptr_t m_nReadValue = 0;
 
@@ -86,7 +99,9 @@ protected:
 // Video and audio elementary streams delivered by host functions.
 class CEsBssVob : public CVob {
 public:
+    class CMuxSetupImpl;
     using CVob::CVob;
+    std::unique_ptr<CMuxSetup> CreateMuxSetup() override;
     RtavSourceReadProc m_pfnVideoRead = nullptr;
     intptr_t m_nVideoReadValue = 0;
     RtavSourceReadProc m_pfnAudioRead = nullptr;
