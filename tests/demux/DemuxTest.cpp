@@ -17,9 +17,9 @@ int Feed(CDemux& demux, const Bytes& bytes) { return demux.Demux(bytes.data(), s
 
 TEST(DemuxTest, RoutesEachStreamToItsReceiver)
 {
+    CFakeDemuxOutput ac3, mpa;  // outlive the demultiplexer, which ends them
     CDemux demux;
     ASSERT_TRUE(demux.Open());
-    CFakeDemuxOutput ac3, mpa;
     demux.SetOutput(0x80, &ac3);
     demux.SetOutput(0xC0, &mpa);
     EXPECT_EQ(demux.FindOutput(0x80), &ac3);
@@ -32,9 +32,9 @@ TEST(DemuxTest, RoutesEachStreamToItsReceiver)
 TEST(DemuxTest, CloseEndsOrAbortsEveryStreamOnce)
 {
     for (bool abort : {false, true}) {
+        CFakeDemuxOutput a, b;  // outlive the demultiplexer, which ends them
         CDemux demux;
         ASSERT_TRUE(demux.Open());
-        CFakeDemuxOutput a, b;
         demux.SetOutput(0x80, &a);
         demux.SetOutput(0xE0, &b);
         demux.Close(abort);
@@ -50,9 +50,9 @@ TEST(DemuxTest, CloseEndsOrAbortsEveryStreamOnce)
 
 TEST(DemuxTest, ASecondOpenEndsTheFirstStreamsNormally)
 {
+    CFakeDemuxOutput first;  // outlive the demultiplexer, which ends them
     CDemux demux;
     ASSERT_TRUE(demux.Open());
-    CFakeDemuxOutput first;
     demux.SetOutput(0xC0, &first);
     ASSERT_TRUE(demux.Open());
     EXPECT_EQ(first.events, "end;");
@@ -63,9 +63,9 @@ TEST(DemuxTest, ASecondOpenEndsTheFirstStreamsNormally)
 
 TEST(DemuxTest, AReceiverFailureIsRaisedAfterTheBlock)
 {
+    CFakeDemuxOutput failing, other;  // outlive the demultiplexer, which ends them
     CDemux demux;
     ASSERT_TRUE(demux.Open());
-    CFakeDemuxOutput failing, other;
     failing.failOnData = true;
     demux.SetOutput(0x80, &failing);
     demux.SetOutput(0xC0, &other);
@@ -78,9 +78,9 @@ TEST(DemuxTest, AReceiverFailureIsRaisedAfterTheBlock)
 
 TEST(DemuxTest, PacketsCutByBlocksArriveWhole)
 {
+    CFakeDemuxOutput video;  // outlive the demultiplexer, which ends them
     CDemux demux;
     ASSERT_TRUE(demux.Open());
-    CFakeDemuxOutput video;
     demux.SetOutput(0xE0, &video);
     for (uint8_t byte : kStream)
         Feed(demux, Bytes{byte});

@@ -126,9 +126,9 @@ TEST(DemuxStreamPumpTest, FeedsTheFileThenClosesTheDemultiplexer)
     TempFolder folder;
     folder.Write("ps.mpg", kProgram);
     CFileInputStream input(folder.WidePath("ps.mpg"));
+    CFakeDemuxOutput video, audio;  // outlive the demultiplexer, which ends them
     CDemux demux;
     ASSERT_TRUE(demux.Open());
-    CFakeDemuxOutput video, audio;
     demux.SetOutput(0xE0, &video);
     demux.SetOutput(0xC0, &audio);
     CDemuxStreamPump pump(&demux, &input, 1024);
@@ -158,9 +158,9 @@ TEST(PsBssDemuxStreamPumpTest, AFailingHostClosesTheStreamsNormally)
     HostScript script{{{1, Bytes(kProgram.begin(), kProgram.begin() + 100)},
                        {1, Bytes(kProgram.begin() + 100, kProgram.end())},
                        {0, {}}}};
+    CFakeDemuxOutput video, audio;  // outlive the demultiplexer, which ends them
     CDemux demux;
     ASSERT_TRUE(demux.Open());
-    CFakeDemuxOutput video, audio;
     demux.SetOutput(0xE0, &video);
     demux.SetOutput(0xC0, &audio);
     CPsBssDemuxStreamPump pump(&demux, ScriptedSource, ValueOf(script));
