@@ -8,6 +8,7 @@
 //         handle(scanner.Code(), p);  // p is the index just behind the code's fourth byte
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -36,18 +37,21 @@ public:
                 return p;
         if (p == size)
             return kNotFound;
-        // From here on every candidate's four bytes lie in data: jump from 0x01 to 0x01.
-        for (size_t one = p - 1; one + 1 < size;) {
-            const void* hit = std::memchr(data + one, 0x01, size - 1 - one);
-            if (!hit)
-                break;
-            one = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
-            if (data[one - 1] == 0 && data[one - 2] == 0) {
-                m_nRegister = Load(data + one - 2);
-                return one + 2;
-            }
-            ++one;
+        // From here on every candidate's four bytes lie in data. Sixteen candidates at a time: a
+        // 0x01 with two zeros behind it (coded data holds a 0x01 every few dozen bytes, too often
+        // to stop at each one).
+        size_t one = p - 1;
+        for (; one + 1 + kLanes <= size; one += kLanes) {
+            const Lanes codes = (LoadLanes(data + one) == 1) & (LoadLanes(data + one - 1) == 0) &
+                                (LoadLanes(data + one - 2) == 0);
+            uint64_t halves[2];
+            std::memcpy(halves, &codes, sizeof halves);
+            if (halves[0] | halves[1])
+                return Found(data, one + FirstLane(halves));
         }
+        for (; one + 1 < size; ++one)
+            if (data[one] == 0x01 && data[one - 1] == 0 && data[one - 2] == 0)
+                return Found(data, one);
         m_nRegister = Load(data + size - 4);
         return kNotFound;
     }
@@ -60,6 +64,31 @@ public:
     static constexpr bool IsStartCode(uint32_t value) { return (value & 0xFFFFFF00u) == 0x00000100u; }
 
 private:
+    // Sixteen bytes compared at once (the compiler's vector extension: SSE2, NEON, or plain code).
+    static constexpr size_t kLanes = 16;
+    using Lanes = int8_t __attribute__((vector_size(kLanes)));
+
+    // A code whose 0x01 is at `one`: the register takes it, and the scan goes on behind it.
+    size_t Found(const uint8_t* data, size_t one)
+    {
+        m_nRegister = Load(data + one - 2);
+        return one + 2;
+    }
+
+    static Lanes LoadLanes(const uint8_t* p)
+    {
+        Lanes lanes;
+        std::memcpy(&lanes, p, kLanes);
+        return lanes;
+    }
+    // The first lane set in a comparison result, read as two words in memory order.
+    static size_t FirstLane(const uint64_t (&halves)[2])
+    {
+        const bool low = halves[0] != 0;
+        const uint64_t half = low ? halves[0] : halves[1];
+        const int bit = std::endian::native == std::endian::big ? std::countl_zero(half) : std::countr_zero(half);
+        return (low ? 0 : kLanes / 2) + static_cast<size_t>(bit) / 8;
+    }
     static uint32_t Load(const uint8_t* p)
     {
         return uint32_t{p[0]} << 24 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 8 | p[3];
