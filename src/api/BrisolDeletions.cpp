@@ -36,6 +36,12 @@ bool PlaysVob(const CPgci& pgc, const CMVobi* vobi)
     });
 }
 
+size_t PlaylistsOfPgc(const CPlSrpt& playlists, uint8_t pgc)
+{
+    return static_cast<size_t>(std::count_if(playlists.m_listPlSrp.begin(), playlists.m_listPlSrp.end(),
+                                             [pgc](const auto& entry) { return entry->m_nPgcNumber == pgc; }));
+}
+
 void StoreChange(CBrisol& brisol, const RtavManufacturerInfo* maker)
 {
     brisol.m_bModified = 1;
@@ -102,13 +108,19 @@ void CBrisol::DeletePlaylist(int playlist, const RtavManufacturerInfo* maker)
     if (!entry || entry->m_nPlType != 0 || entry->m_nPgcNumber == 0)
         Refuse();
     SelectPgc(entry->m_nPgcNumber);
-    for (const auto& cell : m_pCurPgci->m_listCi)
-        CheckCellRemovable(*m_pVmg, *cell, false);
-    // Cells of a user-defined PGC leave the VOBs alone, so removing the PGC removes them all at once.
-    m_pVmg->m_pUdPgcit->RemoveUdPgci(m_pCurPgci);
-    ResetCursor(CursorLevel::Pgc);
     const uint16_t itemText = entry->m_nItemTextNumber;
-    playlists.RemovePlSrp(entry);
+    if (PlaylistsOfPgc(playlists, entry->m_nPgcNumber) > 1) {
+        // Another play list plays the same PGC (files of other recorders): the PGC stays for it,
+        // and so do the numbers of the PGCs behind it.
+        EraseNode(playlists.m_listPlSrp, entry);
+    } else {
+        for (const auto& cell : m_pCurPgci->m_listCi)
+            CheckCellRemovable(*m_pVmg, *cell, false);
+        // Cells of a user-defined PGC leave the VOBs alone: removing the PGC removes them at once.
+        m_pVmg->m_pUdPgcit->RemoveUdPgci(m_pCurPgci);
+        playlists.RemovePlSrp(entry);
+    }
+    ResetCursor(CursorLevel::Pgc);
     StoreChange(*this, maker);
     if (itemText != 0)
         ReleaseItemText(itemText);

@@ -128,7 +128,7 @@ TEST_F(DeletionTest, RefusedDeletionsChangeNothingAndCloseWritesNothing)
         {"play list of PGC 0", [&] { return RtavDeletePlaylist(m_handle, 6, maker); }, kInvalidParameter},
         {"play list of a missing PGC", [&] { return RtavDeletePlaylist(m_handle, 7, maker); }, kInvalidParameter},
         {"play list 0", [&] { return RtavDeletePlaylist(m_handle, 0, maker); }, kInvalidParameter},
-        {"play list past the list", [&] { return RtavDeletePlaylist(m_handle, 8, maker); }, kInvalidParameter},
+        {"play list past the list", [&] { return RtavDeletePlaylist(m_handle, 9, maker); }, kInvalidParameter},
     };
     const auto before = Survey(m_handle);
     for (const Case& c : cases) {
@@ -259,20 +259,20 @@ std::vector<Deletion> Deletions()
          [](const CRtrVmg& vmg) {
              // Item text 1 went; the numbers behind it moved down with the texts.
              EXPECT_EQ(ItemTexts(vmg), "BC");
-             EXPECT_EQ(ItemTextNumbers(vmg), (std::vector<unsigned>{1, 0, 0, 2, 1, 0, 0, 0, 0, 0}));
+             EXPECT_EQ(ItemTextNumbers(vmg), (std::vector<unsigned>{1, 0, 0, 2, 1, 0, 0, 0, 0, 0, 0}));
          }},
         {"a play list with its PGC and item text",
          [=](RtavHandle h) { Ok(RtavDeletePlaylist(h, 1, m)); },
          [](RtavHandle h) {
              int count = 0;
              ASSERT_EQ(RtavGetPlaylistCount(h, &count), 0);
-             EXPECT_EQ(count, 6);
+             EXPECT_EQ(count, 7);
              // Every play list behind PGC 1 names its PGC by the PGC's new number.
-             const uint32_t pgcs[] = {1, 1, 2, 3, 0, 8};
-             for (int l = 1; l <= 6; ++l)
+             const uint32_t pgcs[] = {1, 4, 2, 3, 0, 8, 4};
+             for (int l = 1; l <= 7; ++l)
                  EXPECT_EQ(Playlist(h, l).pgcNumber, pgcs[l - 1]) << l;
              EXPECT_EQ(Area(Playlist(h, 1).primaryText), Padded(PlaylistName(2)));
-             EXPECT_FALSE(HasPgc(h, 4));
+             EXPECT_FALSE(HasPgc(h, 5));
              EXPECT_EQ(Cells(h), 8);
              EXPECT_TRUE(HasVob(h, 6));
              // VOB 2 is still played by the former user-defined PGC 2.
@@ -280,16 +280,29 @@ std::vector<Deletion> Deletions()
          },
          [](const CRtrVmg& vmg) {
              EXPECT_EQ(ItemTexts(vmg), "AB");
-             EXPECT_EQ(ItemTextNumbers(vmg), (std::vector<unsigned>{1, 2, 0, 0, 2, 0, 0, 0, 0, 0}));
+             EXPECT_EQ(ItemTextNumbers(vmg), (std::vector<unsigned>{1, 2, 0, 0, 2, 0, 0, 0, 0, 0, 0}));
          }},
         {"a play list whose item text a program still names",
          [=](RtavHandle h) { Ok(RtavDeletePlaylist(h, 2, m)); },
-         [](RtavHandle h) { EXPECT_EQ(Playlist(h, 2).type, 1u); },
+         [](RtavHandle h) {
+             EXPECT_EQ(Playlist(h, 2).type, 1u);
+             EXPECT_FALSE(HasPgc(h, 5));
+         },
          [](const CRtrVmg& vmg) { EXPECT_EQ(ItemTexts(vmg), "ABC"); }},
+        {"a play list whose PGC another play list plays keeps the PGC",
+         [=](RtavHandle h) { Ok(RtavDeletePlaylist(h, 8, m)); },
+         [](RtavHandle h) {
+             int count = 0;
+             ASSERT_EQ(RtavGetPlaylistCount(h, &count), 0);
+             EXPECT_EQ(count, 7);
+             EXPECT_EQ(Playlist(h, 3).pgcNumber, 5u);
+             EXPECT_EQ(Playlist(h, 7).pgcNumber, 9u);
+             EXPECT_EQ(Cells(h, 5), 1);
+         }},
         {"a play list whose PGC has no cells",
          [=](RtavHandle h) { Ok(RtavDeletePlaylist(h, 5, m)); },
          [](RtavHandle h) {
-             EXPECT_FALSE(HasPgc(h, 4));
+             EXPECT_FALSE(HasPgc(h, 5));
              EXPECT_EQ(Playlist(h, 5).pgcNumber, 0u);
          }},
         {"both play lists of a VOB free it for deletion",

@@ -123,6 +123,7 @@ void AddUserDefinedPgcs(CRtrVmg& vmg)
     pgc()->CreateMovieCell(nullptr, vob(2));
     AddStillCell(*pgc(), nullptr);
     pgc();
+    pgc()->CreateMovieCell(nullptr, vob(6));
 
     CPlSrpt& playlists = *vmg.m_pRtrVmgi->m_pPlSrpt;
     for (unsigned n = 1; n <= kPlaylists.size(); ++n) {

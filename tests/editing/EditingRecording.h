@@ -9,7 +9,7 @@
 //                 program 3 "Still life": cell 1 plays VOB 4, cell 2 is a still picture cell
 //                 program 4 "Kept", protected: cells 1 and 2 play VOBs 5 and 6
 //   VOBs 1-6: attribute set 1, except VOB 3 (set 2, its own) and VOB 4 (set 3); sets 4-8 unused
-//   user-defined PGC 1: VOBs 2 and 5; 2: VOB 2; 3: one still picture cell; 4: no cells
+//   user-defined PGC 1: VOBs 2 and 5; 2: VOB 2; 3: one still picture cell; 4: no cells; 5: VOB 6
 //   play lists: kPlaylists below; item texts 1-3
 #pragma once
 
@@ -62,14 +62,15 @@ struct PlaylistSpec {
     uint8_t pgcNumber;
     uint16_t itemText;
 };
-constexpr std::array<PlaylistSpec, 7> kPlaylists{{
+constexpr std::array<PlaylistSpec, 8> kPlaylists{{
     {0, 1, 3},  // 1
     {0, 2, 2},  // 2: shares its item text with program 2
-    {1, 2, 0},  // 3: a type that may not be deleted
+    {1, 5, 0},  // 3: a type that may not be deleted
     {0, 3, 0},  // 4: a PGC with a still picture cell
     {0, 4, 0},  // 5: a PGC without cells
     {0, 0, 0},  // 6: names no PGC
     {0, 9, 0},  // 7: names a PGC that does not exist
+    {0, 5, 0},  // 8: shares its PGC with play list 3
 }};
 RtavSystemTime PlaylistCreated(unsigned playlist);
 std::string PlaylistName(unsigned playlist);

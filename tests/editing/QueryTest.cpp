@@ -17,9 +17,9 @@ TEST_F(QueryTest, PgcCounts)
         int pgc, rc, programs = 0, cells = 0;
     };
     const Case cases[] = {
-        {0, 0, 4, 8},   {1, 0, 0, 2}, {2, 0, 0, 1}, {3, 0, 0, 1}, {4, 0, 0, 0},
+        {0, 0, 4, 8},   {1, 0, 0, 2}, {2, 0, 0, 1}, {3, 0, 0, 1}, {4, 0, 0, 0}, {5, 0, 0, 1},
         {257, 0, 0, 2},  // only the low 8 bits name a user-defined PGC
-        {5, kInvalidParameter}, {256, kInvalidParameter}, {-1, kInvalidParameter},
+        {6, kInvalidParameter}, {256, kInvalidParameter}, {-1, kInvalidParameter},
     };
     for (const Case& c : cases) {
         int programs = -7, cells = -7;
@@ -295,7 +295,7 @@ TEST_F(QueryTest, Playlists)
     auto record = Blank<RtavPlaylistRecord>();
     EXPECT_EQ(RtavGetPlaylistInfo(m_handle, 257, &record), 0);  // only the low 8 bits count
     EXPECT_EQ(Area(record.primaryText), Padded(PlaylistName(1)));
-    for (int l : {0, 8, 256})
+    for (int l : {0, 9, 256})
         EXPECT_EQ(RtavGetPlaylistInfo(m_handle, l, &record), kInvalidParameter) << l;
 }
 
