@@ -1,5 +1,6 @@
 // The exported functions. Each one checks its handle against the set of live handles, and no
 // exception leaves it: every failure becomes the function's failure value.
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -13,6 +14,12 @@ namespace quessa {
 namespace {
 
 constexpr intptr_t kInvalidHandle = -1;
+
+// On 32-bit targets the callback record has its documented layout: 32 bytes, the payload
+// pointer at 20, its length at 24, the context at 28.
+static_assert(sizeof(void*) != 4 || (offsetof(MpsDemuxPacket, data) == 20 && offsetof(MpsDemuxPacket, length) == 24 &&
+                                     offsetof(MpsDemuxPacket, context) == 28 && sizeof(MpsDemuxPacket) == 32));
+static_assert(offsetof(MpsDemuxPacket, streamId) == 16 && offsetof(MpsDemuxPacket, subStreamId) == 17);
 
 // The live handles of one kind; a value not in the set is never dereferenced.
 template <class T>
