@@ -343,9 +343,9 @@ uint32_t CRtrVmg::GetSize() const { return GetLayout().nSize; }
 void CRtrVmg::ReadFromFile(const std::wstring& path)
 {
     File file(path, File::Mode::Read);
-    std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
-    bytes.resize(file.Read(bytes.data(), bytes.size()));
-    ByteReader r(bytes);
+    const auto size = static_cast<size_t>(file.Size());
+    const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+    ByteReader r(std::span<const uint8_t>(bytes.get(), file.Read(bytes.get(), size)));
     Read(r);
 }
 

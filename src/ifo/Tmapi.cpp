@@ -89,10 +89,14 @@ void CTmapi::Read(ByteReader& r)
         e.m_nVobuAddress = r.u32();    // 3
         m_listTmEnt.push_back(e);
     }
-    const auto vobus = r.bytes(vobuCount * CVobuEnt::kSize);
-    m_listVobuEnt.reserve(vobuCount);
-    for (size_t i = 0; i < vobus.size(); i += CVobuEnt::kSize)
-        m_listVobuEnt.push_back(UnpackVobuEnt(LoadBE24(vobus.data() + i)));
+    // The longest list of the file, decoded in one pass: each entry but the last is taken with
+    // one 32-bit load whose fourth byte belongs to the next entry.
+    const uint8_t* vobu = r.bytes(vobuCount * CVobuEnt::kSize).data();
+    m_listVobuEnt.resize(vobuCount);
+    for (size_t i = 0; i + 1 < vobuCount; ++i, vobu += CVobuEnt::kSize)
+        m_listVobuEnt[i] = UnpackVobuEnt(LoadBE32(vobu) >> 8);
+    if (vobuCount != 0)
+        m_listVobuEnt.back() = UnpackVobuEnt(LoadBE24(vobu));
 }
 
 void CTmapi::Write(ByteWriter& w) const
