@@ -5,6 +5,10 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -48,3 +52,33 @@ inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
+
+// A fixture of tests/data ($RTAV_TEST_DATA, set by the test registration).
+inline std::filesystem::path TestData(const std::string& name)
+{
+    const char* dir = std::getenv("RTAV_TEST_DATA");
+    if (!dir)
+        throw std::runtime_error("RTAV_TEST_DATA is not set");
+    return std::filesystem::path(dir) / name;
+}
+
+// Runs a shell command; its exit status and everything it printed (stdout and stderr).
+struct CommandResult {
+    int status = -1;
+    std::string output;
+};
+inline CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    result.status = ::pclose(pipe);
+    return result;
+}
+
+inline bool HaveFfmpeg() { return RunCommand("ffmpeg -version >/dev/null && ffprobe -version >/dev/null").status == 0; }

@@ -1,8 +1,11 @@
-// Recordings written through the public interface, read back by a new handle and checked.
+// Recordings written through the public interface, read back by a new handle, checked by the
+// structural checker and decoded by ffmpeg.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,9 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr uint64_t kSector = 2048;
 const RtavManufacturerInfo kMaker{sizeof(RtavManufacturerInfo), "RTAVTEST", 8, "made by the tests", 17};
 
-std::wstring Fixture(const char* name) { return (fs::path(std::getenv("RTAV_TEST_DATA")) / name).wstring(); }
+std::string Narrow(const fs::path& p) { return p.string(); }
 
 class Handle {
 public:
@@ -28,64 +32,557 @@ private:
     RtavHandle m_h = nullptr;
 };
 
-int AddPsFile(RtavHandle h, const std::wstring& path, const char* title, std::vector<int64_t> entries = {},
-              int convert = 0)
-{
-    const RtavPsFileSource record{path.c_str()};
-    const RtavProgramInfo program{sizeof program, title, nullptr};
-    const RtavSourceInfo source{sizeof source, RTAV_SOURCE_PS_FILE, &record, convert,
-                                static_cast<int32_t>(entries.size()), entries.data()};
-    return RtavAddProgram(h, &program, &source);
-}
+// ---- sources -------------------------------------------------------------------------------
 
-int AddEsFiles(RtavHandle h, const std::wstring& video, const std::wstring& audio, const char* title, int convert = 0)
-{
-    const RtavEsFileSource record{video.c_str(), audio.c_str()};
-    const RtavProgramInfo program{sizeof program, title, nullptr};
-    const RtavSourceInfo source{sizeof source, RTAV_SOURCE_ES_FILES, &record, convert, 0, nullptr};
-    return RtavAddProgram(h, &program, &source);
-}
+// A host source function that hands out a file's bytes in blocks.
+struct HostStream {
+    std::vector<uint8_t> bytes;
+    size_t position = 0;
+    size_t block = 6000;
+    size_t failAt = SIZE_MAX;  // answer 0 once this many bytes were delivered
 
-struct Counts {
-    int programs = -1, cells = -1;
+    static int RTAV_CALL Read(RtavSourceData* data)
+    {
+        auto* self = reinterpret_cast<HostStream*>(data->value);
+        if (self->position >= self->failAt)
+            return 0;
+        const size_t n = std::min(self->block, self->bytes.size() - self->position);
+        data->data = self->bytes.data() + self->position;
+        data->length = static_cast<uint32_t>(n);
+        self->position += n;
+        return 1;
+    }
 };
 
-Counts OpenAndCount(const TestFolder& dir)
+RtavVideoInfo NtscMpeg2Info()
+{
+    RtavVideoInfo v{};
+    v.mpegVersion = 2;
+    v.streamId = 0xE0;
+    v.width = 720;
+    v.height = 480;
+    v.bitRate = 8000000;
+    v.frameRateNumerator = 30000;
+    v.frameRateDenominator = 1001;
+    v.framePeriod = 3003;
+    v.displayAspectNumerator = 4;
+    v.displayAspectDenominator = 3;
+    v.profile = 2;
+    v.level = 2;
+    return v;
+}
+
+RtavAudioInfo Mp2Info()
+{
+    RtavAudioInfo a{};
+    a.kind = RTAV_AUDIO_MPEG;
+    a.streamId = 0xC0;
+    a.samplingFrequency = 48000;
+    a.channels = 2;
+    a.bitRate = 192000;
+    a.mpegVersion = 1;
+    a.layer = 2;
+    a.bitrateIndex = 10;
+    return a;
+}
+
+// Everything a source record points at, kept alive for the call.
+struct Source {
+    std::wstring path, videoPath, audioPath;
+    RtavPsFileSource ps{};
+    RtavEsFileSource es{};
+    RtavPsCallbackSource psCallback{};
+    RtavEsCallbackSource esCallback{};
+    HostStream stream, videoStream, audioStream;
+    std::vector<int64_t> entries;
+    RtavSourceInfo info{sizeof(RtavSourceInfo), 0, nullptr, 0, 0, nullptr};
+
+    static Source PsFile(const char* name, int convert = 0)
+    {
+        Source s;
+        s.path = TestData(name).wstring();
+        s.info.kind = RTAV_SOURCE_PS_FILE;
+        s.info.convertToLpcm = convert;
+        return s;
+    }
+    static Source EsFiles(const char* video, const char* audio, int convert = 0)
+    {
+        Source s;
+        s.videoPath = TestData(video).wstring();
+        s.audioPath = TestData(audio).wstring();
+        s.info.kind = RTAV_SOURCE_ES_FILES;
+        s.info.convertToLpcm = convert;
+        return s;
+    }
+    // ntsc_mp2.mpg delivered by a host function.
+    static Source PsCallback()
+    {
+        Source s;
+        s.stream.bytes = ReadBytes(TestData("ntsc_mp2.mpg"));
+        s.info.kind = RTAV_SOURCE_PS_CALLBACK;
+        return s;
+    }
+    // ntsc.m2v and tone.mp2 delivered by host functions.
+    static Source EsCallback()
+    {
+        Source s;
+        s.videoStream.bytes = ReadBytes(TestData("ntsc.m2v"));
+        s.audioStream.bytes = ReadBytes(TestData("tone.mp2"));
+        s.audioStream.block = 700;
+        s.info.kind = RTAV_SOURCE_ES_CALLBACK;
+        return s;
+    }
+
+    // Points the records at this object's fields (call once the object has its final address).
+    const RtavSourceInfo* Record()
+    {
+        ps.path = path.c_str();
+        es = {videoPath.c_str(), audioPath.c_str()};
+        psCallback.read = &HostStream::Read;
+        psCallback.value = reinterpret_cast<intptr_t>(&stream);
+        psCallback.video = NtscMpeg2Info();
+        psCallback.audio = Mp2Info();
+        esCallback.videoRead = &HostStream::Read;
+        esCallback.videoValue = reinterpret_cast<intptr_t>(&videoStream);
+        esCallback.video = NtscMpeg2Info();
+        esCallback.audioRead = &HostStream::Read;
+        esCallback.audioValue = reinterpret_cast<intptr_t>(&audioStream);
+        esCallback.audio = Mp2Info();
+        switch (info.kind) {
+        case RTAV_SOURCE_PS_FILE: info.source = &ps; break;
+        case RTAV_SOURCE_ES_FILES: info.source = &es; break;
+        case RTAV_SOURCE_PS_CALLBACK: info.source = &psCallback; break;
+        default: info.source = &esCallback; break;
+        }
+        info.entryCount = static_cast<int32_t>(entries.size());
+        info.entries = entries.data();
+        return &info;
+    }
+};
+
+int AddProgram(RtavHandle h, Source& source, const char* title = "title", const char* subtitle = nullptr)
+{
+    const RtavProgramInfo program{sizeof program, title, subtitle};
+    return RtavAddProgram(h, &program, source.Record());
+}
+
+int Write(RtavHandle h, const TestFolder& dir, RtavProgressProc progress = nullptr, intptr_t value = 0)
+{
+    return RtavWrite(h, &kMaker, dir.wide().c_str(), progress, value);
+}
+
+// ---- reading back --------------------------------------------------------------------------
+
+struct Vob {
+    RtavVobRecord record{sizeof(RtavVobRecord), {}, 0, 0, 0, 0, 0};
+    RtavVobStreamRecord streams{sizeof(RtavVobStreamRecord), {}, 0, {}, {}};
+};
+
+struct Opened {
+    int programs = -1, cells = -1;
+    std::vector<Vob> vobs;
+};
+
+Opened Open(const TestFolder& dir)
 {
     Handle h;
-    Counts c;
+    Opened o;
     EXPECT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
-    EXPECT_EQ(RtavGetPgcCounts(h, 0, &c.programs, &c.cells), 0);
-    return c;
+    EXPECT_EQ(RtavGetPgcCounts(h, 0, &o.programs, &o.cells), 0);
+    for (int v = 1;; ++v) {
+        Vob vob;
+        if (RtavGetVobInfo(h, v, &vob.record) != 0)
+            break;
+        EXPECT_EQ(RtavGetVobStreamInfo(h, static_cast<int>(vob.record.streamInfoNumber), &vob.streams), 0);
+        o.vobs.push_back(vob);
+    }
+    return o;
 }
+
+fs::path Movie(const TestFolder& dir) { return dir / "DVD_RTAV" / "VR_MOVIE.VRO"; }
+
+// The bytes of one VOB of the movie file, as a file of their own.
+fs::path ExtractVob(const TestFolder& dir, const RtavVobRecord& vob, const std::string& name)
+{
+    const std::vector<uint8_t> movie = ReadBytes(Movie(dir));
+    EXPECT_LE((uint64_t{vob.startSector} + vob.sectorCount) * kSector, movie.size());
+    const auto first = movie.begin() + static_cast<std::ptrdiff_t>(vob.startSector * kSector);
+    const fs::path out = dir / name;
+    WriteBytes(out, std::vector<uint8_t>(first, first + static_cast<std::ptrdiff_t>(vob.sectorCount * kSector)));
+    return out;
+}
+
+// The number of frames ffprobe decodes in a file's first stream of `kind` ("v" or "a").
+int CountFrames(const fs::path& file, const char* kind)
+{
+    const CommandResult r = RunCommand("ffprobe -v error -count_frames -select_streams " + std::string(kind) +
+                                       ":0 -show_entries stream=nb_read_frames -of csv=p=0 '" + Narrow(file) + "'");
+    return r.status == 0 ? std::atoi(r.output.c_str()) : -1;
+}
+
+// The bytes of 16-bit stereo PCM that ffmpeg decodes from a file's first audio stream.
+long DecodedAudioBytes(const fs::path& file)
+{
+    const CommandResult r =
+        RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -map 0:a:0 -f s16le -ac 2 - | wc -c");
+    return r.status == 0 ? std::atol(r.output.c_str()) : -1;
+}
+
+// The start time of a file's first stream of `kind`, in seconds.
+double StartTime(const fs::path& file, const char* kind)
+{
+    const CommandResult r = RunCommand("ffprobe -v error -select_streams " + std::string(kind) +
+                                       ":0 -show_entries stream=start_time -of csv=p=0 '" + Narrow(file) + "'");
+    return std::atof(r.output.c_str());
+}
+
+// ---- the fixture table ---------------------------------------------------------------------
+
+struct Expected {
+    uint32_t mpeg2, lines625, wide, width, height;
+    uint32_t audioCoding, channelCode, kbps;
+    const char* sourceVideo;  // the fixture whose video frames must all arrive
+    const char* sourceAudio;  // and whose audio
+    double audioFrame;        // seconds of one audio frame of the source
+};
+
+struct RecordingCase {
+    const char* name;
+    std::function<Source()> source;
+    Expected expected;
+};
+
+void PrintTo(const RecordingCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr double kMp2Frame = 1152.0 / 48000, kAc3Frame = 1536.0 / 48000, kLpcmFrame = 80.0 / 48000;
+
+std::vector<RecordingCase> Cases()
+{
+    return {
+        {"ps_ntsc_mp2", [] { return Source::PsFile("ntsc_mp2.mpg"); },
+         {1, 0, 0, 720, 480, 2, 1, 192, "ntsc_mp2.mpg", "ntsc_mp2.mpg", kMp2Frame}},
+        {"ps_pal_ac3", [] { return Source::PsFile("pal_ac3.mpg"); },
+         {1, 1, 1, 720, 576, 0, 1, 448, "pal_ac3.mpg", "pal_ac3.mpg", kAc3Frame}},
+        {"ps_ntsc_lpcm", [] { return Source::PsFile("ntsc_lpcm.mpg"); },
+         {1, 0, 0, 720, 480, 4, 1, 1536, "ntsc_lpcm.mpg", "ntsc_lpcm.mpg", kLpcmFrame}},
+        {"ps_mpeg1", [] { return Source::PsFile("mpeg1_352x240.mpg"); },
+         {0, 0, 0, 352, 240, 2, 1, 192, "mpeg1_352x240.mpg", "mpeg1_352x240.mpg", kMp2Frame}},
+        {"ps_ntsc_mp2_to_lpcm", [] { return Source::PsFile("ntsc_mp2.mpg", 1); },
+         {1, 0, 0, 720, 480, 4, 1, 1536, "ntsc_mp2.mpg", "ntsc_mp2.mpg", kMp2Frame}},
+        {"es_ntsc_mp2", [] { return Source::EsFiles("ntsc.m2v", "tone.mp2"); },
+         {1, 0, 0, 720, 480, 2, 1, 192, "ntsc.m2v", "tone.mp2", kMp2Frame}},
+        {"es_pal_ac3", [] { return Source::EsFiles("pal.m2v", "tone.ac3"); },
+         {1, 1, 1, 720, 576, 0, 1, 448, "pal.m2v", "tone.ac3", kAc3Frame}},
+        {"es_mpeg1_mono", [] { return Source::EsFiles("ntsc_352x240.m1v", "tone_mono.mp2"); },
+         {0, 0, 0, 352, 240, 2, 0, 128, "ntsc_352x240.m1v", "tone_mono.mp2", kMp2Frame}},
+        {"es_mono_to_lpcm", [] { return Source::EsFiles("ntsc.m2v", "tone_mono.mp2", 1); },
+         {1, 0, 0, 720, 480, 4, 1, 1536, "ntsc.m2v", "tone_mono.mp2", kMp2Frame}},
+        {"ps_callback", [] { return Source::PsCallback(); },
+         {1, 0, 0, 720, 480, 2, 1, 192, "ntsc_mp2.mpg", "ntsc_mp2.mpg", kMp2Frame}},
+        {"es_callback", [] { return Source::EsCallback(); },
+         {1, 0, 0, 720, 480, 2, 1, 192, "ntsc.m2v", "tone.mp2", kMp2Frame}},
+    };
+}
+
+class Recordings : public ::testing::TestWithParam<RecordingCase> {};
+
+TEST_P(Recordings, ReadBackCheckedAndDecoded)
+{
+    const RecordingCase& c = GetParam();
+    TestFolder dir;
+    {
+        Handle h;
+        Source source = c.source();
+        ASSERT_EQ(AddProgram(h, source, c.name), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    EXPECT_EQ(o.cells, 1);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const Vob& vob = o.vobs[0];
+    EXPECT_EQ(vob.record.startSector, 0u);
+    EXPECT_EQ(uint64_t{vob.record.sectorCount} * kSector, fs::file_size(Movie(dir)));
+    EXPECT_LT(vob.record.startPtm, vob.record.endPtm);
+    const RtavVideoAttributes& v = vob.streams.video;
+    const Expected& e = c.expected;
+    EXPECT_EQ(v.mpeg2, e.mpeg2);
+    EXPECT_EQ(v.lines625, e.lines625);
+    EXPECT_EQ(v.wide, e.wide);
+    EXPECT_EQ(v.width, e.width);
+    EXPECT_EQ(v.height, e.height);
+    EXPECT_EQ(vob.streams.audioStreamCount, 1u);
+    EXPECT_EQ(vob.streams.audio0.coding, e.audioCoding);
+    EXPECT_EQ(vob.streams.audio0.channels, e.channelCode);
+    EXPECT_EQ(vob.streams.audio0.bitRate, e.kbps);
+
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const fs::path file = ExtractVob(dir, vob.record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null -");
+    EXPECT_EQ(decode.status, 0);
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData(e.sourceVideo), "v"));
+    // Every audio sample arrives, but for a final partial LPCM frame (80 samples of 4 bytes).
+    const long expectedAudio = DecodedAudioBytes(TestData(e.sourceAudio));
+    EXPECT_LE(DecodedAudioBytes(file), expectedAudio);
+    EXPECT_GE(DecodedAudioBytes(file), expectedAudio - 320);
+    // The audio keeps its place against the video (elementary streams both start at 0).
+    const bool elementary = std::string(e.sourceVideo) != e.sourceAudio;
+    const double sourceLead = elementary ? 0.0
+                                         : StartTime(TestData(e.sourceAudio), "a") - StartTime(TestData(e.sourceVideo), "v");
+    EXPECT_NEAR(StartTime(file, "a") - StartTime(file, "v"), sourceLead, e.audioFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, Recordings, ::testing::ValuesIn(Cases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- the job as a whole --------------------------------------------------------------------
 
 TEST(Record, EmptyJobWritesManagementFilesOnly)
 {
     TestFolder dir;
     Handle h;
-    ASSERT_EQ(RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0), 0);
+    ASSERT_EQ(Write(h, dir), 0);
     const fs::path rtav = dir / "DVD_RTAV";
     EXPECT_TRUE(fs::exists(rtav / "VR_MANGR.IFO"));
     EXPECT_EQ(ReadBytes(rtav / "VR_MANGR.IFO"), ReadBytes(rtav / "VR_MANGR.BUP"));
-    EXPECT_FALSE(fs::exists(rtav / "VR_MOVIE.VRO"));
-    const Counts c = OpenAndCount(dir);
-    EXPECT_EQ(c.programs, 0);
-    EXPECT_EQ(c.cells, 0);
+    EXPECT_FALSE(fs::exists(Movie(dir)));
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 0);
+    EXPECT_EQ(o.cells, 0);
 }
 
-TEST(Record, ProgramStreamFile)
+TEST(Record, RefusedSourceLeavesAProgramWithoutCells)
+{
+    TestFolder dir;
+    Handle h;
+    Source bad = Source::PsFile("tone.mp2");
+    EXPECT_EQ(AddProgram(h, bad, "refused"), RTAV_E_SOURCE_UNREADABLE);
+    ASSERT_EQ(Write(h, dir), 0);
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    EXPECT_EQ(o.cells, 0);
+}
+
+TEST(Record, AppendingAddsVobsBehindTheOldOnes)
 {
     TestFolder dir;
     {
         Handle h;
-        ASSERT_EQ(AddPsFile(h, Fixture("ntsc_mp2.mpg"), "NTSC"), 0);
-        ASSERT_EQ(RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0), 0);
+        Source a = Source::PsFile("ntsc_mp2.mpg");
+        Source b = Source::EsFiles("ntsc.m2v", "tone.mp2");
+        ASSERT_EQ(AddProgram(h, a, "first"), 0);
+        ASSERT_EQ(AddProgram(h, b, "second"), 0);
+        ASSERT_EQ(Write(h, dir), 0);
     }
-    const Counts c = OpenAndCount(dir);
-    EXPECT_EQ(c.programs, 1);
-    EXPECT_EQ(c.cells, 1);
+    {
+        Handle h;
+        Source c = Source::PsFile("pal_ac3.mpg");
+        ASSERT_EQ(AddProgram(h, c, "third"), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 3);
+    EXPECT_EQ(o.cells, 3);
+    ASSERT_EQ(o.vobs.size(), 3u);
+    for (size_t i = 1; i < o.vobs.size(); ++i)
+        EXPECT_EQ(o.vobs[i].record.startSector, o.vobs[i - 1].record.startSector + o.vobs[i - 1].record.sectorCount);
+    EXPECT_EQ((uint64_t{o.vobs[2].record.startSector} + o.vobs[2].record.sectorCount) * kSector,
+              fs::file_size(Movie(dir)));
+    EXPECT_NE(o.vobs[0].record.streamInfoNumber, o.vobs[2].record.streamInfoNumber);
     const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
     EXPECT_TRUE(report.ok()) << report.Describe();
+
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    RtavProgramRecord program{sizeof program, 0, 0, {}, {}, {}};
+    ASSERT_EQ(RtavGetProgramInfo(h, 0, 3, &program), 0);
+    EXPECT_STREQ(program.primaryText, "third");
+}
+
+TEST(Record, EntryPointsAreFrameAligned)
+{
+    TestFolder dir;
+    constexpr int64_t kFrame = 900900;
+    {
+        Handle h;
+        Source s = Source::PsFile("ntsc_mp2.mpg");
+        s.entries = {0, 10 * kFrame + 7, 10 * kFrame + 100, 30 * kFrame};
+        ASSERT_EQ(AddProgram(h, s, "marked"), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    RtavCellRecord cell{sizeof cell, 0, 0, 0, 0, 0};
+    ASSERT_EQ(RtavGetCellInfo(h, 0, 1, 1, &cell), 0);
+    ASSERT_EQ(cell.entryPointCount, 3u);  // the start, 10 frames (twice, merged) and 30 frames
+    std::vector<uint64_t> ptms;
+    for (int e = 1; e <= 3; ++e) {
+        RtavEntryPointRecord ep{sizeof ep, 0, 0, {}, {}, {}};
+        ASSERT_EQ(RtavGetEntryPointInfo(h, 0, 1, 1, e, &ep), 0);
+        ptms.push_back(ep.ptm - cell.startPtm);
+    }
+    EXPECT_EQ(ptms, (std::vector<uint64_t>{0, 10 * kFrame, 30 * kFrame}));
+}
+
+TEST(Record, EntryPointBeyondTheVobFailsTheWrite)
+{
+    TestFolder dir;
+    Handle h;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    s.entries = {int64_t{27000000} * 60};
+    ASSERT_EQ(AddProgram(h, s, "too late"), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_BAD_SOURCE);
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
+}
+
+// ---- progress and failures -----------------------------------------------------------------
+
+struct ProgressLog {
+    std::vector<RtavProgress> reports;
+    int stopPhase = -1;  // answer 0 at the first report of this phase
+    int stopCount = -1;  // ... or at this count of phase 0
+
+    static int RTAV_CALL Report(const RtavProgress* p)
+    {
+        auto* log = reinterpret_cast<ProgressLog*>(p->value);
+        log->reports.push_back(*p);
+        if (p->phase == log->stopPhase && (p->phase != RTAV_PHASE_MULTIPLEX || p->count == log->stopCount))
+            return 0;
+        return 1;
+    }
+};
+
+TEST(Record, ProgressPhasesInOrder)
+{
+    TestFolder dir;
+    ProgressLog first, second;
+    {
+        Handle h;
+        Source a = Source::PsFile("ntsc_mp2.mpg");
+        ASSERT_EQ(AddProgram(h, a), 0);
+        ASSERT_EQ(Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&first)), 0);
+    }
+    {
+        Handle h;
+        Source b = Source::EsFiles("ntsc.m2v", "tone.mp2");
+        ASSERT_EQ(AddProgram(h, b), 0);
+        ASSERT_EQ(Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&second)), 0);
+    }
+    // No management file at first: phase 0 for VOB 1, counting 1, 2, 3 ..., then phase 2.
+    ASSERT_GT(first.reports.size(), 10u);
+    EXPECT_EQ(first.reports.front().phase, RTAV_PHASE_MULTIPLEX);
+    for (size_t i = 0; i + 1 < first.reports.size(); ++i) {
+        EXPECT_EQ(first.reports[i].vobNumber, 1);
+        EXPECT_EQ(first.reports[i].count, static_cast<int>(i + 1));
+    }
+    EXPECT_EQ(first.reports.back().phase, RTAV_PHASE_WRITE);
+    EXPECT_EQ(first.reports.back().count, 0);
+    // The second write reads the file first and records VOB 2.
+    EXPECT_EQ(second.reports.front().phase, RTAV_PHASE_READ);
+    EXPECT_EQ(second.reports[1].vobNumber, 2);
+    EXPECT_EQ(second.reports.back().phase, RTAV_PHASE_WRITE);
+    EXPECT_EQ(second.reports.front().value, reinterpret_cast<intptr_t>(&second));
+}
+
+// A recording in `dir` to fail a later write against; the bytes of its management files.
+std::vector<uint8_t> RecordOne(const TestFolder& dir)
+{
+    Handle h;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    EXPECT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(Write(h, dir), 0);
+    return ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO");
+}
+
+void ExpectManagementFilesUnchanged(const TestFolder& dir, const std::vector<uint8_t>& ifo)
+{
+    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ifo);
+    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.BUP"), ifo);
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+}
+
+TEST(Record, AbortsLeaveTheManagementFiles)
+{
+    const struct {
+        const char* what;
+        int phase, count;
+    } cases[] = {{"phase 0 at the tenth picture", RTAV_PHASE_MULTIPLEX, 10},
+                 {"phase 1", RTAV_PHASE_READ, -1},
+                 {"phase 2", RTAV_PHASE_WRITE, -1}};
+    for (const auto& c : cases) {
+        TestFolder dir;
+        const std::vector<uint8_t> ifo = RecordOne(dir);
+        const uintmax_t movieBefore = fs::file_size(Movie(dir));
+        Handle h;
+        Source s = Source::PsFile("ntsc_mp2.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ProgressLog log;
+        log.stopPhase = c.phase;
+        log.stopCount = c.count;
+        EXPECT_EQ(Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED) << c.what;
+        EXPECT_EQ(log.reports.back().phase, c.phase) << c.what;
+        if (c.phase == RTAV_PHASE_MULTIPLEX) {
+            EXPECT_EQ(log.reports.back().count, 10) << "the tenth report is the last";
+        }
+        if (c.phase == RTAV_PHASE_WRITE) {
+            EXPECT_EQ(fs::file_size(Movie(dir)), 2 * movieBefore) << "the movie holds the whole new VOB";
+        }
+        ExpectManagementFilesUnchanged(dir, ifo);
+        // The handle stays usable: the same job is written on a second try.
+        EXPECT_EQ(Write(h, dir), 0) << c.what;
+        EXPECT_EQ(Open(dir).programs, 2) << c.what;
+    }
+}
+
+TEST(Record, HostFailuresAreInputFailures)
+{
+    for (bool programStream : {true, false}) {
+        TestFolder dir;
+        const std::vector<uint8_t> ifo = RecordOne(dir);
+        Handle h;
+        Source s = programStream ? Source::PsCallback() : Source::EsCallback();
+        (programStream ? s.stream : s.videoStream).failAt = 100000;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        EXPECT_EQ(Write(h, dir), RTAV_E_INPUT_FAILED) << programStream;
+        ExpectManagementFilesUnchanged(dir, ifo);
+    }
+}
+
+TEST(Record, SourceFileThatDisappears)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> ifo = RecordOne(dir);
+    fs::copy_file(TestData("ntsc_mp2.mpg"), dir / "gone.mpg");
+    Handle h;
+    Source s;
+    s.path = (dir / "gone.mpg").wstring();
+    s.info.kind = RTAV_SOURCE_PS_FILE;
+    ASSERT_EQ(AddProgram(h, s), 0);
+    fs::remove(dir / "gone.mpg");
+    EXPECT_EQ(Write(h, dir), 2);
+    ExpectManagementFilesUnchanged(dir, ifo);
+}
+
+TEST(Record, FullDisk)
+{
+    // The movie file is a link to /dev/full: every write of the pass fails with ENOSPC.
+    if (!fs::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    TestFolder dir;
+    const std::vector<uint8_t> ifo = RecordOne(dir);
+    fs::remove(Movie(dir));
+    fs::create_symlink("/dev/full", Movie(dir));
+    Handle h;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    ASSERT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(Write(h, dir), 112);
+    ExpectManagementFilesUnchanged(dir, ifo);
 }
 
 }  // namespace
