@@ -151,18 +151,21 @@ void CompareWithIfo(Report& vobReport, const IfoVob& vob)
 
 Report CheckRecording(const fs::path& folder, const Options& options)
 {
-    Report all;
     bool ok = false;
     const std::vector<uint8_t> ifo = ReadWhole(folder / "VR_MANGR.IFO", ok);
-    if (!ok) {
-        all.violations.push_back({0, "VR_MANGR.IFO cannot be read"});
-        return all;
+    bool movieOk = false;
+    const std::vector<uint8_t> movie = ReadWhole(folder / "VR_MOVIE.VRO", movieOk);
+    if (!ok || !movieOk) {
+        Report report;
+        report.violations.push_back({0, !ok ? "VR_MANGR.IFO cannot be read" : "VR_MOVIE.VRO cannot be read"});
+        return report;
     }
-    const std::vector<uint8_t> movie = ReadWhole(folder / "VR_MOVIE.VRO", ok);
-    if (!ok) {
-        all.violations.push_back({0, "VR_MOVIE.VRO cannot be read"});
-        return all;
-    }
+    return CheckRecording(ifo, movie, options);
+}
+
+Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> movie, const Options& options)
+{
+    Report all;
     std::vector<IfoVob> vobs;
     try {
         vobs = ReadIfo(ifo);
@@ -184,7 +187,7 @@ Report CheckRecording(const fs::path& folder, const Options& options)
             all.violations.push_back({vob.address, prefix + "reaches past the end of VR_MOVIE.VRO"});
             continue;
         }
-        Report vobReport = CheckVob(std::span(movie).subspan(vob.address * Ps::kPackSize, packs * Ps::kPackSize), options);
+        Report vobReport = CheckVob(movie.subspan(vob.address * Ps::kPackSize, packs * Ps::kPackSize), options);
         CompareWithIfo(vobReport, vob);
         Add(all, vob.address, prefix, std::move(vobReport));
     }

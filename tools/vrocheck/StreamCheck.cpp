@@ -16,7 +16,6 @@ namespace {
 constexpr int64_t kPackTicks = Ps::TicksForPacks(1);
 constexpr int64_t kMinScrStep = Ps::kPackSize * Ps::kClock / Ps::kBytesPerSecond;  // one pack, rounded down
 constexpr int64_t kStampTolerance = 300;  // time stamps carry 90 kHz; the model runs at 27 MHz
-constexpr uint32_t kVideoKey = 0xE0;
 
 bool IsVideoId(uint8_t id) { return (id & 0xF0) == 0xE0; }
 bool IsMpegAudioId(uint8_t id) { return id >= 0xC0 && id <= 0xDF; }

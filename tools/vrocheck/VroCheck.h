@@ -59,6 +59,8 @@ Report CheckVob(std::span<const uint8_t> bytes, const Options& options = {});
 
 // A DVD_RTAV folder: every VOB of VR_MOVIE.VRO against VR_MANGR.IFO.
 Report CheckRecording(const std::filesystem::path& folder, const Options& options = {});
+// The same over the two files' bytes.
+Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> movie, const Options& options = {});
 
 // A folder (DVD_RTAV, or one holding it) or a movie file, as the command takes it.
 Report CheckPath(const std::filesystem::path& path, const Options& options = {});
