@@ -111,10 +111,8 @@ TEST(VideoAuProvider, APictureCodeSplitOverTwoBlocksTakesTheCarriedStamp)
 {
     const Bytes first = SequenceHeader(4) + SequenceExtension(false) + FramePicture(1);
     const Bytes second = FramePicture(2);
-    // Block A: the I picture and the first 2 bytes of the P's start code, stamped 9000000.
-    // Block B: the rest, stamped 18000000. The P began in block A, so it takes A's stamp... but
-    // block A's stamp went to the I. So: stamp A on the first bytes only (no picture starts in
-    // them), I's code wholly in block B.
+    // Block A: the I picture and the first 2 bytes of the P's start code, stamped 9000000 (the I
+    // takes it). Block B: the rest of the P, stamped 18000000, which the P must not take.
     {
         Provider p(0);
         const Bytes a = first + Bytes(second.begin(), second.begin() + 2);
