@@ -49,7 +49,7 @@ TEST(InfoJson, HoldsEveryPartWithStableKeys)
     EXPECT_EQ(cell["vob"], 1);
     EXPECT_EQ(cell["startPtm"], 2 * kSecond);
     EXPECT_EQ(cell["endPtm"], 5 * kSecond);
-    EXPECT_EQ(cell["entryPoints"][0], json({{"number", 1}, {"ptm", 3 * kSecond}, {"time", 3.0}, {"title", "Goal"},
+    EXPECT_EQ(cell["entryPoints"][0], json({{"number", 1}, {"ptm", 3 * kSecond}, {"offset", 1.0}, {"title", "Goal"},
                                              {"subtitle", ""}}));
 
     const json& film = doc["programs"][1];
@@ -104,8 +104,8 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
              "Programs: 2\n",
              "  Program 1: \"News\" / \"Evening\"\n",
              "    recorded 2026-12-05 18:20:30, duration 00:00:03.000, 1 cell\n",
-             "    Cell 1: VOB 1, 00:00:02.000 - 00:00:05.000 (00:00:03.000)\n",
-             "      Entry point 1: 00:00:03.000 \"Goal\"\n",
+             "    Cell 1: VOB 1, 00:00:03.000, time stamps 00:00:02.000 - 00:00:05.000\n",
+             "      Entry point 1: 00:00:01.000 into the cell \"Goal\"\n",
              "  Program 2: \"Film\" (protected)\n",
              "    recorded (unknown), duration 00:01:30.000, 2 cells\n",
              "    Cell 2: still pictures, group 4\n",

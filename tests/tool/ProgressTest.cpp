@@ -102,10 +102,10 @@ TEST(Progress, PlainLinesForALogFile)
     EXPECT_EQ(run.out.text(),
               "reading the recording already there\n"
               "VOB 1 of 2: started\n"
-              "VOB 1 of 2: 60 pictures in 0:02\n"
+              "VOB 1 of 2: 59 pictures in 0:02\n"
               "VOB 2 of 2: started\n"
               "VOB 2 of 2 [################--------] 66% 40/60 pictures 3.3 pictures/s 0:06 left\n"
-              "VOB 2 of 2: 40 pictures in 0:12\n"
+              "VOB 2 of 2: 39 pictures in 0:12\n"
               "writing the management information\n");
     EXPECT_THAT(run.out.text(), Not(HasSubstr("\r")));
 }

@@ -8,6 +8,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <functional>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <thread>
 #include <cerrno>
 #include <stdexcept>
 
@@ -67,13 +72,21 @@ void Drain(std::vector<std::pair<int, std::string*>> sources)
     }
 }
 
-}  // namespace
+struct Child {
+    pid_t pid = -1;
+    int out = -1;  // read ends of the child's standard output and error
+    int err = -1;
+};
 
-ProcessResult RunProcess(const std::vector<std::string>& argv)
+// Starts argv[0] with standard input from /dev/null and both outputs on pipes; prepare gets the
+// standard error pipe's write end before the start.
+Child Start(const std::vector<std::string>& argv, const std::function<void(int)>& prepare = {})
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
         throw std::runtime_error("pipe failed");
+    if (prepare)
+        prepare(err[1]);
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
@@ -82,15 +95,53 @@ ProcessResult RunProcess(const std::vector<std::string>& argv)
         dup2(null, STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
         dup2(err[1], STDERR_FILENO);
+        for (int fd : {out[0], out[1], err[0], err[1], null})
+            close(fd);
         ExecOrDie(argv);
     }
     close(out[1]);
     close(err[1]);
+    return {pid, out[0], err[0]};
+}
+
+ProcessResult Finish(const Child& child)
+{
     ProcessResult result;
-    Drain({{out[0], &result.out}, {err[0], &result.err}});
-    result.status = WaitStatus(pid);
+    Drain({{child.out, &result.out}, {child.err, &result.err}});
+    result.status = WaitStatus(child.pid);
     return result;
 }
+
+// Fills the pipe's buffer; returns how many bytes it took.
+size_t FillPipe(int writeEnd)
+{
+    const int flags = fcntl(writeEnd, F_GETFL);
+    fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
+    const std::string filler(4096, '.');
+    size_t filled = 0;
+    for (ssize_t n; (n = write(writeEnd, filler.data(), filler.size())) > 0;)
+        filled += static_cast<size_t>(n);
+    fcntl(writeEnd, F_SETFL, flags);
+    return filled;
+}
+
+// Waits until the process sleeps in a pipe write, as the kernel reports it ("0" while it runs);
+// where the kernel does not tell, the time-out is long enough for the child to get there.
+void WaitForBlockedWrite(pid_t pid)
+{
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(5);
+    const std::string wchan = "/proc/" + std::to_string(pid) + "/wchan";
+    for (std::string where; steady_clock::now() < deadline; std::this_thread::sleep_for(milliseconds(5))) {
+        std::ifstream in(wchan);
+        if (in >> where && where.find("pipe_write") != std::string::npos)
+            return;
+    }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv) { return Finish(Start(argv)); }
 
 ProcessResult RunOnTerminal(const std::vector<std::string>& argv)
 {
@@ -103,6 +154,17 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv)
     ProcessResult result;
     Drain({{terminal, &result.out}});
     result.status = WaitStatus(pid);
+    return result;
+}
+
+ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal)
+{
+    size_t filled = 0;
+    const Child child = Start(argv, [&](int errorPipe) { filled = FillPipe(errorPipe); });
+    WaitForBlockedWrite(child.pid);
+    kill(child.pid, signal);
+    ProcessResult result = Finish(child);
+    result.err.erase(0, filled);
     return result;
 }
 

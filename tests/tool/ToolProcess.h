@@ -19,6 +19,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv);
 // Runs with standard output and standard error on one pseudo-terminal.
 ProcessResult RunOnTerminal(const std::vector<std::string>& argv);
 
+// Runs with a standard error pipe that is full from the start, so that the child blocks at its
+// first message; sends it the signal there, then collects its output as RunProcess does.
+ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal);
+
 // The built tool and a fixture of tests/data, by the paths the build gave.
 std::string RtavPath();
 std::string Fixture(const std::string& name);

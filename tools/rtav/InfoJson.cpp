@@ -28,7 +28,7 @@ json CellsJson(const std::vector<Cell>& cells)
             for (const EntryPoint& point : cell.entryPoints)
                 points.push_back({{"number", point.number},
                                   {"ptm", point.ptm},
-                                  {"time", TicksToSeconds(point.ptm)},
+                                  {"offset", TicksToSeconds(Recording::EntryOffset(cell, point))},
                                   {"title", point.title},
                                   {"subtitle", point.subtitle}});
             item["vob"] = cell.vob;

@@ -29,10 +29,11 @@ void PrintCells(const std::vector<Cell>& cells, std::ostream& out)
             out << "still pictures, group " << cell.vob << "\n";
             continue;
         }
-        out << "VOB " << cell.vob << ", " << FormatTime(cell.startPtm) << " - " << FormatTime(cell.endPtm) << " ("
-            << FormatTime(Recording::CellDuration(cell)) << ")\n";
+        out << "VOB " << cell.vob << ", " << FormatTime(Recording::CellDuration(cell)) << ", time stamps "
+            << FormatTime(cell.startPtm) << " - " << FormatTime(cell.endPtm) << "\n";
         for (const EntryPoint& point : cell.entryPoints) {
-            out << "      Entry point " << point.number << ": " << FormatTime(point.ptm);
+            out << "      Entry point " << point.number << ": " << FormatTime(Recording::EntryOffset(cell, point))
+                << " into the cell";
             if (!point.title.empty() || !point.subtitle.empty())
                 out << " " << Texts(point.title, point.subtitle);
             out << "\n";

@@ -36,7 +36,7 @@ void ProgressReporter::Report(const RtavProgress& progress)
     if (m_style == ProgressStyle::Quiet)
         return;
     if (progress.phase != m_phase && progress.phase != RTAV_PHASE_MULTIPLEX) {
-        EndVob();
+        EndVob(true);
         Line(progress.phase == RTAV_PHASE_READ ? "reading the recording already there"
                                                : "writing the management information");
     }
@@ -57,7 +57,7 @@ void ProgressReporter::Report(const RtavProgress& progress)
 
 void ProgressReporter::StartVob(int libraryVobNumber)
 {
-    EndVob();
+    EndVob(true);
     m_libraryVob = libraryVobNumber;
     ++m_jobIndex;
     m_pictures = 0;
@@ -67,10 +67,13 @@ void ProgressReporter::StartVob(int libraryVobNumber)
         Line("VOB " + std::to_string(m_jobIndex) + " of " + std::to_string(m_expected.size()) + ": started");
 }
 
-void ProgressReporter::EndVob()
+void ProgressReporter::EndVob(bool complete)
 {
     if (m_libraryVob == 0)
         return;
+    // The last report of a finished VOB counts the end-of-stream answer too.
+    if (complete && m_pictures > 0)
+        --m_pictures;
     if (m_style == ProgressStyle::Bar)
         Redraw();
     else
@@ -83,7 +86,7 @@ void ProgressReporter::Finish()
 {
     if (m_style == ProgressStyle::Quiet)
         return;
-    EndVob();
+    EndVob(false);
     if (m_barShown)
         std::fputs("\n", m_out);
     m_barShown = false;

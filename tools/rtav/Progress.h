@@ -24,7 +24,7 @@ public:
     ProgressReporter(ProgressStyle style, std::FILE* out, std::vector<std::optional<uint64_t>> expected, Clock clock);
 
     void Report(const RtavProgress& progress);
-    // Ends the bar's line, once the write has returned.
+    // Ends the bar's line once the write has returned (after a failure, mid-VOB).
     void Finish();
 
     // The bar's text for the VOB being written (without the carriage return), for the tests.
@@ -32,7 +32,8 @@ public:
 
 private:
     void StartVob(int libraryVobNumber);
-    void EndVob();
+    // complete: the VOB was written to its end (another began, or the write moved on).
+    void EndVob(bool complete);
     void Line(const std::string& text);
     void Redraw();
     double PictureRate() const;

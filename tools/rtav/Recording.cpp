@@ -162,6 +162,11 @@ uint64_t Recording::Duration(const std::vector<Cell>& cells)
     return total;
 }
 
+uint64_t Recording::EntryOffset(const Cell& cell, const EntryPoint& point)
+{
+    return point.ptm > cell.startPtm ? point.ptm - cell.startPtm : 0;
+}
+
 std::optional<RtavSystemTime> Recording::Recorded(const Program& program) const
 {
     for (const Cell& cell : program.cells)

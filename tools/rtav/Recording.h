@@ -79,6 +79,8 @@ struct Recording {
     // A movie cell's playing time; 0 for a still cell or one whose end is before its start.
     static uint64_t CellDuration(const Cell& cell);
     static uint64_t Duration(const std::vector<Cell>& cells);
+    // An entry point's time from the start of its cell.
+    static uint64_t EntryOffset(const Cell& cell, const EntryPoint& point);
     // The recording time of the first VOB the program plays.
     std::optional<RtavSystemTime> Recorded(const Program& program) const;
 };

@@ -1,0 +1,195 @@
+// rtav as a user drives it, on the fixtures: record, info in both forms, find, check, extract
+// (decoded by ffmpeg), delete, remove; the progress bar on a terminal, and Ctrl-C.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+#include "ToolProcess.h"
+
+namespace tooltest {
+namespace {
+
+using ::testing::HasSubstr;
+using nlohmann::json;
+namespace fs = std::filesystem;
+
+constexpr double kTicksPerSecond = 27e6;
+
+ProcessResult Shell(const std::string& command) { return RunProcess({"/bin/sh", "-c", command}); }
+
+// Frames ffmpeg decodes from a file's video, or -1 when it reports any error.
+int DecodedFrames(const std::string& path)
+{
+    const ProcessResult decoded = Shell("ffmpeg -v error -i '" + path + "' -f null - 2>&1");
+    if (decoded.status != 0 || !decoded.out.empty())
+        return -1;
+    const ProcessResult counted = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                        "stream=nb_read_frames -of csv=p=0 '" + path + "'");
+    return counted.status == 0 ? std::stoi(counted.out) : -1;
+}
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+json InfoJson(const std::string& folder)
+{
+    const ProcessResult info = RunRtav({"info", folder, "--json"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    return json::parse(info.out);
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Until the library records, every test here would fail for that one reason.
+        const ProcessResult probe = RunRtav({"record", m_scratch / "probe", "-q"});
+        if (probe.err.find("(code 0x00000078)") != std::string::npos)
+            GTEST_SKIP() << "the library does not record yet";
+        ASSERT_EQ(probe.status, 0) << probe.err;
+    }
+
+    ScratchFolder m_scratch;
+};
+
+TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
+{
+    const std::string out = m_scratch / "out";
+    const ProcessResult recorded = RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "--title", "News", "--subtitle",
+                                            "Evening", "--entry", "1", Fixture("pal_ac3.mpg")});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    EXPECT_THAT(recorded.out, HasSubstr("Recorded 2 programs"));
+    EXPECT_THAT(recorded.err, HasSubstr("VOB 2 of 2"));
+
+    const ProcessResult text = RunRtav({"info", out});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const char* line : {"Programs: 2\n", "  Program 1: \"News\" / \"Evening\"\n", "  Program 2: \"pal_ac3\"\n",
+                             "  Set 1: video MPEG-2 720x480 4:3, 525 lines\n", "    audio 1: MPEG audio 2ch 192 kbit/s\n",
+                             "  Set 2: video MPEG-2 720x576 16:9, 625 lines\n", "    audio 1: AC-3 2ch 448 kbit/s\n",
+                             "Play lists: 0\n"})
+        EXPECT_THAT(text.out, HasSubstr(line));
+
+    const json doc = InfoJson(out);
+    ASSERT_EQ(doc["programs"].size(), 2u);
+    ASSERT_EQ(doc["vobs"].size(), 2u);
+    EXPECT_EQ(doc["programs"][0]["title"], "News");
+    EXPECT_EQ(doc["programs"][0]["subtitle"], "Evening");
+    EXPECT_EQ(doc["programs"][1]["title"], "pal_ac3");
+    EXPECT_NE(doc["programs"][0]["recorded"], nullptr);
+    const json& cell = doc["programs"][0]["cells"][0];
+    EXPECT_EQ(cell["vob"], 1);
+    EXPECT_NEAR(cell["duration"].get<double>(), 60 * 1001 / 30000.0, 0.001);
+    EXPECT_NEAR(doc["programs"][1]["duration"].get<double>(), 2.0, 0.001);
+    bool entryAtOneSecond = false;
+    for (const json& point : cell["entryPoints"])
+        entryAtOneSecond |= std::abs(point["offset"].get<double>() - 1.0) <= 1001 / 30000.0;
+    EXPECT_TRUE(entryAtOneSecond) << cell.dump();
+    uint64_t sectors = 0;
+    for (const json& vob : doc["vobs"]) {
+        EXPECT_EQ(vob["startSector"].get<uint64_t>(), sectors);
+        sectors += vob["sectorCount"].get<uint64_t>();
+        EXPECT_EQ(vob["bytes"], vob["sectorCount"].get<uint64_t>() * 2048);
+    }
+    EXPECT_EQ(sectors * 2048, fs::file_size(fs::path(out) / "DVD_RTAV/VR_MOVIE.VRO"));
+    EXPECT_EQ(doc["streamSets"][0]["video"], json({{"coding", "MPEG-2"}, {"width", 720}, {"height", 480},
+                                                   {"aspect", "4:3"}, {"lines", 525}}));
+    EXPECT_EQ(doc["streamSets"][1]["audio"][0]["coding"], "AC-3");
+    EXPECT_EQ(doc["streamSets"][1]["audio"][0]["bitRate"], 448);
+    EXPECT_TRUE(doc["playlists"].empty());
+
+    const ProcessResult found = RunRtav({"find", out, "1", "1.5", "--json"});
+    ASSERT_EQ(found.status, 0) << found.err;
+    const json vobu = json::parse(found.out);
+    const uint64_t ptm = vobu["ptm"];
+    EXPECT_LE(ptm, 1.5 * kTicksPerSecond);
+    EXPECT_GT(ptm, 1.5 * kTicksPerSecond - vobu["fieldTicks"].get<double>());
+    EXPECT_LE(vobu["vobuAddress"].get<uint64_t>() + vobu["vobuSize"].get<uint64_t>(), doc["vobs"][0]["sectorCount"]);
+    EXPECT_EQ(RunRtav({"find", out, "1", "10"}).status, 1);
+
+    const ProcessResult checked = RunRtav({"check", out});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_THAT(checked.out, HasSubstr("no violations"));
+
+    for (const auto& [program, fixture] : {std::pair{"1", "ntsc_mp2.mpg"}, std::pair{"2", "pal_ac3.mpg"}}) {
+        const std::string file = m_scratch / (std::string("program") + program + ".mpg");
+        const ProcessResult extracted = RunRtav({"extract", out, "--program", program, "-o", file});
+        ASSERT_EQ(extracted.status, 0) << extracted.err;
+        EXPECT_EQ(DecodedFrames(file), DecodedFrames(Fixture(fixture))) << program;
+    }
+
+    const ProcessResult deleted = RunRtav({"delete-program", out, "1", "--maker", "rtav-test"});
+    ASSERT_EQ(deleted.status, 0) << deleted.err;
+    const json after = InfoJson(out);
+    ASSERT_EQ(after["programs"].size(), 1u);
+    EXPECT_EQ(after["programs"][0]["title"], "pal_ac3");
+    EXPECT_EQ(after["vobs"].size(), 1u);
+    EXPECT_EQ(ReadFile(fs::path(out) / "DVD_RTAV/VR_MANGR.IFO"), ReadFile(fs::path(out) / "DVD_RTAV/VR_MANGR.BUP"));
+
+    const ProcessResult removed = RunRtav({"remove", out});
+    EXPECT_EQ(removed.status, 0) << removed.err;
+    EXPECT_FALSE(fs::exists(fs::path(out) / "DVD_RTAV"));
+}
+
+TEST_F(EndToEnd, AnEmptyJobWritesAnEmptyRecording)
+{
+    const json doc = InfoJson(m_scratch / "probe");
+    EXPECT_EQ(doc["schema"], 1);
+    EXPECT_EQ(doc["folder"], m_scratch / "probe");
+    for (const char* key : {"programs", "vobs", "streamSets", "playlists"}) {
+        ASSERT_TRUE(doc[key].is_array()) << key;
+        EXPECT_TRUE(doc[key].empty()) << key;
+    }
+    EXPECT_FALSE(fs::exists(m_scratch.path() / "probe/DVD_RTAV/VR_MOVIE.VRO"));
+}
+
+TEST_F(EndToEnd, ElementaryStreamsWithAudioConvertedToLpcm)
+{
+    const std::string out = m_scratch / "es";
+    const ProcessResult recorded = RunRtav(
+        {"record", out, "--video", Fixture("ntsc.m2v"), "--audio", Fixture("tone.mp2"), "--lpcm", "--title", "Tone"});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    const json doc = InfoJson(out);
+    ASSERT_EQ(doc["streamSets"].size(), 1u);
+    EXPECT_EQ(doc["streamSets"][0]["audio"][0]["coding"], "LPCM");
+    EXPECT_EQ(doc["streamSets"][0]["audio"][0]["channels"], 2);
+    EXPECT_EQ(doc["programs"][0]["title"], "Tone");
+    EXPECT_EQ(RunRtav({"check", out}).status, 0);
+}
+
+TEST_F(EndToEnd, ProgressBarOnATerminal)
+{
+    const ProcessResult result = RunOnTerminal({RtavPath(), "record", m_scratch / "bar", Fixture("ntsc_mp2.mpg")});
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_THAT(result.out, HasSubstr("\rVOB 1 of 1 ["));
+    EXPECT_THAT(result.out, HasSubstr("/60 pictures"));
+    EXPECT_THAT(result.out, HasSubstr("\x1b[K"));
+    EXPECT_THAT(result.out, HasSubstr("writing the management information"));
+}
+
+TEST_F(EndToEnd, InterruptAbortsTheWriteAndKeepsTheManagementFiles)
+{
+    const std::string out = m_scratch / "kept";
+    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const fs::path folder = fs::path(out) / "DVD_RTAV";
+    const std::string ifo = ReadFile(folder / "VR_MANGR.IFO");
+    const std::string bup = ReadFile(folder / "VR_MANGR.BUP");
+
+    // The second write stops at its first progress message, and Ctrl-C arrives there.
+    const ProcessResult result = RunAndSignalAtFirstMessage({RtavPath(), "record", out, Fixture("pal_ac3.mpg")}, SIGINT);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": "));
+    EXPECT_THAT(result.err, HasSubstr("(code 0xA0000004)"));
+    EXPECT_EQ(ReadFile(folder / "VR_MANGR.IFO"), ifo);
+    EXPECT_EQ(ReadFile(folder / "VR_MANGR.BUP"), bup);
+    EXPECT_EQ(InfoJson(out)["programs"].size(), 1u);
+}
+
+}  // namespace
+}  // namespace tooltest
