@@ -66,6 +66,20 @@ std::optional<std::pair<size_t, uint32_t>> FindStartCode(const uint8_t* data, si
     return std::nullopt;
 }
 
+// The first start code that can begin a source: a pack header that parses, or a sequence header.
+std::optional<std::pair<size_t, uint32_t>> FindSourceStart(const uint8_t* data, size_t size)
+{
+    for (auto code = FindStartCode(data, size, 0); code; code = FindStartCode(data, size, code->first + 1)) {
+        PsUnit unit;
+        size_t needed = 0;
+        if (code->second == kSequenceHeaderCode ||
+            (code->second == kPackCode &&
+             ParseUnit(data + code->first, size - code->first, unit, needed) == ParseResult::Unit))
+            return code;
+    }
+    return std::nullopt;
+}
+
 // Frames of a video elementary stream (field pictures count half), from its start codes.
 uint64_t CountFrames(const uint8_t* data, size_t size)
 {
@@ -196,24 +210,21 @@ bool CStreamAnalyser::Parse(void* context)
     const std::vector<uint8_t> head = ReadRange(0, static_cast<size_t>(std::min<uint64_t>(m_size, kHeadBytes)), context);
     const size_t probe = std::min(head.size(), kProbeBytes);
 
-    // Whichever recognisable start comes first decides the kind of stream.
-    const auto code = FindStartCode(head.data(), probe, 0);
+    // Whichever recognisable start comes first decides the kind of stream; bytes before it are
+    // garbage to skip.
+    const auto start = FindSourceStart(head.data(), probe);
     RtavAudioInfo info;
     AudioFrame frame;
     const auto mpegAudio = FindAudioFrame(head.data(), probe, 0, kMpegAudio, info, frame);
     const auto ac3 = FindAudioFrame(head.data(), probe, 0, kAc3, info, frame);
     const size_t none = SIZE_MAX;
-    const size_t codeAt = code ? code->first : none;
+    const size_t startAt = start ? start->first : none;
     const size_t audioAt = std::min(mpegAudio.value_or(none), ac3.value_or(none));
-    if (codeAt == none && audioAt == none)
-        return false;
-    if (audioAt < codeAt)
+    if (startAt < audioAt)
+        m_parsed = start->second == kPackCode ? AnalyseProgramStream(head, context) : AnalyseVideo(head, startAt);
+    else if (audioAt != none)
         m_parsed = AnalyseAudio(head, audioAt, audioAt == mpegAudio.value_or(none) ? MPS_STREAM_MPEG_AUDIO : MPS_STREAM_AC3);
-    else if (code->second == kPackCode)
-        m_parsed = AnalyseProgramStream(head, context);
-    else if (code->second == kSequenceHeaderCode)
-        m_parsed = AnalyseVideo(head, codeAt);
-    else if (codeAt == 0 && code->second <= kLastVideoCode) {
+    else if (head.size() >= 4 && LoadBE24(head.data()) == 1 && head[3] <= (kLastVideoCode & 0xFF)) {
         m_type = MPS_STREAM_VIDEO_RAW;  // video start codes, but no sequence header to read
         m_parsed = true;
     }

@@ -143,3 +143,27 @@ TEST(QuessaApiTest, LongElementaryStreamsAreEstimatedFromTheirHead)
 }
 
 }  // namespace
+
+namespace {
+
+// Bytes in front of a stream are skipped: the analysis starts at its first pack or header.
+TEST(QuessaApiTest, GarbageInFrontIsSkipped)
+{
+    struct Case {
+        const char* name;
+        int32_t type;
+    } cases[] = {{"ntsc_mp2.mpg", MPS_STREAM_PROGRAM}, {"pal.m2v", MPS_STREAM_VIDEO}, {"tone.ac3", MPS_STREAM_AC3}};
+    // False starts: a cut pack header, a video start code, audio sync bytes.
+    const Bytes garbage = Bytes{0x00, 0x00, 0x01, 0xBA, 0x00, 0x12, 0x00, 0x00, 0x01, 0xE0, 0xFF, 0xFD, 0x0B, 0x77} +
+                          Bytes(1000, 0x5A);
+    for (const Case& c : cases) {
+        Source clean{media::ReadWholeFile(media::TestDataPath(c.name))};
+        Source dirty{garbage + clean.bytes};
+        const Analysis want = Analyse(clean);
+        const Analysis got = Analyse(dirty);
+        EXPECT_EQ(got.type, c.type) << c.name;
+        EXPECT_NEAR(static_cast<double>(got.duration), static_cast<double>(want.duration), want.duration * 0.01) << c.name;
+    }
+}
+
+}  // namespace
