@@ -56,6 +56,14 @@ bool CAudioFrameProvider::DeliverOrKeep(CItemRef<CAudioAU> unit)
     return true;
 }
 
+bool CSyncedAudioProvider::FindHeader(const uint8_t* data, uint32_t length, uint32_t& i, AudioFrameHeader& header)
+{
+    while (i < length)
+        if (ShiftHeaderByte(data[i++], header))
+            return true;
+    return false;
+}
+
 void CSyncedAudioProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts, int64_t)
 {
     const uint32_t used = CompletePending(data, length);
@@ -64,10 +72,7 @@ void CSyncedAudioProvider::CutData(const uint8_t* data, uint32_t length, int64_t
     bool ptsUsed = false;
     for (uint32_t i = used; i < length;) {
         AudioFrameHeader header;
-        bool found = false;
-        while (i < length && !(found = ShiftHeaderByte(data[i++], header))) {
-        }
-        if (!found)
+        if (!FindHeader(data, length, i, header))
             return;  // bytes outside any frame are dropped; the window keeps the last ones
         CItemRef<CAudioAU> unit(new CAudioAU);
         uint8_t headerBytes[kMaxHeaderBytes];

@@ -49,4 +49,8 @@ protected:
     virtual uint32_t TakeHeaderBytes(uint8_t* out) = 0;
 
     static constexpr uint32_t kMaxHeaderBytes = 6;
+
+private:
+    // Shifts bytes from i on until a header ends behind i; false when the block ends first.
+    bool FindHeader(const uint8_t* data, uint32_t length, uint32_t& i, AudioFrameHeader& header);
 };
