@@ -239,9 +239,10 @@ void CTmapi::GetVobExtent(uint32_t& start, uint32_t& size) const
 {
     start = m_pTmapGi->m_nAddressOffset;
     size = 0;
-    if (m_listTmEnt.empty())
+    if (m_listTmEnt.empty() && !m_pendingTmEnt)
         return;
-    const CTmEnt& last = m_listTmEnt.back();
+    // An entry still being built is the last one, as Write gives it.
+    const CTmEnt& last = m_pendingTmEnt ? *m_pendingTmEnt : m_listTmEnt.back();
     size = last.m_nVobuAddress;
     const size_t from = std::max<size_t>(last.m_nVobuEntNumber, 1) - 1;
     for (size_t i = from; i < m_listVobuEnt.size(); ++i)

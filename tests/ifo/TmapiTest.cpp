@@ -188,6 +188,10 @@ TEST(Tmapi, ExtentRunsFromTheLastTimeEntry)
 
     CMVobi* second = avfi.AddVobi(sti);
     EXPECT_EQ(second->m_pTmapi->m_pTmapGi->m_nAddressOffset, 930u);
+    second->m_pTmapi->AddVobu(0, 10, 40);  // not finished: the pending entry counts
+    second->m_pTmapi->GetVobExtent(start, size);
+    EXPECT_EQ(start, 930u);
+    EXPECT_EQ(size, 40u);
     avfi.RemoveVobi(avfi.GetVobi(1));
     EXPECT_EQ(second->m_pTmapi->m_pTmapGi->m_nAddressOffset, 0u);
 }
