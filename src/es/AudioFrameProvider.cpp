@@ -84,7 +84,7 @@ void CSyncedAudioProvider::CutData(const uint8_t* data, uint32_t length, int64_t
         unit->m_nSamplesPerFrame = m_nSamplesPerFrame = header.samplesPerFrame;
         m_nSamplingFrequency = header.samplingFrequency;
         // A header that began in an earlier block does not take this block's stamp.
-        if (i - used >= headerSize && pts != kNoTimeStamp && !ptsUsed) {
+        if (i >= headerSize && pts != kNoTimeStamp && !ptsUsed) {
             TakeTimeStamp(pts);
             ptsUsed = true;
         }
