@@ -136,16 +136,17 @@ int64_t CSplitFile::Seek(int64_t offset, int origin)
     if (!RequireFiles())
         return kInvalidPosition;
     const int64_t before = static_cast<int64_t>(m_nPosition);
-    int64_t target;
+    int64_t base;
     switch (origin) {
-    case Begin: target = offset; break;
-    case Current: target = before + offset; break;
-    case End: target = static_cast<int64_t>(GetSize()) + offset; break;
+    case Begin: base = 0; break;
+    case Current: base = before; break;
+    case End: base = static_cast<int64_t>(GetSize()); break;
     default:
         m_dwLastError = Win32Error::InvalidParameter;
         return kInvalidPosition;
     }
-    if (target < 0) {
+    int64_t target;
+    if (__builtin_add_overflow(base, offset, &target) || target < 0) {
         m_dwLastError = Win32Error::InvalidParameter;
         return kInvalidPosition;
     }

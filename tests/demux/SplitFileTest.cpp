@@ -119,8 +119,11 @@ TEST_F(SplitFileTest, RefusedOperationsRecordTheirCode)
     ASSERT_TRUE(set.Open(m_folder.WidePath("a.mpg")));
     EXPECT_EQ(set.Seek(0, 3), CSplitFile::kInvalidPosition);
     EXPECT_EQ(set.GetLastError(), Win32Error::InvalidParameter);
-    EXPECT_EQ(set.Seek(-1, CSplitFile::Begin), CSplitFile::kInvalidPosition);
-    EXPECT_EQ(set.GetLastError(), Win32Error::InvalidParameter);
+    for (const auto& [offset, origin] : {std::pair{int64_t{-1}, CSplitFile::Begin}, std::pair{int64_t{-2201}, CSplitFile::End},
+                                         std::pair{int64_t{INT64_MAX}, CSplitFile::End}}) {
+        EXPECT_EQ(set.Seek(offset, origin), CSplitFile::kInvalidPosition);
+        EXPECT_EQ(set.GetLastError(), Win32Error::InvalidParameter);
+    }
 
     EXPECT_FALSE(set.Open(m_folder.WidePath("missing.mpg")));
     EXPECT_EQ(set.GetLastError(), Win32Error::FileNotFound);
