@@ -236,6 +236,27 @@ double StartTime(const fs::path& file, const char* kind)
     return std::atof(r.output.c_str());
 }
 
+// The time map answers, for the start time of every VOBU the checker measured in the bytes, the
+// sector at which that VOBU starts; times outside the VOB are refused.
+void ExpectTimeMapFindsEveryVobu(const TestFolder& dir, const RtavVobRecord& vob, const VroCheck::Report& report)
+{
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    ASSERT_FALSE(report.vobus.empty());
+    for (const VroCheck::VobuInfo& vobu : report.vobus) {
+        uint64_t time = static_cast<uint64_t>(vobu.startPts) - vob.startPtm;
+        RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
+        ASSERT_EQ(RtavFindVobu(h, 1, &time, &found), 0) << vobu.firstPack;
+        EXPECT_EQ(found.address, vobu.firstPack);
+        EXPECT_EQ(found.offset, 0u);
+        EXPECT_EQ(found.size, vobu.packs);
+        EXPECT_EQ(found.referenceInfo, vobu.firstIntraEnd);
+    }
+    uint64_t late = vob.endPtm - vob.startPtm + 1;
+    RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
+    EXPECT_EQ(RtavFindVobu(h, 1, &late, &found), 87);
+}
+
 // ---- the fixture table ---------------------------------------------------------------------
 
 struct Expected {
@@ -318,6 +339,7 @@ TEST_P(Recordings, ReadBackCheckedAndDecoded)
 
     const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
     EXPECT_TRUE(report.ok()) << report.Describe();
+    ExpectTimeMapFindsEveryVobu(dir, vob.record, report);
 
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
