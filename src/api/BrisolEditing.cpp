@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "api/Brisol.h"
-#include "api/Pgc.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
@@ -35,13 +34,6 @@ void FillText(char (&area)[RTAV_TEXT_SIZE], const std::wstring& text)
     std::memcpy(area, utf8.data(), length);
 }
 
-std::unique_ptr<CRtrVmg> FreshTree()
-{
-    auto vmg = std::make_unique<CRtrVmg>();
-    vmg->Initialize();
-    return vmg;
-}
-
 // Cell `cell` (1-based) of `program`, or null. A program's cells follow each other in the list.
 CCi* CellOfProgram(const CPgci& pgc, const CPgi* program, int cell)
 {
@@ -52,20 +44,6 @@ CCi* CellOfProgram(const CPgci& pgc, const CPgi* program, int cell)
     if (cells.end() - first < cell || first[cell - 1]->m_pPgi != program)
         return nullptr;
     return first[cell - 1].get();
-}
-
-// Puts `vmg` in place of the handle's tree. Nothing may keep pointing into the old one: the
-// cursor is reset and the job's programs are linked to the new tree.
-void ReplaceTree(CBrisol& brisol, std::unique_ptr<CRtrVmg> vmg)
-{
-    brisol.ResetCursor(CBrisol::CursorLevel::Pgc);
-    brisol.m_bModified = 0;
-    for (auto& job : brisol.m_programs) {
-        job->m_pVmg = vmg.get();
-        job->m_pOrgPgci = vmg->m_pOrgPgci.get();
-        job->m_pPgi = nullptr;
-    }
-    brisol.m_pVmg = std::move(vmg);
 }
 
 }  // namespace
@@ -165,12 +143,12 @@ void CBrisol::OpenRecording(const wchar_t* folder)
     m_strFolder = JoinPath(folder, kRtavFolder);
     // From here on the handle answers as a new one would: whatever the old tree held (and any
     // unsaved deletion in it) must never be written into this folder.
-    ReplaceTree(*this, FreshTree());
+    ResetTree();
     if (!FolderExists(m_strFolder))
         Refuse();
-    auto vmg = FreshTree();
-    vmg->ReadFromFile(JoinPath(m_strFolder, kIfoName));
-    ReplaceTree(*this, std::move(vmg));
+    // A refused file leaves the empty tree; a read one replaces the tables the job links to.
+    m_pVmg->ReadFromFile(JoinPath(m_strFolder, kIfoName));
+    LinkJobToTree();
 }
 
 void CBrisol::SaveRecording()
