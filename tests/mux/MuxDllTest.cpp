@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "TestFolder.h"
 #include "api/Win32Exception.h"
@@ -32,6 +34,14 @@ intptr_t LoadedId(CMuxDll& dll)
 
 TEST(MuxDll, PrefersTheCopyBesideTheModule)
 {
+    // Another copy is on the search path (the child's library path): the one beside wins.
+    if (!std::getenv("RTAV_MUX_SEARCH_CHILD")) {
+        const std::string command = "RTAV_MUX_SEARCH_CHILD=1 LD_LIBRARY_PATH=" + (kFakes / "search").string() + " " +
+                                    fs::read_symlink("/proc/self/exe").string() +
+                                    " --gtest_filter=MuxDll.PrefersTheCopyBesideTheModule >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        return;
+    }
     CMuxDll beside(kFake, (kFakes / "beside").wstring() + L"/");
     EXPECT_EQ(LoadError(beside), 0u);
     EXPECT_EQ(LoadedId(beside), 1);

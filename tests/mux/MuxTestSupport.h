@@ -1,10 +1,8 @@
 // Inputs, outputs and progress adapters for passes run in tests.
 #pragma once
 
-#include <cstdlib>
 #include <functional>
 #include <stdexcept>
-#include <string>
 #include <vector>
 
 #include "api/Win32Exception.h"
@@ -17,11 +15,7 @@
 // The built component, bound once for every test of the process.
 inline CMuxDll& BuiltComponent()
 {
-    static CMuxDll dll(CMuxDll::kFileName, [] {
-        const char* dir = std::getenv("RTAV_LIB_DIR");
-        const std::string s = std::string(dir ? dir : ".") + "/";
-        return std::wstring(s.begin(), s.end());
-    }());
+    static CMuxDll dll(CMuxDll::kFileName, std::wstring(TOLVANE_DIR L"/"));
     return dll;
 }
 

@@ -20,7 +20,7 @@
 
 namespace {
 
-std::string Fixture(const char* name) { return std::string(std::getenv("RTAV_TEST_DATA")) + "/" + name; }
+std::string Fixture(const char* name) { return std::string(MUX_TEST_DATA "/") + name; }
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
 std::string Shell(const std::string& command)

@@ -76,9 +76,11 @@ TEST_F(FirstPacks, RdiPackWithMpegAudio)
     // VOBU_S_PTM: the first picture's PTS, 0.25 s plus one frame after the first DTS.
     EXPECT_EQ(Slice(b, 42, 8), (Bytes{0, 0, 0x00, 0x00, 0x63, 0x9F, 0x00, 0x00}));
     // Reserved fields, DCI_CCI and the maker's fields are zero; the recording time sits at 53-57.
-    for (size_t i = 50; i < Ps::kPackSize; ++i)
-        if (i < 53 || i >= 58)
+    for (size_t i = 50; i < Ps::kPackSize; ++i) {
+        if (i < 53 || i >= 58) {
             ASSERT_EQ(b[i], 0) << i;
+        }
+    }
 }
 
 TEST_F(FirstPacks, RdiPackWithPrivateStream1AndTheFirstVideoPack)
