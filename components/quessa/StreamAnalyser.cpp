@@ -39,12 +39,43 @@ bool SameFormat(const RtavAudioInfo& a, const RtavAudioInfo& b)
            a.mpegVersion == b.mpegVersion;
 }
 
+// The longest MPEG audio frame of free format looked for (Layer I at 448 kbit/s and 32 kHz is
+// below it).
+constexpr size_t kMaxFreeFormatFrame = 8192;
+
+// A free-format frame lasts up to the next header of the same stream (the padding bit aside); its
+// bit rate follows from that length.
+bool MeasureFreeFormatFrame(const uint8_t* data, size_t size, size_t pos, RtavAudioInfo& info, AudioFrame& frame)
+{
+    const size_t end = std::min(size, pos + kMaxFreeFormatFrame);
+    for (size_t next = pos + kMpegAudioHeaderSize; next + kMpegAudioHeaderSize <= end; ++next) {
+        if (data[next] != 0xFF || data[next + 1] != data[pos + 1] || (data[next + 2] & 0xFD) != (data[pos + 2] & 0xFD))
+            continue;
+        frame.length = static_cast<uint32_t>(next - pos);
+        const uint32_t padding = (data[pos + 2] & 0x02) ? (info.layer == 1 ? 4 : 1) : 0;
+        info.bitRate = static_cast<int32_t>(uint64_t{frame.length - padding} * 8 * frame.samplingFrequency / frame.samples);
+        return true;
+    }
+    return false;
+}
+
+// The frame header at `pos` with the frame's length (measured for MPEG free format).
+bool ParseFrameAt(const uint8_t* data, size_t size, size_t pos, const AudioSyntax& syntax, RtavAudioInfo& info,
+                  AudioFrame& frame)
+{
+    if (!syntax.parse(data + pos, info, frame))
+        return false;
+    if (frame.length == 0 && !MeasureFreeFormatFrame(data, size, pos, info, frame))
+        return false;
+    return frame.length >= syntax.headerSize;
+}
+
 // The first frame header at or after `from` that the next frame confirms (or that ends the data).
 std::optional<size_t> FindAudioFrame(const uint8_t* data, size_t size, size_t from, const AudioSyntax& syntax,
                                      RtavAudioInfo& info, AudioFrame& frame)
 {
     for (size_t pos = from; pos + syntax.headerSize <= size; ++pos) {
-        if (!syntax.parse(data + pos, info, frame) || frame.length < syntax.headerSize)
+        if (!ParseFrameAt(data, size, pos, syntax, info, frame))
             continue;
         const size_t next = pos + frame.length;
         RtavAudioInfo nextInfo;
@@ -262,14 +293,14 @@ bool CStreamAnalyser::AnalyseAudio(const std::vector<uint8_t>& head, size_t star
     const AudioSyntax& syntax = type == MPS_STREAM_MPEG_AUDIO ? kMpegAudio : kAc3;
     RtavAudioInfo first{};
     AudioFrame frame;
-    if (!syntax.parse(head.data() + start, first, frame))
+    if (!ParseFrameAt(head.data(), head.size(), start, syntax, first, frame))
         return false;
     // Walk the frames of the head; their lengths and rates give its duration exactly.
     int64_t duration = 0;
     size_t pos = start;
     for (RtavAudioInfo info; pos + syntax.headerSize <= head.size(); pos += frame.length) {
-        if (!syntax.parse(head.data() + pos, info, frame) || frame.length < syntax.headerSize ||
-            !SameFormat(info, first) || pos + frame.length > head.size())
+        if (!ParseFrameAt(head.data(), head.size(), pos, syntax, info, frame) || !SameFormat(info, first) ||
+            pos + frame.length > head.size())
             break;
         duration += int64_t{frame.samples} * 10'000'000 / frame.samplingFrequency;
     }

@@ -167,3 +167,31 @@ TEST(QuessaApiTest, GarbageInFrontIsSkipped)
 }
 
 }  // namespace
+
+namespace {
+
+// Free format: the frames' bit rate index is 0, and their length is the distance between headers.
+TEST(QuessaApiTest, FreeFormatMpegAudioIsMeasured)
+{
+    Source source{media::ReadWholeFile(media::TestDataPath("tone.mp2"))};
+    const Analysis fixed = Analyse(source);
+    constexpr size_t kFrame = 576;  // 192 kbit/s at 48 kHz, no padding
+    for (size_t pos = 0; pos + kFrame <= source.bytes.size(); pos += kFrame) {
+        ASSERT_EQ(source.bytes[pos], 0xFF);
+        source.bytes[pos + 2] &= 0x0F;
+    }
+    const intptr_t parser = MpsCreateParserHandle(0, ReadSource, source.bytes.size());
+    ASSERT_EQ(MpsParseStream(parser, &source), 1);
+    int32_t type = -1;
+    int64_t duration = 0;
+    RtavAudioInfo audio{};
+    EXPECT_EQ(MpsGetStreamInfo(parser, &type, &duration), 1);
+    EXPECT_EQ(MpsGetAudioInfo(parser, &audio), 1);
+    MpsCloseParser(parser);
+    EXPECT_EQ(type, MPS_STREAM_MPEG_AUDIO);
+    EXPECT_EQ(audio.bitrateIndex, 0);
+    EXPECT_EQ(audio.bitRate, 192000);
+    EXPECT_NEAR(static_cast<double>(duration), static_cast<double>(fixed.duration), fixed.duration * 0.05);
+}
+
+}  // namespace
