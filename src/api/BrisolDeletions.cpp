@@ -91,10 +91,16 @@ void CBrisol::DeleteProgram(int pgc, int program, const RtavManufacturerInfo* ma
         CheckCellRemovable(*m_pVmg, *m_pCurCi, true);
     }
     const uint16_t itemText = m_pCurPgi->m_nItemTextNumber;
-    // Each removal takes the program's first cell; the last one takes the program.
+    // Each removal takes the program's first cell; the last one takes the program. A program
+    // without cells (files of other recorders hold such) has no last cell to take it.
     for (int c = 1; c <= cells; ++c) {
         SelectCell(pgc, program, 1);
         RemoveSelectedCell(*this, maker);
+    }
+    if (cells == 0) {
+        EraseNode(m_pVmg->m_pOrgPgci->m_listPgi, m_pCurPgi);
+        ResetCursor(CursorLevel::Program);
+        StoreChange(*this, maker);
     }
     if (itemText != 0)
         ReleaseItemText(itemText);

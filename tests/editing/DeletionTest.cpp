@@ -349,6 +349,26 @@ TEST(Deletion, EachKindIsSavedAndReadBackAlike)
     }
 }
 
+class EmptyProgramTest : public EditingTest {
+protected:
+    void SetUp() override { Open({.emptyProgram = true}); }
+};
+
+TEST_F(EmptyProgramTest, AProgramWithoutCellsIsDeletedToo)
+{
+    ASSERT_EQ(Programs(m_handle), 5);
+    ASSERT_EQ(RtavDeleteProgram(m_handle, 0, 5, &Maker()), 0);
+    EXPECT_EQ(Programs(m_handle), 4);
+    ASSERT_EQ(RtavClose(m_handle), 0);
+    ExpectSaved();
+    Handle fresh;
+    ASSERT_EQ(RtavOpen(fresh, m_folder.wide().c_str()), 0);
+    EXPECT_EQ(Programs(fresh), 4);
+    EXPECT_EQ(Cells(fresh), 8);
+    // Play list 1 still names item text 3: the text stays.
+    EXPECT_EQ(ItemTexts(*ReadTree(m_ifo)), "ABC");
+}
+
 TEST_F(DeletionTest, EveryDeletedCellStoresTheManufacturerRecord)
 {
     ASSERT_EQ(RtavDeleteProgram(m_handle, 0, 1, &Maker()), 0);

@@ -177,6 +177,8 @@ std::filesystem::path WriteRecording(const std::filesystem::path& folder, Option
     AddAttributeSets(*vmg.m_pMAvfit);
     AddVobs(*vmg.m_pMAvfit);
     AddPrograms(vmg);
+    if (options.emptyProgram)
+        vmg.m_pOrgPgci->CreatePgi(L"Empty", nullptr)->m_nItemTextNumber = 3;
     if (options.userDefinedPgcs)
         AddUserDefinedPgcs(vmg);
     AddItemTexts(vmg);

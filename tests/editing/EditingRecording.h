@@ -87,6 +87,7 @@ extern const char kFullText[];       // program 3's secondary text: 64 bytes in 
 
 struct Options {
     bool userDefinedPgcs = true;  // UD_PGCIT and the play lists
+    bool emptyProgram = false;    // a program 5 without cells, item text 3
 };
 
 // Writes the recording into `folder`/DVD_RTAV and returns the path of its VR_MANGR.IFO.
