@@ -31,6 +31,11 @@ std::vector<char*> ArgumentVector(const std::vector<std::string>& argv)
 
 [[noreturn]] void ExecOrDie(const std::vector<std::string>& argv)
 {
+#ifdef RTAV_TOOL_LIBRARY_PATH
+    // Under AddressSanitizer, dlopen is called from the sanitizer's runtime, whose search path
+    // lacks the library's own folder, where the components are.
+    setenv("LD_LIBRARY_PATH", RTAV_TOOL_LIBRARY_PATH, 1);
+#endif
     std::vector<char*> pointers = ArgumentVector(argv);
     execv(pointers[0], pointers.data());
     _exit(127);
