@@ -9,7 +9,6 @@ void CQueue::Put(CQueueItem* item)
     std::lock_guard lock(m_lock);
     m_items.push_back(item);
     item->AddRef();
-    m_bSignalled = true;
     m_signal.notify_all();
 }
 
@@ -19,8 +18,6 @@ CQueueItem* CQueue::TakeHead()
         return nullptr;
     CQueueItem* item = m_items.front();
     m_items.pop_front();
-    if (m_items.empty())
-        m_bSignalled = false;
     return item;
 }
 
@@ -47,7 +44,6 @@ void CQueue::SetEndOfStream()
 {
     std::lock_guard lock(m_lock);
     m_bEndOfStream = true;
-    m_bSignalled = true;
     m_signal.notify_all();
 }
 
@@ -61,7 +57,6 @@ void CQueue::Abort()
 {
     std::lock_guard lock(m_lock);
     m_bAborted = true;
-    m_bSignalled = true;
     m_signal.notify_all();
 }
 
@@ -76,7 +71,6 @@ void CQueue::Reset()
     std::lock_guard lock(m_lock);
     m_bEndOfStream = false;
     DrainLocked();
-    m_bSignalled = false;
 }
 
 CQueueItem* CQueue::Wait(uint32_t timeoutMs)
@@ -90,7 +84,7 @@ CQueueItem* CQueue::Wait(uint32_t timeoutMs)
             return item;
         if (m_bEndOfStream || timeoutMs == 0)
             return nullptr;
-        if (!m_signal.wait_until(lock, deadline, [this] { return m_bSignalled; }))
+        if (!m_signal.wait_until(lock, deadline, [this] { return HasNews(); }))
             return nullptr;
         if (m_bAborted)
             return nullptr;

@@ -9,8 +9,10 @@
 
 #include "es/AccessUnit.h"
 
-// Holds one reference on each queued item. The signal (a manual-reset event) is set while there is
-// something for a waiting reader to look at: an item, the end of the stream or an abort.
+// Holds one reference on each queued item. A waiting reader wakes when there is something to look
+// at: an item, the end of the stream or an abort. That condition is read from the queue's own
+// state rather than kept in a separate flag, so no sequence of calls (a Drain, say) can leave a
+// reader spinning on a stale signal.
 class CQueue {
 public:
     CQueue() = default;
@@ -35,13 +37,14 @@ public:
     CQueueItem* Wait(uint32_t timeoutMs);
 
 private:
-    CQueueItem* TakeHead();  // with the lock held
+    // With the lock held:
+    CQueueItem* TakeHead();
     void DrainLocked();
+    bool HasNews() const { return !m_items.empty() || m_bEndOfStream || m_bAborted; }
 
     std::deque<CQueueItem*> m_items;
     mutable std::mutex m_lock;
     std::condition_variable m_signal;
-    bool m_bSignalled = false;
     bool m_bEndOfStream = false;
     bool m_bAborted = false;
 };

@@ -224,6 +224,16 @@ TEST_F(QueueTest, ResetReopensAfterEndOfStream)
     item->Release();
 }
 
+TEST_F(QueueTest, WaitAfterADrainTimesOutInsteadOfSpinning)
+{
+    CQueue queue;
+    PutOne(queue);
+    queue.Drain();
+    EXPECT_EQ(m_destroyed, 1);
+    EXPECT_EQ(queue.Wait(20), nullptr);
+    EXPECT_FALSE(queue.IsEndOfStream());
+}
+
 TEST_F(QueueTest, DestructionReleasesQueuedItems)
 {
     {
