@@ -21,7 +21,7 @@ constexpr int64_t kFieldTicks = 450450;
 constexpr int64_t kMaxVobuTicks = 63 * kFieldTicks;
 constexpr uint32_t kMaxVobuPacks = 1023;
 constexpr uint32_t kVobuPackMargin = 8;  // audio packs that may fall between two pictures
-constexpr uint32_t kSmallestPayload = PayloadRoom(7, 2 * Ps::kTimeStampSize);
+constexpr uint32_t kSmallestPayload = PayloadRoom(7, 2 * Ps::kTimeStampSize);  // behind the largest headers
 
 // P-STD buffer bounds of the system header.
 constexpr uint16_t kVideoBound = 232;     // x 1024
@@ -32,22 +32,21 @@ constexpr uint16_t kPrivate2Bound = 2;    // x 1024
 int64_t Floor90k(int64_t ticks) { return ticks / 300 * 300; }
 uint32_t To90k(int64_t ticks) { return static_cast<uint32_t>(ticks / 300); }
 
-// Payload bytes the stream's next pack may carry: what its buffer must have room for.
-size_t FullPayload(const CPesStream& stream)
+// Payload bytes a stream's pack may carry: what its buffer must have room for.
+size_t FullPayload(CPesStream::Kind kind, uint32_t lpcmPayloadPerPack)
 {
-    return stream.GetKind() == CPesStream::Kind::Lpcm ? stream.LpcmPayloadPerPack()
-                                                       : PayloadRoom(stream.PrivateHeaderSize(), 0);
+    return kind == CPesStream::Kind::Lpcm ? lpcmPayloadPerPack : PayloadRoom(CPesStream::PrivateHeaderSize(kind), 0);
 }
+size_t FullPayload(const CPesStream& stream) { return FullPayload(stream.GetKind(), stream.LpcmPayloadPerPack()); }
 
 bool IsValidStream(const _tagMuxStreamDesc& desc, CPesStream::Kind& kind)
 {
     if (!desc.input || !CPesStream::KindOf(desc.streamId, kind))
         return false;
     if (kind == CPesStream::Kind::Lpcm &&
-        (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > PayloadRoom(7, Ps::kTimeStampSize)))
+        (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > PayloadRoom(CPesStream::PrivateHeaderSize(kind), Ps::kTimeStampSize)))
         return false;
-    CPesStream probe(desc, kind);
-    return desc.bufferSize >= FullPayload(probe);
+    return desc.bufferSize >= FullPayload(kind, desc.lpcmPayloadPerPack);
 }
 
 }  // namespace

@@ -47,9 +47,9 @@ uint8_t CPesStream::PesStreamId() const
     return m_kind == Kind::Ac3 || m_kind == Kind::Lpcm ? Ps::kPrivateStream1 : static_cast<uint8_t>(m_desc.streamId);
 }
 
-size_t CPesStream::PrivateHeaderSize() const
+size_t CPesStream::PrivateHeaderSize(Kind kind)
 {
-    switch (m_kind) {
+    switch (kind) {
     case Kind::Ac3:
         return kAc3HeaderSize;
     case Kind::Lpcm:

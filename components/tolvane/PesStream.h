@@ -21,7 +21,8 @@ public:
     bool IsVideo() const { return m_kind == Kind::Video; }
     uint8_t PesStreamId() const;
     uint8_t SubStreamId() const { return static_cast<uint8_t>(m_desc.streamId); }
-    size_t PrivateHeaderSize() const;
+    size_t PrivateHeaderSize() const { return PrivateHeaderSize(m_kind); }
+    static size_t PrivateHeaderSize(Kind kind);
     uint32_t LpcmPayloadPerPack() const { return m_desc.lpcmPayloadPerPack; }
     CDecoderBuffer& Buffer() { return m_buffer; }
 

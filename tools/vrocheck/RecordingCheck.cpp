@@ -109,7 +109,6 @@ void Add(Report& all, uint64_t vobStart, const std::string& prefix, Report&& vob
         StreamInfo& into = all.streams[key];
         into.bytes += s.bytes;
         into.unitSizes.insert(into.unitSizes.end(), s.unitSizes.begin(), s.unitSizes.end());
-        into.pts.insert(into.pts.end(), s.pts.begin(), s.pts.end());
     }
     all.packs += vob.packs;
 }

@@ -423,8 +423,6 @@ void CVobChecker::StartUnitAt(StreamState& s, const PesPacket& pes, PayloadCurso
     c.stampUsed = true;
     // A unit without its own time stamps is counted as leaving with the unit before.
     s.unit.removal = !s.unit.stamped ? before : s.video && pes.hasDts ? pes.dts : pes.pts;
-    StreamInfo& info = m_report.streams[s.key];
-    info.pts.push_back(s.unit.stamped ? pes.pts : -1);
     if (s.video && !m_report.vobus.empty()) {
         s.unit.vobu = m_report.vobus.size() - 1;
         if (s.unit.stamped) {

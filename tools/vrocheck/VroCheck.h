@@ -29,8 +29,7 @@ struct VobuInfo {
 // What one elementary stream carried.
 struct StreamInfo {
     uint64_t bytes = 0;
-    std::vector<uint64_t> unitSizes;  // video: bytes per picture unit; audio: bytes per stamped group
-    std::vector<int64_t> pts;         // 27 MHz, per unit or group
+    std::vector<uint64_t> unitSizes;  // video and MPEG audio: bytes per unit; private streams: per stamped group
 };
 
 struct Report {
