@@ -16,16 +16,31 @@ namespace {
 // Enough numbers past each count to try the refusals, few enough to keep every input quick.
 constexpr int kMaxPerLevel = 12;
 
-const std::filesystem::path& Folder()
-{
-    static const std::filesystem::path folder = [] {
+// The folder the inputs are written into, removed when the run ends.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
         const std::filesystem::path base =
             std::filesystem::exists("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
-        auto path = base / ("rtav-fuzz-editing-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(path / "DVD_RTAV");
-        return path;
-    }();
-    return folder;
+        m_path = base / ("rtav-fuzz-editing-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_path / "DVD_RTAV");
+    }
+    ~ScratchFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+const std::filesystem::path& Folder()
+{
+    static const ScratchFolder folder;
+    return folder.path();
 }
 
 template <class Record>
