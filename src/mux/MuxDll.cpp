@@ -38,6 +38,7 @@ CMuxDll& CMuxDll::Instance()
 
 void CMuxDll::Load()
 {
+    std::lock_guard<std::mutex> guard(m_lock);
     if (m_hModule)
         return;
     uint32_t error = 0;

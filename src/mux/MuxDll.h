@@ -3,6 +3,7 @@
 // loaded once it is bound.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "tolvane/tolvane.h"
@@ -39,6 +40,7 @@ private:
 
     std::wstring m_strFileName;
     std::wstring m_strFolder;
+    std::mutex m_lock;  // handles on different threads share the module's binding
     void* m_hModule = nullptr;
     InitializeFn m_pfnInitialize = nullptr;
     ContextFn m_pfnEncode = nullptr;
