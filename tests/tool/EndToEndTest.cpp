@@ -14,6 +14,7 @@ namespace tooltest {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -161,6 +162,80 @@ TEST_F(EndToEnd, ElementaryStreamsWithAudioConvertedToLpcm)
     EXPECT_EQ(doc["streamSets"][0]["audio"][0]["channels"], 2);
     EXPECT_EQ(doc["programs"][0]["title"], "Tone");
     EXPECT_EQ(RunRtav({"check", out}).status, 0);
+}
+
+TEST_F(EndToEnd, ARefusedSourceWritesNothing)
+{
+    const std::string out = m_scratch / "refused";
+    const ProcessResult result = RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), Fixture("tone.mp2")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("rtav: adding " + Fixture("tone.mp2") + ": "));
+    EXPECT_THAT(result.err, HasSubstr("(code 0xA0000009)"));
+    EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(EndToEnd, RecordingAddsToTheRecordingThere)
+{
+    const std::string out = m_scratch / "added";
+    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const ProcessResult second = RunRtav({"record", out, Fixture("mpeg1_352x240.mpg"), "--title", "MPEG-1"});
+    ASSERT_EQ(second.status, 0) << second.err;
+    EXPECT_THAT(second.err, MatchesRegex("reading the recording already there\n"
+                                         "VOB 1 of 1: started\n"
+                                         "VOB 1 of 1: 60 pictures in [0-9]+:[0-9]{2}\n"
+                                         "writing the management information\n"));
+    const json doc = InfoJson(out);
+    ASSERT_EQ(doc["programs"].size(), 2u);
+    EXPECT_EQ(doc["programs"][1]["title"], "MPEG-1");
+    EXPECT_EQ(doc["programs"][1]["cells"][0]["vob"], 2);
+    EXPECT_EQ(doc["streamSets"][1]["video"]["coding"], "MPEG-1");
+    EXPECT_EQ(RunRtav({"check", out}).status, 0);
+}
+
+TEST_F(EndToEnd, DeletingTheOnlyCellOfAProgramDeletesTheProgram)
+{
+    const std::string out = m_scratch / "cells";
+    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), Fixture("pal_ac3.mpg"), "-q"}).status, 0);
+    const ProcessResult deleted = RunRtav({"delete-cell", out, "0", "1", "1"});
+    ASSERT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(deleted.out, "Deleted cell 1 of program 1 of " + out + "\n");
+    const json doc = InfoJson(out);
+    ASSERT_EQ(doc["programs"].size(), 1u);
+    EXPECT_EQ(doc["programs"][0]["title"], "pal_ac3");
+    const ProcessResult missing = RunRtav({"delete-cell", out, "0", "2", "1"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_THAT(missing.err, HasSubstr("(code 0x00000057)"));
+}
+
+TEST_F(EndToEnd, AShortMovieFileFailsTheCheckAndTheExtraction)
+{
+    const std::string out = m_scratch / "short";
+    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const fs::path movie = fs::path(out) / "DVD_RTAV/VR_MOVIE.VRO";
+    fs::resize_file(movie, fs::file_size(movie) / 2);
+
+    const ProcessResult checked = RunRtav({"check", out});
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_THAT(checked.out, HasSubstr("violation"));
+
+    const std::string file = m_scratch / "half.mpg";
+    const ProcessResult extracted = RunRtav({"extract", out, "-o", file});
+    EXPECT_EQ(extracted.status, 1);
+    EXPECT_THAT(extracted.err, HasSubstr("VR_MOVIE.VRO ends before sector"));
+    EXPECT_FALSE(fs::exists(file));
+}
+
+TEST_F(EndToEnd, RemoveKeepsAFolderThatHoldsOtherFiles)
+{
+    const std::string out = m_scratch / "shared";
+    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const fs::path folder = fs::path(out) / "DVD_RTAV";
+    std::ofstream(folder / "notes.txt") << "mine";
+    const ProcessResult removed = RunRtav({"remove", out});
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_THAT(removed.err, HasSubstr("rtav: removing the recording in " + out + ": "));
+    EXPECT_TRUE(fs::exists(folder / "notes.txt"));
+    EXPECT_FALSE(fs::exists(folder / "VR_MANGR.IFO"));
 }
 
 TEST_F(EndToEnd, ProgressBarOnATerminal)
