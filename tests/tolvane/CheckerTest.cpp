@@ -1,6 +1,9 @@
 // The structural checker finds each kind of damage, at its pack, in a stream that was valid.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -265,6 +268,43 @@ TEST_F(Recording, ADamagedManagementFileIsReported)
     const VroCheck::Report report = VroCheck::CheckPath(m_folder.path());
     ASSERT_EQ(report.violations.size(), 1u);
     EXPECT_EQ(report.violations[0].message, "VR_MANGR.IFO is damaged");
+}
+
+}  // namespace
+
+namespace {
+
+int RunChecker(const std::filesystem::path& path, std::string& output)
+{
+    const std::string command = std::string(VROCHECK_COMMAND) + " " + path.string() + " 2>&1";
+    output.clear();
+    FILE* pipe = popen(command.c_str(), "r");
+    char buffer[256];
+    while (pipe && fgets(buffer, sizeof buffer, pipe))
+        output += buffer;
+    const int status = pipe ? pclose(pipe) : -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(VroCheckCommand, ExitsWith0OnlyForASoundStream)
+{
+    TestFolder folder;
+    Recorded r = Record();
+    const auto file = folder.path() / "movie.vob";
+    auto write = [&] {
+        std::ofstream out(file, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
+    };
+    write();
+    std::string output;
+    EXPECT_EQ(RunChecker(file, output), 0) << output;
+    EXPECT_NE(output.find(": ok"), std::string::npos) << output;
+
+    Ps::StoreScr(PackAt(r.bytes, 9) + 4, 0);
+    write();
+    EXPECT_EQ(RunChecker(file, output), 1);
+    EXPECT_NE(output.find("pack 9: SCR decreases"), std::string::npos) << output;
+    EXPECT_EQ(RunChecker(folder.path() / "missing", output), 1);
 }
 
 }  // namespace
