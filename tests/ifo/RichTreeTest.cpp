@@ -21,6 +21,25 @@ protected:
 
 TEST_F(RichFile, IsWrittenBackByteForByte) { EXPECT_EQ(m_vmg.ToBytes(), m_file); }
 
+// Every start address comes from the sizes, so each table's size must be what it writes.
+TEST_F(RichFile, EveryTableWritesItsSize)
+{
+    EXPECT_EQ(BytesOf(*m_vmg.m_pRtrVmgi).size(), m_vmg.m_pRtrVmgi->GetSize());
+    EXPECT_EQ(BytesOf(*m_vmg.m_pMAvfit).size(), m_vmg.m_pMAvfit->GetSize());
+    EXPECT_EQ(BytesOf(*m_vmg.m_pSAvfit).size(), m_vmg.m_pSAvfit->GetSize());
+    EXPECT_EQ(BytesOf(*m_vmg.m_pOrgPgci).size(), m_vmg.m_pOrgPgci->GetSize());
+    EXPECT_EQ(BytesOf(*m_vmg.m_pUdPgcit).size(), m_vmg.m_pUdPgcit->GetSize());
+    EXPECT_EQ(BytesOf(*m_vmg.m_pTxtdtMg).size(), m_vmg.m_pTxtdtMg->GetSize());
+    EXPECT_EQ(BytesOf(*m_vmg.m_pMnfit).size(), m_vmg.m_pMnfit->GetSize());
+    for (const auto& vobi : m_vmg.m_pMAvfit->m_pMAvfi->m_listVobi)
+        EXPECT_EQ(BytesOf(*vobi).size(), vobi->GetSize());
+    for (const auto& cell : m_vmg.m_pOrgPgci->m_listCi)
+        EXPECT_EQ(BytesOf(*cell).size(), cell->GetSize());
+    const RtrVmgLayout layout = m_vmg.GetLayout();
+    EXPECT_EQ(LoadBE32(&m_file[356]), layout.nMnfitSa);
+    EXPECT_EQ(LoadBE32(&m_file[12]), m_file.size() - 1);
+}
+
 TEST_F(RichFile, ReadsEveryTable)
 {
     using namespace rich_tree;
