@@ -271,6 +271,7 @@ TEST(AuProvider, FirstStampsAndOffsets)
     f.provider.PutData(pcm.data(), 320, 5000000, 4000000);
     EXPECT_EQ(f.provider.FirstPts(), 900000);
     EXPECT_EQ(f.provider.FirstDts(), 900000);
+    EXPECT_EQ(f.provider.Offset(), 900900);
 
     Fed<CLpcmAuProvider> none;
     none.provider.SetFormat(48000, 2, 16, false);
