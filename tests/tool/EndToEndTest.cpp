@@ -202,9 +202,13 @@ TEST_F(EndToEnd, DeletingTheOnlyCellOfAProgramDeletesTheProgram)
     const json doc = InfoJson(out);
     ASSERT_EQ(doc["programs"].size(), 1u);
     EXPECT_EQ(doc["programs"][0]["title"], "pal_ac3");
-    const ProcessResult missing = RunRtav({"delete-cell", out, "0", "2", "1"});
-    EXPECT_EQ(missing.status, 1);
-    EXPECT_THAT(missing.err, HasSubstr("(code 0x00000057)"));
+    // Numbers that name nothing: the program deleted, a play list the recording lacks.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"delete-cell", out, "0", "2", "1"}, {"delete-program", out, "2"}, {"delete-playlist", out, "1"}}) {
+        const ProcessResult missing = RunRtav(args);
+        EXPECT_EQ(missing.status, 1) << args[0];
+        EXPECT_THAT(missing.err, HasSubstr("(code 0x00000057)")) << args[0];
+    }
 }
 
 TEST_F(EndToEnd, AShortMovieFileFailsTheCheckAndTheExtraction)

@@ -81,9 +81,8 @@ public:
     explicit JobSource(const SourceOptions& options)
         : m_title(options.title ? *options.title
                                 : CutUtf8(std::filesystem::path(options.Name()).stem().string(), kMaxText)),
-          m_subtitle(options.subtitle), m_first(Utf8ToWide(options.programStream.empty() ? options.video
-                                                                                          : options.programStream)),
-          m_second(Utf8ToWide(options.audio)), m_entries(options.entries)
+          m_subtitle(options.subtitle), m_first(Utf8ToWide(options.Name())), m_second(Utf8ToWide(options.audio)),
+          m_entries(options.entries)
     {
         if (m_title.size() > kMaxText || m_subtitle.size() > kMaxText)
             throw UsageError("--title and --subtitle take at most " + std::to_string(kMaxText) + " bytes");

@@ -106,6 +106,8 @@ std::vector<SourceOptions> GroupSources(const CLI::App& command, const SourceSwi
     return sources;
 }
 
+// The command line's parser and the values it fills; the subcommands share them, since only one
+// runs.
 struct Tool {
     CLI::App app{"Records and edits DVD Video Recording (DVD-VR) file sets.", "rtav"};
     std::vector<std::pair<CLI::App*, std::function<int()>>> commands;
@@ -244,6 +246,7 @@ struct Tool {
         c->add_option("-o,--output", extract.output, "file to write; standard output when absent or '-'");
     }
 
+    // require_subcommand(1) lets no command line through without one.
     int Run()
     {
         for (auto& [command, run] : commands)
