@@ -297,6 +297,10 @@ TEST(AuProvider, AMasterAnchorsTheOtherProviders)
     EXPECT_EQ(video.SyncTime(), 4500000);
     EXPECT_EQ(video.Offset(), 900900);
     EXPECT_EQ(audio.provider.Offset(), 9000);  // the start time is not added
+    audio.provider.PutData(frame.data(), static_cast<uint32_t>(frame.size()), 9000000, 8000000);
+    EXPECT_EQ(audio.provider.Offset(), 9000);  // later blocks change nothing
+    EXPECT_EQ(audio.provider.FirstDts(), 4509000);
+    EXPECT_EQ(video.SyncTime(), 4500000);
 }
 
 TEST(AuProvider, DemuxOutputScales90kHzStampsAndForwardsTheEnd)
