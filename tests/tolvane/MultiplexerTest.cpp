@@ -52,7 +52,7 @@ TEST_P(MultiplexerPass, WritesAStreamTheCheckerAccepts)
         ASSERT_EQ(pictures[i], video.data[i].size()) << "picture " << i;
     const uint32_t audioKey = c.audio == Audio::Mpeg ? 0xC0 : VroCheck::PrivateKey(Synthetic::AudioStreamId(c.audio));
     EXPECT_EQ(report.streams.at(audioKey).bytes, audio.Bytes());
-    if (c.audio == Audio::Mpeg) {
+    if (c.audio != Audio::Lpcm) {  // frames the checker can walk by their headers
         EXPECT_EQ(report.streams.at(audioKey).unitSizes.size(), audio.data.size());
     }
 

@@ -168,7 +168,7 @@ inline Stream AudioFrames(const AudioShape& shape)
         if (shape.kind == Audio::Mpeg)
             d = {0xFF, 0xFD, 0xA4, 0x00};
         else if (shape.kind == Audio::Ac3)
-            d = {0x0B, 0x77, 0x00, 0x00, 0x1C};
+            d = {0x0B, 0x77, 0x00, 0x00, 0x1E};  // 48 kHz, 448 kbit/s
         Fill(d, size, static_cast<uint32_t>(i));
         s.data.push_back(std::move(d));
         _tagMuxAccessUnit u{};

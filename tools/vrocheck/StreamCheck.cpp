@@ -51,6 +51,25 @@ uint32_t MpegAudioFrameLength(const uint8_t* h)
     return (layer == 3 && !mpeg1 ? 72 : 144) * bitsPerSecond / rate + padding;
 }
 
+// Bytes of an AC-3 frame from its first 5 bytes (sync word, CRC, fscod and frmsizecod); 0 when
+// the bytes are no frame header.
+uint32_t Ac3FrameLength(const uint8_t* h)
+{
+    static constexpr uint16_t kKbps[19] = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
+                                           192, 224, 256, 320, 384, 448, 512, 576, 640};
+    const int rate = h[4] >> 6;
+    const int code = h[4] & 0x3F;
+    if (h[0] != 0x0B || h[1] != 0x77 || rate == 3 || code > 37)
+        return 0;
+    const uint32_t kbps = kKbps[code / 2];
+    // 16-bit words per frame: 48 kHz 2 per kbit/s, 32 kHz 3, 44.1 kHz 320/147 with one word of
+    // padding in the odd codes.
+    const uint32_t words = rate == 0 ? 2 * kbps : rate == 2 ? 3 * kbps : kbps * 320 / 147 + (code & 1);
+    return 2 * words;
+}
+
+using FrameLengthFn = uint32_t (*)(const uint8_t* header);
+
 // The unit of a stream whose bytes arrive now.
 struct Unit {
     int64_t removal = 0;  // when it leaves the decoder buffer
@@ -63,7 +82,8 @@ struct Unit {
 struct StreamState {
     uint32_t key = 0;
     bool video = false;
-    bool mpegAudio = false;
+    FrameLengthFn frameLength = nullptr;  // audio whose frames can be walked by their headers
+    size_t headerSize = 0;
     std::unique_ptr<CDecoderBuffer> buffer;
     bool started = false;
     Unit unit;
@@ -73,7 +93,7 @@ struct StreamState {
     uint32_t reg = 0xFFFFFFFF;
     bool hasPicture = false;
     int codingTypeIn = 0;  // bytes until the one holding picture_coding_type
-    // MPEG audio frame walk: bytes from the next frame start on, kept until its header is whole.
+    // Frame walk: the next frame's header bytes, kept until the header is whole.
     std::vector<uint8_t> header;
     uint64_t untilFrame = 0;
     bool walkLost = false;
@@ -115,7 +135,7 @@ private:
     void Pes(const PesPacket& pes);
     StreamState& Stream(uint32_t key, uint8_t id);
     size_t ScanVideo(StreamState& s, const PesPacket& pes, PayloadCursor& c);
-    size_t WalkMpegAudio(StreamState& s, const PesPacket& pes, PayloadCursor& c);
+    size_t WalkFrames(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t& firstStart);
     void StartUnitAt(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t offset);
     void EndUnit(StreamState& s, bool endsInThisPack);
     void Push(StreamState& s, uint64_t bytes);
@@ -295,7 +315,13 @@ StreamState& CVobChecker::Stream(uint32_t key, uint8_t id)
     if (added) {
         s.key = key;
         s.video = IsVideoId(id);
-        s.mpegAudio = IsMpegAudioId(id);
+        if (IsMpegAudioId(id)) {
+            s.frameLength = &MpegAudioFrameLength;
+            s.headerSize = 4;
+        } else if (key > 0xFF && IsAc3Sub(static_cast<uint8_t>(key))) {
+            s.frameLength = &Ac3FrameLength;
+            s.headerSize = 5;
+        }
         const auto named = m_options.bufferSizes.find(key);
         const auto bound = m_bounds.find(id);
         const uint32_t size = named != m_options.bufferSizes.end() ? named->second
@@ -314,9 +340,13 @@ void CVobChecker::Pes(const PesPacket& pes)
     size_t starts = 0;
     if (s.video)
         starts = ScanVideo(s, pes, c);
-    else if (s.mpegAudio)
-        starts = WalkMpegAudio(s, pes, c);
-    else if (pes.frames > 0) {
+    else if (s.frameLength) {
+        size_t first = 0;
+        starts = WalkFrames(s, pes, c, first);
+        if (pes.id == Ps::kPrivateStream1 &&
+            (static_cast<size_t>(pes.frames) != starts || (starts && first != static_cast<size_t>(pes.firstUnit))))
+            Fail("the frame count or first-unit pointer of a packet disagrees with its frames");
+    } else if (pes.frames > 0) {
         // The packet's other units are counted with its first: only the first has a known offset.
         StartUnitAt(s, pes, c, static_cast<size_t>(pes.firstUnit));
         starts = 1;
@@ -330,9 +360,9 @@ void CVobChecker::Pes(const PesPacket& pes)
     }
     if (s.video && starts > 1)
         Fail("a video packet holds more than one picture start");
-    if ((s.video || s.mpegAudio) && pes.hasPts && starts == 0)
+    if ((s.video || s.frameLength) && pes.hasPts && starts == 0)
         Fail("a time stamp in a packet where no unit starts");
-    if ((s.video || s.mpegAudio) && !pes.hasPts && starts > 0)
+    if ((s.video || s.frameLength) && !pes.hasPts && starts > 0)
         Fail("a unit starts in a packet without a time stamp");
     if (s.buffer->overflowed())
         Fail("the decoder buffer of stream " + std::to_string(key) + " overflows");
@@ -374,7 +404,7 @@ size_t CVobChecker::ScanVideo(StreamState& s, const PesPacket& pes, PayloadCurso
     return starts;
 }
 
-size_t CVobChecker::WalkMpegAudio(StreamState& s, const PesPacket& pes, PayloadCursor& c)
+size_t CVobChecker::WalkFrames(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t& firstStart)
 {
     size_t starts = 0;
     size_t at = 0;
@@ -388,24 +418,25 @@ size_t CVobChecker::WalkMpegAudio(StreamState& s, const PesPacket& pes, PayloadC
         }
         const size_t headerStart = at;
         const size_t have = s.header.size();
-        const size_t take = std::min<size_t>(4 - have, payload.size() - at);
+        const size_t take = std::min<size_t>(s.headerSize - have, payload.size() - at);
         s.header.insert(s.header.end(), payload.begin() + static_cast<std::ptrdiff_t>(at),
                         payload.begin() + static_cast<std::ptrdiff_t>(at + take));
         at += take;
         if (have == 0) {
+            if (starts++ == 0)
+                firstStart = headerStart;
             StartUnitAt(s, pes, c, headerStart);
-            ++starts;
         }
-        if (s.header.size() < 4)
+        if (s.header.size() < s.headerSize)
             break;
-        const uint32_t length = MpegAudioFrameLength(s.header.data());
+        const uint32_t length = s.frameLength(s.header.data());
         s.header.clear();
-        if (length < 4) {
-            Fail("no MPEG audio frame header where a frame should start");
+        if (length < s.headerSize) {
+            Fail("no audio frame header where a frame should start");
             s.walkLost = true;
             break;
         }
-        s.untilFrame = length - 4;
+        s.untilFrame = length - s.headerSize;
     }
     return starts;
 }
@@ -438,7 +469,7 @@ void CVobChecker::EndUnit(StreamState& s, bool endsInThisPack)
 {
     const uint64_t lastPack = endsInThisPack ? m_nPack : s.lastPack;
     const int64_t arrival = (endsInThisPack ? m_nScr : s.lastScr) + kPackTicks;
-    if ((s.video || s.mpegAudio) && s.unit.stamped && arrival > s.unit.removal + kStampTolerance)
+    if ((s.video || s.frameLength) && s.unit.stamped && arrival > s.unit.removal + kStampTolerance)
         m_report.violations.push_back({lastPack, "a unit of stream " + std::to_string(s.key) +
                                                      " is complete only after it leaves its buffer"});
     if (s.unit.firstIntra) {
