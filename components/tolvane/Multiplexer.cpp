@@ -21,7 +21,8 @@ constexpr int64_t kFieldTicks = 450450;
 constexpr int64_t kMaxVobuTicks = 63 * kFieldTicks;
 constexpr uint32_t kMaxVobuPacks = 1023;
 constexpr uint32_t kVobuPackMargin = 8;  // audio packs that may fall between two pictures
-constexpr uint32_t kSmallestPayload = PayloadRoom(7, 2 * Ps::kTimeStampSize);  // behind the largest headers
+// Behind the largest headers: LPCM's 7 private bytes and both time stamps.
+constexpr uint32_t kSmallestPayload = PayloadRoom(7, 2 * Ps::kTimeStampSize);
 
 // P-STD buffer bounds of the system header.
 constexpr uint16_t kVideoBound = 232;     // x 1024
@@ -43,8 +44,8 @@ bool IsValidStream(const _tagMuxStreamDesc& desc, CPesStream::Kind& kind)
 {
     if (!desc.input || !CPesStream::KindOf(desc.streamId, kind))
         return false;
-    if (kind == CPesStream::Kind::Lpcm &&
-        (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > PayloadRoom(CPesStream::PrivateHeaderSize(kind), Ps::kTimeStampSize)))
+    const size_t lpcmRoom = PayloadRoom(CPesStream::PrivateHeaderSize(kind), Ps::kTimeStampSize);
+    if (kind == CPesStream::Kind::Lpcm && (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > lpcmRoom))
         return false;
     return desc.bufferSize >= FullPayload(kind, desc.lpcmPayloadPerPack);
 }
@@ -218,7 +219,8 @@ void CMultiplexer::WritePesPack(CPesStream& stream)
                 break;
             if (packet.unitStarts == 0) {
                 const bool dts = stream.IsVideo() && stream.Dts() != stream.Pts();
-                const size_t limit = std::min(room, PayloadRoom(packet.privateSize, Ps::kTimeStampSize * (dts ? 2 : 1)));
+                const size_t stamps = Ps::kTimeStampSize * (dts ? 2 : 1);
+                const size_t limit = std::min(room, PayloadRoom(packet.privateSize, stamps));
                 // Time stamps belong to the packet in which a picture's start code begins; ours
                 // keep the whole start code in the packet, audio at least one byte of the frame.
                 const size_t needed = stream.IsVideo() ? stream.Unit().pictureHeaderOffset + kStartCodeSize : 1;
@@ -291,7 +293,8 @@ bool CMultiplexer::StartsVobu(const CPesStream& video)
     const uint32_t packs = m_nPacks - vobu.firstPack + 1;
     // Hard limits: this picture alone would carry the VOBU past them.
     const int64_t withUnit = vobu.ticks + (video.PresentationEnd() - video.Pts());
-    if (withUnit > kMaxVobuTicks || packs + video.Unit().length / kSmallestPayload + 1 + kVobuPackMargin > kMaxVobuPacks)
+    const uint32_t unitPacks = video.Unit().length / kSmallestPayload + 1;
+    if (withUnit > kMaxVobuTicks || packs + unitPacks + kVobuPackMargin > kMaxVobuPacks)
         return true;
     if (!video.IsReference())
         return false;

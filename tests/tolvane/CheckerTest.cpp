@@ -32,7 +32,8 @@ Recorded Record(int frames = 40)
     a.duration = frames * shape.frameTicks;
     Synthetic::Stream audio = Synthetic::AudioFrames(a);
     MemoryOutput out;
-    const PassResult pass = RunPass({Synthetic::VideoDesc(video), Synthetic::AudioDesc(audio, Synthetic::Audio::Mpeg)}, out);
+    const PassResult pass =
+        RunPass({Synthetic::VideoDesc(video), Synthetic::AudioDesc(audio, Synthetic::Audio::Mpeg)}, out);
     return {out.bytes, pass.table};
 }
 

@@ -26,7 +26,10 @@ struct SmallPass {
         a.duration = frames * Synthetic::kFrame2997;
         audio = Synthetic::AudioFrames(a);
     }
-    std::vector<_tagMuxStreamDesc> Descs() { return {Synthetic::VideoDesc(video), Synthetic::AudioDesc(audio, Audio::Mpeg)}; }
+    std::vector<_tagMuxStreamDesc> Descs()
+    {
+        return {Synthetic::VideoDesc(video), Synthetic::AudioDesc(audio, Audio::Mpeg)};
+    }
 };
 
 struct ConfigCase {

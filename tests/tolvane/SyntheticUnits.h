@@ -153,7 +153,10 @@ struct AudioShape {
     int64_t startTime = 900900;
 };
 
-inline uint32_t AudioBitRate(Audio kind) { return kind == Audio::Mpeg ? 192000 : kind == Audio::Ac3 ? 448000 : 1536000; }
+inline uint32_t AudioBitRate(Audio kind)
+{
+    return kind == Audio::Mpeg ? 192000 : kind == Audio::Ac3 ? 448000 : 1536000;
+}
 inline uint32_t AudioStreamId(Audio kind) { return kind == Audio::Mpeg ? 0xC0 : kind == Audio::Ac3 ? 0x80 : 0xA0; }
 
 inline Stream AudioFrames(const AudioShape& shape)
