@@ -44,8 +44,8 @@ protected:
     static fs::path Prefix() { return s_scratch->path() / "prefix"; }
     static fs::path LibDir() { return Prefix() / RTAV_INSTALL_LIBDIR; }
 
-    // The host's two answers that need no recording: its usage, and the library's refusal of a
-    // destination that does not exist.
+    // The host's usage, the library's refusal of a destination that does not exist, and a
+    // recording of a fixture (the installed library loading its installed components) read back.
     static void ExpectHostRuns(const std::string& host)
     {
         const ProcessResult usage = RunProcess({host});
@@ -54,6 +54,11 @@ protected:
         const ProcessResult refused = RunProcess({host, (s_scratch->path() / "missing").string()});
         EXPECT_EQ(refused.status, 1);
         EXPECT_THAT(refused.err, HasSubstr(kMissingDestination));
+        const fs::path destination = s_scratch->path() / ("recorded-by-" + fs::path(host).filename().string());
+        fs::create_directories(destination);
+        const ProcessResult recorded = RunProcess({host, destination.string(), Fixture("ntsc_mp2.mpg")});
+        EXPECT_EQ(recorded.status, 0) << recorded.err;
+        EXPECT_EQ(recorded.out, "1 programs, 1 cells\nprogram 1: ntsc_mp2.mpg\n  cell 1: VOB 1, 2.002 s\n");
     }
 
     static ScratchFolder* s_scratch;
