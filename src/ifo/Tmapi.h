@@ -23,14 +23,15 @@ struct CTmEnt {
     friend bool operator==(const CTmEnt&, const CTmEnt&) = default;
 };
 
-// VOBU_ENT, 3 bytes: reference byte (8 bits), playback time (6 bits), size (10 bits).
+// VOBU_ENT, 3 bytes: reference byte (8 bits), playback time (6 bits), size (10 bits). A plain
+// record, so that the longest list of the file is allocated without a constructor per entry.
 struct CVobuEnt {
     static constexpr size_t kSize = 3;
     static constexpr unsigned kMaxPlaybackTime = 63;
     static constexpr unsigned kMaxSize = 1023;
-    uint8_t m_nRefInfo = 0;
-    uint8_t m_nPlaybackTime = 0;  // units
-    uint16_t m_nSize = 0;         // sectors
+    uint8_t m_nRefInfo;
+    uint8_t m_nPlaybackTime;  // units
+    uint16_t m_nSize;         // sectors
     friend bool operator==(const CVobuEnt&, const CVobuEnt&) = default;
 };
 
@@ -63,7 +64,7 @@ struct PtmLocation {
 struct VobuLocation {
     uint32_t address = 0;  // sectors from the VOB's first sector
     uint32_t offset = 0;   // units from the VOBU's start
-    CVobuEnt vobu;
+    CVobuEnt vobu{};
 };
 
 class CTmapi : public CRtrVmgInformation {
