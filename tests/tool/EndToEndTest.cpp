@@ -1,5 +1,5 @@
-// rtav as a user drives it, on the fixtures: record, info in both forms, find, check, extract
-// (decoded by ffmpeg), delete, remove; the progress bar on a terminal, and Ctrl-C.
+// The installed rtav as a user drives it, on the fixtures: record, info in both forms, find,
+// check, extract (decoded by ffmpeg), delete, remove; the progress bar on a terminal, and Ctrl-C.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -39,37 +39,63 @@ std::string ReadFile(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-json InfoJson(const std::string& folder)
-{
-    const ProcessResult info = RunRtav({"info", folder, "--json"});
-    EXPECT_EQ(info.status, 0) << info.err;
-    return json::parse(info.out);
-}
-
 class EndToEnd : public ::testing::Test {
 protected:
+    static void SetUpTestSuite()
+    {
+        s_installation = new ScratchFolder;
+        s_installed = InstallInto(s_installation->path());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_installation;
+        s_installation = nullptr;
+    }
+
     void SetUp() override
     {
+        ASSERT_EQ(s_installed.status, 0) << s_installed.out << s_installed.err;
         // Until the library records, every test here would fail for that one reason.
-        const ProcessResult probe = RunRtav({"record", m_scratch / "probe", "-q"});
+        const ProcessResult probe = Rtav({"record", m_scratch / "probe", "-q"});
         if (probe.err.find("(code 0x00000078)") != std::string::npos)
             GTEST_SKIP() << "the library does not record yet";
         ASSERT_EQ(probe.status, 0) << probe.err;
     }
 
+    static std::string Tool() { return (s_installation->path() / "bin/rtav").string(); }
+
+    static ProcessResult Rtav(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{Tool()};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return RunProcess(argv);
+    }
+
+    static json InfoJson(const std::string& folder)
+    {
+        const ProcessResult info = Rtav({"info", folder, "--json"});
+        EXPECT_EQ(info.status, 0) << info.err;
+        return json::parse(info.out);
+    }
+
+    static ScratchFolder* s_installation;
+    static ProcessResult s_installed;
     ScratchFolder m_scratch;
 };
+
+ScratchFolder* EndToEnd::s_installation = nullptr;
+ProcessResult EndToEnd::s_installed;
 
 TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
 {
     const std::string out = m_scratch / "out";
-    const ProcessResult recorded = RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "--title", "News", "--subtitle",
+    const ProcessResult recorded = Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "--title", "News", "--subtitle",
                                             "Evening", "--entry", "1", Fixture("pal_ac3.mpg")});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_THAT(recorded.out, HasSubstr("Recorded 2 programs"));
     EXPECT_THAT(recorded.err, HasSubstr("VOB 2 of 2"));
 
-    const ProcessResult text = RunRtav({"info", out});
+    const ProcessResult text = Rtav({"info", out});
     ASSERT_EQ(text.status, 0) << text.err;
     for (const char* line : {"Programs: 2\n", "  Program 1: \"News\" / \"Evening\"\n", "  Program 2: \"pal_ac3\"\n",
                              "  Set 1: video MPEG-2 720x480 4:3, 525 lines\n", "    audio 1: MPEG audio 2ch 192 kbit/s\n",
@@ -105,27 +131,30 @@ TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
     EXPECT_EQ(doc["streamSets"][1]["audio"][0]["bitRate"], 448);
     EXPECT_TRUE(doc["playlists"].empty());
 
-    const ProcessResult found = RunRtav({"find", out, "1", "1.5", "--json"});
+    const ProcessResult found = Rtav({"find", out, "1", "1.5", "--json"});
     ASSERT_EQ(found.status, 0) << found.err;
     const json vobu = json::parse(found.out);
     const uint64_t ptm = vobu["ptm"];
     EXPECT_LE(ptm, 1.5 * kTicksPerSecond);
     EXPECT_GT(ptm, 1.5 * kTicksPerSecond - vobu["fieldTicks"].get<double>());
     EXPECT_LE(vobu["vobuAddress"].get<uint64_t>() + vobu["vobuSize"].get<uint64_t>(), doc["vobs"][0]["sectorCount"]);
-    EXPECT_EQ(RunRtav({"find", out, "1", "10"}).status, 1);
+    EXPECT_THAT(Rtav({"find", out, "1", "1.5"}).out, HasSubstr("VOB 1 at 00:00:01.500: time map gives 00:00:01.4"));
+    EXPECT_EQ(Rtav({"find", out, "1", "10"}).status, 1);
 
-    const ProcessResult checked = RunRtav({"check", out});
+    const ProcessResult checked = Rtav({"check", out});
     EXPECT_EQ(checked.status, 0) << checked.out;
     EXPECT_THAT(checked.out, HasSubstr("no violations"));
 
     for (const auto& [program, fixture] : {std::pair{"1", "ntsc_mp2.mpg"}, std::pair{"2", "pal_ac3.mpg"}}) {
         const std::string file = m_scratch / (std::string("program") + program + ".mpg");
-        const ProcessResult extracted = RunRtav({"extract", out, "--program", program, "-o", file});
+        const ProcessResult extracted = Rtav({"extract", out, "--program", program, "-o", file});
         ASSERT_EQ(extracted.status, 0) << extracted.err;
         EXPECT_EQ(DecodedFrames(file), DecodedFrames(Fixture(fixture))) << program;
     }
 
-    const ProcessResult deleted = RunRtav({"delete-program", out, "1", "--maker", "rtav-test"});
+    const std::string makerData = m_scratch / "maker.bin";
+    std::ofstream(makerData) << "edited by the end-to-end test";
+    const ProcessResult deleted = Rtav({"delete-program", out, "1", "--maker", "rtav-test", "--maker-data", makerData});
     ASSERT_EQ(deleted.status, 0) << deleted.err;
     const json after = InfoJson(out);
     ASSERT_EQ(after["programs"].size(), 1u);
@@ -133,7 +162,7 @@ TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
     EXPECT_EQ(after["vobs"].size(), 1u);
     EXPECT_EQ(ReadFile(fs::path(out) / "DVD_RTAV/VR_MANGR.IFO"), ReadFile(fs::path(out) / "DVD_RTAV/VR_MANGR.BUP"));
 
-    const ProcessResult removed = RunRtav({"remove", out});
+    const ProcessResult removed = Rtav({"remove", out});
     EXPECT_EQ(removed.status, 0) << removed.err;
     EXPECT_FALSE(fs::exists(fs::path(out) / "DVD_RTAV"));
 }
@@ -153,7 +182,7 @@ TEST_F(EndToEnd, AnEmptyJobWritesAnEmptyRecording)
 TEST_F(EndToEnd, ElementaryStreamsWithAudioConvertedToLpcm)
 {
     const std::string out = m_scratch / "es";
-    const ProcessResult recorded = RunRtav(
+    const ProcessResult recorded = Rtav(
         {"record", out, "--video", Fixture("ntsc.m2v"), "--audio", Fixture("tone.mp2"), "--lpcm", "--title", "Tone"});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     const json doc = InfoJson(out);
@@ -161,13 +190,13 @@ TEST_F(EndToEnd, ElementaryStreamsWithAudioConvertedToLpcm)
     EXPECT_EQ(doc["streamSets"][0]["audio"][0]["coding"], "LPCM");
     EXPECT_EQ(doc["streamSets"][0]["audio"][0]["channels"], 2);
     EXPECT_EQ(doc["programs"][0]["title"], "Tone");
-    EXPECT_EQ(RunRtav({"check", out}).status, 0);
+    EXPECT_EQ(Rtav({"check", out}).status, 0);
 }
 
 TEST_F(EndToEnd, ARefusedSourceWritesNothing)
 {
     const std::string out = m_scratch / "refused";
-    const ProcessResult result = RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), Fixture("tone.mp2")});
+    const ProcessResult result = Rtav({"record", out, Fixture("ntsc_mp2.mpg"), Fixture("tone.mp2")});
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("rtav: adding " + Fixture("tone.mp2") + ": "));
     EXPECT_THAT(result.err, HasSubstr("(code 0xA0000009)"));
@@ -177,8 +206,8 @@ TEST_F(EndToEnd, ARefusedSourceWritesNothing)
 TEST_F(EndToEnd, RecordingAddsToTheRecordingThere)
 {
     const std::string out = m_scratch / "added";
-    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
-    const ProcessResult second = RunRtav({"record", out, Fixture("mpeg1_352x240.mpg"), "--title", "MPEG-1"});
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const ProcessResult second = Rtav({"record", out, Fixture("mpeg1_352x240.mpg"), "--title", "MPEG-1"});
     ASSERT_EQ(second.status, 0) << second.err;
     EXPECT_THAT(second.err, MatchesRegex("reading the recording already there\n"
                                          "VOB 1 of 1: started\n"
@@ -189,14 +218,14 @@ TEST_F(EndToEnd, RecordingAddsToTheRecordingThere)
     EXPECT_EQ(doc["programs"][1]["title"], "MPEG-1");
     EXPECT_EQ(doc["programs"][1]["cells"][0]["vob"], 2);
     EXPECT_EQ(doc["streamSets"][1]["video"]["coding"], "MPEG-1");
-    EXPECT_EQ(RunRtav({"check", out}).status, 0);
+    EXPECT_EQ(Rtav({"check", out}).status, 0);
 }
 
 TEST_F(EndToEnd, DeletingTheOnlyCellOfAProgramDeletesTheProgram)
 {
     const std::string out = m_scratch / "cells";
-    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), Fixture("pal_ac3.mpg"), "-q"}).status, 0);
-    const ProcessResult deleted = RunRtav({"delete-cell", out, "0", "1", "1"});
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), Fixture("pal_ac3.mpg"), "-q"}).status, 0);
+    const ProcessResult deleted = Rtav({"delete-cell", out, "0", "1", "1"});
     ASSERT_EQ(deleted.status, 0) << deleted.err;
     EXPECT_EQ(deleted.out, "Deleted cell 1 of program 1 of " + out + "\n");
     const json doc = InfoJson(out);
@@ -205,7 +234,7 @@ TEST_F(EndToEnd, DeletingTheOnlyCellOfAProgramDeletesTheProgram)
     // Numbers that name nothing: the program deleted, a play list the recording lacks.
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"delete-cell", out, "0", "2", "1"}, {"delete-program", out, "2"}, {"delete-playlist", out, "1"}}) {
-        const ProcessResult missing = RunRtav(args);
+        const ProcessResult missing = Rtav(args);
         EXPECT_EQ(missing.status, 1) << args[0];
         EXPECT_THAT(missing.err, HasSubstr("(code 0x00000057)")) << args[0];
     }
@@ -214,16 +243,16 @@ TEST_F(EndToEnd, DeletingTheOnlyCellOfAProgramDeletesTheProgram)
 TEST_F(EndToEnd, AShortMovieFileFailsTheCheckAndTheExtraction)
 {
     const std::string out = m_scratch / "short";
-    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
     const fs::path movie = fs::path(out) / "DVD_RTAV/VR_MOVIE.VRO";
     fs::resize_file(movie, fs::file_size(movie) / 2);
 
-    const ProcessResult checked = RunRtav({"check", out});
+    const ProcessResult checked = Rtav({"check", out});
     EXPECT_EQ(checked.status, 1);
     EXPECT_THAT(checked.out, HasSubstr("violation"));
 
     const std::string file = m_scratch / "half.mpg";
-    const ProcessResult extracted = RunRtav({"extract", out, "-o", file});
+    const ProcessResult extracted = Rtav({"extract", out, "-o", file});
     EXPECT_EQ(extracted.status, 1);
     EXPECT_THAT(extracted.err, HasSubstr("VR_MOVIE.VRO ends before sector"));
     EXPECT_FALSE(fs::exists(file));
@@ -232,10 +261,10 @@ TEST_F(EndToEnd, AShortMovieFileFailsTheCheckAndTheExtraction)
 TEST_F(EndToEnd, RemoveKeepsAFolderThatHoldsOtherFiles)
 {
     const std::string out = m_scratch / "shared";
-    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
     const fs::path folder = fs::path(out) / "DVD_RTAV";
     std::ofstream(folder / "notes.txt") << "mine";
-    const ProcessResult removed = RunRtav({"remove", out});
+    const ProcessResult removed = Rtav({"remove", out});
     EXPECT_EQ(removed.status, 1);
     EXPECT_THAT(removed.err, HasSubstr("rtav: removing the recording in " + out + ": "));
     EXPECT_TRUE(fs::exists(folder / "notes.txt"));
@@ -244,7 +273,7 @@ TEST_F(EndToEnd, RemoveKeepsAFolderThatHoldsOtherFiles)
 
 TEST_F(EndToEnd, ProgressBarOnATerminal)
 {
-    const ProcessResult result = RunOnTerminal({RtavPath(), "record", m_scratch / "bar", Fixture("ntsc_mp2.mpg")});
+    const ProcessResult result = RunOnTerminal({Tool(), "record", m_scratch / "bar", Fixture("ntsc_mp2.mpg")});
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_THAT(result.out, HasSubstr("\rVOB 1 of 1 ["));
     EXPECT_THAT(result.out, HasSubstr("/60 pictures"));
@@ -255,13 +284,13 @@ TEST_F(EndToEnd, ProgressBarOnATerminal)
 TEST_F(EndToEnd, InterruptAbortsTheWriteAndKeepsTheManagementFiles)
 {
     const std::string out = m_scratch / "kept";
-    ASSERT_EQ(RunRtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
     const fs::path folder = fs::path(out) / "DVD_RTAV";
     const std::string ifo = ReadFile(folder / "VR_MANGR.IFO");
     const std::string bup = ReadFile(folder / "VR_MANGR.BUP");
 
     // The second write stops at its first progress message, and Ctrl-C arrives there.
-    const ProcessResult result = RunAndSignalAtFirstMessage({RtavPath(), "record", out, Fixture("pal_ac3.mpg")}, SIGINT);
+    const ProcessResult result = RunAndSignalAtFirstMessage({Tool(), "record", out, Fixture("pal_ac3.mpg")}, SIGINT);
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": "));
     EXPECT_THAT(result.err, HasSubstr("(code 0xA0000004)"));

@@ -31,7 +31,7 @@ protected:
     static void SetUpTestSuite()
     {
         s_scratch = new ScratchFolder;
-        s_installed = RunProcess({RTAV_CMAKE, "--install", RTAV_BINARY_DIR, "--prefix", Prefix().string()});
+        s_installed = InstallInto(Prefix());
     }
     static void TearDownTestSuite()
     {

@@ -184,6 +184,11 @@ ProcessResult RunRtav(const std::vector<std::string>& args)
     return RunProcess(argv);
 }
 
+ProcessResult InstallInto(const std::filesystem::path& prefix)
+{
+    return RunProcess({RTAV_CMAKE, "--install", RTAV_BINARY_DIR, "--prefix", prefix.string()});
+}
+
 ScratchFolder::ScratchFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "rtav-tool-XXXXXX").string();

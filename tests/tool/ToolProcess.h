@@ -29,6 +29,9 @@ std::string Fixture(const std::string& name);
 
 ProcessResult RunRtav(const std::vector<std::string>& args);
 
+// `cmake --install` of this build into prefix.
+ProcessResult InstallInto(const std::filesystem::path& prefix);
+
 // A fresh temporary folder, removed with its contents afterwards.
 class ScratchFolder {
 public:
