@@ -1,5 +1,6 @@
 #include "es/AccessUnit.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -16,7 +17,12 @@ void CAccessUnit::Reserve(uint32_t n)
     const uint64_t needed = uint64_t{m_nLength} + n;
     if (needed <= m_nCapacity)
         return;
-    const uint64_t capacity = (needed + kGrowthGranule - 1) / kGrowthGranule * kGrowthGranule;
+    // The capacity at least doubles (in whole granules), so a picture assembled from many packet
+    // payloads is moved a few times, not once per payload.
+    const auto granules = [](uint64_t bytes) { return (bytes + kGrowthGranule - 1) / kGrowthGranule * kGrowthGranule; };
+    uint64_t capacity = granules(std::max(needed, uint64_t{m_nCapacity} * 2));
+    if (capacity > INT32_MAX)
+        capacity = granules(needed);
     if (capacity > INT32_MAX)
         throw std::bad_alloc();
     void* grown = std::realloc(m_pData, capacity);

@@ -39,6 +39,25 @@ TEST(AccessUnit, BuffersGrowInWholeGranules)
     EXPECT_EQ(empty->Data(), nullptr);
 }
 
+TEST(AccessUnit, ManySmallAppendsGrowTheBufferGeometrically)
+{
+    const std::vector<uint8_t> piece(2000, 0x11);
+    CItemRef<CAccessUnit> unit(new CAccessUnit(nullptr, 0));
+    unsigned moves = 0;
+    uint32_t capacity = 0;
+    for (int i = 0; i < 100; ++i) {
+        unit->Append(piece.data(), static_cast<uint32_t>(piece.size()));
+        if (unit->Capacity() != capacity) {
+            ++moves;
+            capacity = unit->Capacity();
+        }
+        EXPECT_EQ(capacity % 256, 0u);
+        EXPECT_GE(capacity, unit->Length());
+    }
+    EXPECT_LE(moves, 10u);  // 200000 bytes from 2000-byte pieces
+    EXPECT_LT(capacity, 2 * unit->Length() + 256);
+}
+
 TEST(AccessUnit, CopyOutAndTruncateStayInsideTheUsedBytes)
 {
     const uint8_t bytes[] = {1, 2, 3, 4, 5};
