@@ -74,30 +74,79 @@ void CMuxSetup::ConnectStreams(CMux& mux)
     mux.AddStream(m_pAudioStream.get());
 }
 
-// A program-stream file: one demultiplexing pump feeds both providers.
-class CPsFileVob::CMuxSetupImpl : public CMuxSetup {
-public:
-    explicit CMuxSetupImpl(CPsFileVob& vob) : CMuxSetup(vob), m_path(vob.m_strPath) {}
+namespace {
 
+// The program-stream kinds: one demultiplexer routes the source's two streams, and the one pump
+// that feeds it serves both inputs.
+class CProgramStreamSetup : public CMuxSetup {
 protected:
-    IStreamPump* GetVideoPump() override { return Pump(); }
-    IStreamPump* GetAudioPump() override { return Pump(); }
+    using CMuxSetup::CMuxSetup;
+    IStreamPump* GetVideoPump() override { return SharedPump(); }
+    IStreamPump* GetAudioPump() override { return SharedPump(); }
+    virtual std::unique_ptr<IStreamPump> CreatePump(CDemux* demux) = 0;
+
+    // Destroyed in reverse order: the pump, its input, the demultiplexer.
+    std::unique_ptr<CDemux> m_pDemux;
+    std::unique_ptr<CInputStream> m_pInput;
+    std::unique_ptr<IStreamPump> m_pPump;
 
 private:
-    IStreamPump* Pump()
+    IStreamPump* SharedPump()
     {
         if (!m_pPump) {
             m_pDemux = CreateDemux(m_vob, *m_pVideoProvider, *m_pAudioProvider);
-            m_pFile = std::make_unique<CFileInputStream>(m_path);
-            m_pPump = std::make_unique<CDemuxStreamPump>(m_pDemux.get(), m_pFile.get());
+            m_pPump = CreatePump(m_pDemux.get());
         }
         return m_pPump.get();
     }
+};
 
-    std::wstring m_path;
-    std::unique_ptr<CDemux> m_pDemux;
-    std::unique_ptr<CFileInputStream> m_pFile;
-    std::unique_ptr<CDemuxStreamPump> m_pPump;
+// A file pump into `provider`, kept in the set-up's `file` and `pump`.
+IStreamPump* FilePump(const std::wstring& path, IAuProvider& provider, std::unique_ptr<CInputStream>& file,
+                      std::unique_ptr<IStreamPump>& pump)
+{
+    file = std::make_unique<CFileInputStream>(path);
+    pump = std::make_unique<CAuProviderStreamPump>(&provider, file.get());
+    return pump.get();
+}
+
+IStreamPump* HostPump(IAuProvider& provider, RtavSourceReadProc read, intptr_t value, std::unique_ptr<IStreamPump>& pump)
+{
+    pump = std::make_unique<CEsBssAuProviderStreamPump>(&provider, read, value);
+    return pump.get();
+}
+
+}  // namespace
+
+// A program-stream file.
+class CPsFileVob::CMuxSetupImpl : public CProgramStreamSetup {
+public:
+    explicit CMuxSetupImpl(CPsFileVob& vob) : CProgramStreamSetup(vob), m_source(vob) {}
+
+protected:
+    std::unique_ptr<IStreamPump> CreatePump(CDemux* demux) override
+    {
+        m_pInput = std::make_unique<CFileInputStream>(m_source.m_strPath);
+        return std::make_unique<CDemuxStreamPump>(demux, m_pInput.get());
+    }
+
+private:
+    CPsFileVob& m_source;
+};
+
+// A program stream from a host function.
+class CPsBssVob::CMuxSetupImpl : public CProgramStreamSetup {
+public:
+    explicit CMuxSetupImpl(CPsBssVob& vob) : CProgramStreamSetup(vob), m_source(vob) {}
+
+protected:
+    std::unique_ptr<IStreamPump> CreatePump(CDemux* demux) override
+    {
+        return std::make_unique<CPsBssDemuxStreamPump>(demux, m_source.m_pfnRead, m_source.m_nReadValue);
+    }
+
+private:
+    CPsBssVob& m_source;
 };
 
 // A video and an audio elementary-stream file, each with a file pump into its provider.
@@ -108,47 +157,19 @@ public:
 protected:
     IStreamPump* GetVideoPump() override
     {
-        m_pVideoFile = std::make_unique<CFileInputStream>(m_source.m_strVideoPath);
-        m_pVideoPump = std::make_unique<CAuProviderStreamPump>(m_pVideoProvider.get(), m_pVideoFile.get());
-        return m_pVideoPump.get();
+        return FilePump(m_source.m_strVideoPath, *m_pVideoProvider, m_pVideoFile, m_pVideoPump);
     }
     IStreamPump* GetAudioPump() override
     {
-        m_pAudioFile = std::make_unique<CFileInputStream>(m_source.m_strAudioPath);
-        m_pAudioPump = std::make_unique<CAuProviderStreamPump>(m_pAudioProvider.get(), m_pAudioFile.get());
-        return m_pAudioPump.get();
+        return FilePump(m_source.m_strAudioPath, *m_pAudioProvider, m_pAudioFile, m_pAudioPump);
     }
 
 private:
     CEsFileVob& m_source;
-    std::unique_ptr<CFileInputStream> m_pVideoFile;
-    std::unique_ptr<CFileInputStream> m_pAudioFile;
-    std::unique_ptr<CAuProviderStreamPump> m_pVideoPump;
-    std::unique_ptr<CAuProviderStreamPump> m_pAudioPump;
-};
-
-// A program stream from a host function: one host-fed demultiplexing pump.
-class CPsBssVob::CMuxSetupImpl : public CMuxSetup {
-public:
-    explicit CMuxSetupImpl(CPsBssVob& vob) : CMuxSetup(vob), m_source(vob) {}
-
-protected:
-    IStreamPump* GetVideoPump() override { return Pump(); }
-    IStreamPump* GetAudioPump() override { return Pump(); }
-
-private:
-    IStreamPump* Pump()
-    {
-        if (!m_pPump) {
-            m_pDemux = CreateDemux(m_vob, *m_pVideoProvider, *m_pAudioProvider);
-            m_pPump = std::make_unique<CPsBssDemuxStreamPump>(m_pDemux.get(), m_source.m_pfnRead, m_source.m_nReadValue);
-        }
-        return m_pPump.get();
-    }
-
-    CPsBssVob& m_source;
-    std::unique_ptr<CDemux> m_pDemux;
-    std::unique_ptr<CPsBssDemuxStreamPump> m_pPump;
+    std::unique_ptr<CInputStream> m_pVideoFile;
+    std::unique_ptr<CInputStream> m_pAudioFile;
+    std::unique_ptr<IStreamPump> m_pVideoPump;
+    std::unique_ptr<IStreamPump> m_pAudioPump;
 };
 
 // Elementary streams from host functions, each into its provider.
@@ -159,21 +180,17 @@ public:
 protected:
     IStreamPump* GetVideoPump() override
     {
-        m_pVideoPump = std::make_unique<CEsBssAuProviderStreamPump>(m_pVideoProvider.get(), m_source.m_pfnVideoRead,
-                                                                    m_source.m_nVideoReadValue);
-        return m_pVideoPump.get();
+        return HostPump(*m_pVideoProvider, m_source.m_pfnVideoRead, m_source.m_nVideoReadValue, m_pVideoPump);
     }
     IStreamPump* GetAudioPump() override
     {
-        m_pAudioPump = std::make_unique<CEsBssAuProviderStreamPump>(m_pAudioProvider.get(), m_source.m_pfnAudioRead,
-                                                                    m_source.m_nAudioReadValue);
-        return m_pAudioPump.get();
+        return HostPump(*m_pAudioProvider, m_source.m_pfnAudioRead, m_source.m_nAudioReadValue, m_pAudioPump);
     }
 
 private:
     CEsBssVob& m_source;
-    std::unique_ptr<CEsBssAuProviderStreamPump> m_pVideoPump;
-    std::unique_ptr<CEsBssAuProviderStreamPump> m_pAudioPump;
+    std::unique_ptr<IStreamPump> m_pVideoPump;
+    std::unique_ptr<IStreamPump> m_pAudioPump;
 };
 
 std::unique_ptr<CMuxSetup> CPsFileVob::CreateMuxSetup() { return std::make_unique<CMuxSetupImpl>(*this); }

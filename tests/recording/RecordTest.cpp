@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "StreamInfos.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
 #include "rtav/rtav.h"
@@ -53,38 +54,6 @@ struct HostStream {
         return 1;
     }
 };
-
-RtavVideoInfo NtscMpeg2Info()
-{
-    RtavVideoInfo v{};
-    v.mpegVersion = 2;
-    v.streamId = 0xE0;
-    v.width = 720;
-    v.height = 480;
-    v.bitRate = 8000000;
-    v.frameRateNumerator = 30000;
-    v.frameRateDenominator = 1001;
-    v.framePeriod = 3003;
-    v.displayAspectNumerator = 4;
-    v.displayAspectDenominator = 3;
-    v.profile = 2;
-    v.level = 2;
-    return v;
-}
-
-RtavAudioInfo Mp2Info()
-{
-    RtavAudioInfo a{};
-    a.kind = RTAV_AUDIO_MPEG;
-    a.streamId = 0xC0;
-    a.samplingFrequency = 48000;
-    a.channels = 2;
-    a.bitRate = 192000;
-    a.mpegVersion = 1;
-    a.layer = 2;
-    a.bitrateIndex = 10;
-    return a;
-}
 
 // Everything a source record points at, kept alive for the call.
 struct Source {
@@ -140,14 +109,14 @@ struct Source {
         es = {videoPath.c_str(), audioPath.c_str()};
         psCallback.read = &HostStream::Read;
         psCallback.value = reinterpret_cast<intptr_t>(&stream);
-        psCallback.video = NtscMpeg2Info();
-        psCallback.audio = Mp2Info();
+        psCallback.video = NtscMpeg2Video();
+        psCallback.audio = StereoMp2Audio();
         esCallback.videoRead = &HostStream::Read;
         esCallback.videoValue = reinterpret_cast<intptr_t>(&videoStream);
-        esCallback.video = NtscMpeg2Info();
+        esCallback.video = NtscMpeg2Video();
         esCallback.audioRead = &HostStream::Read;
         esCallback.audioValue = reinterpret_cast<intptr_t>(&audioStream);
-        esCallback.audio = Mp2Info();
+        esCallback.audio = StereoMp2Audio();
         switch (info.kind) {
         case RTAV_SOURCE_PS_FILE: info.source = &ps; break;
         case RTAV_SOURCE_ES_FILES: info.source = &es; break;

@@ -6,54 +6,10 @@
 #include <functional>
 
 #include "api/Win32Exception.h"
+#include "StreamInfos.h"
 #include "mux/Vob.h"
 
 namespace {
-
-RtavVideoInfo Mpeg2Ntsc()
-{
-    RtavVideoInfo v{};
-    v.mpegVersion = 2;
-    v.streamId = 0xE0;
-    v.width = 720;
-    v.height = 480;
-    v.bitRate = 8000000;
-    v.frameRateNumerator = 30000;
-    v.frameRateDenominator = 1001;
-    v.framePeriod = 3003;
-    v.displayAspectNumerator = 4;
-    v.displayAspectDenominator = 3;
-    v.profile = 2;
-    v.level = 2;
-    return v;
-}
-
-RtavVideoInfo Mpeg1Ntsc()
-{
-    RtavVideoInfo v = Mpeg2Ntsc();
-    v.mpegVersion = 1;
-    v.width = 352;
-    v.height = 240;
-    v.bitRate = 1150000;
-    v.profile = v.level = 0;
-    v.pelAspectRatioCode = 12;
-    return v;
-}
-
-RtavAudioInfo Mp2Stereo()
-{
-    RtavAudioInfo a{};
-    a.kind = RTAV_AUDIO_MPEG;
-    a.streamId = 0xC0;
-    a.samplingFrequency = 48000;
-    a.channels = 2;
-    a.bitRate = 192000;
-    a.mpegVersion = 1;
-    a.layer = 2;
-    a.bitrateIndex = 10;
-    a.mode = 0;
-    return a;
-}
 
 struct Case {
     const char* what;
@@ -64,8 +20,8 @@ struct Case {
 int Configure(const Case& c)
 {
     RtavEsCallbackSource record{};
-    record.video = Mpeg2Ntsc();
-    record.audio = Mp2Stereo();
+    record.video = NtscMpeg2Video();
+    record.audio = StereoMp2Audio();
     RtavSourceInfo source{sizeof source, RTAV_SOURCE_ES_CALLBACK, &record, 0, 0, nullptr};
     c.change(record, source);
     try {
@@ -100,8 +56,8 @@ TEST(VobChecks, ProgramStreamCallbackTakesItsRecord)
 {
     RtavPsCallbackSource record{};
     record.value = 77;
-    record.video = Mpeg2Ntsc();
-    record.audio = Mp2Stereo();
+    record.video = NtscMpeg2Video();
+    record.audio = StereoMp2Audio();
     RtavSourceInfo source{sizeof source, RTAV_SOURCE_PS_CALLBACK, &record, 0, 0, nullptr};
     const auto vob = CreateVob(nullptr, &source);
     const auto* ps = dynamic_cast<const CPsBssVob*>(vob.get());
@@ -144,17 +100,17 @@ TEST(VobChecks, Video)
 TEST(VobChecks, Mpeg1Video)
 {
     RunCases({
-        {"352x240 pel 12", [](R& r, S&) { r.video = Mpeg1Ntsc(); }, 0},
-        {"pel 6", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.pelAspectRatioCode = 6; }, 0},
-        {"pel 8 at 525 lines", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.pelAspectRatioCode = 8; },
+        {"352x240 pel 12", [](R& r, S&) { r.video = NtscMpeg1Video(); }, 0},
+        {"pel 6", [](R& r, S&) { r.video = NtscMpeg1Video(); r.video.pelAspectRatioCode = 6; }, 0},
+        {"pel 8 at 525 lines", [](R& r, S&) { r.video = NtscMpeg1Video(); r.video.pelAspectRatioCode = 8; },
          RTAV_E_VIDEO_ASPECT},
         {"625 lines pel 8",
-         [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.framePeriod = 3600; r.video.height = 288; r.video.pelAspectRatioCode = 8; },
+         [](R& r, S&) { r.video = NtscMpeg1Video(); r.video.framePeriod = 3600; r.video.height = 288; r.video.pelAspectRatioCode = 8; },
          0},
-        {"1856000 bit/s", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.bitRate = 1856000; }, 0},
-        {"1856001 bit/s", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.bitRate = 1856001; }, RTAV_E_VIDEO_BIT_RATE},
-        {"width 320", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.width = 320; }, RTAV_E_VIDEO_SIZE},
-        {"height 288 at 525", [](R& r, S&) { r.video = Mpeg1Ntsc(); r.video.height = 288; }, RTAV_E_VIDEO_SIZE},
+        {"1856000 bit/s", [](R& r, S&) { r.video = NtscMpeg1Video(); r.video.bitRate = 1856000; }, 0},
+        {"1856001 bit/s", [](R& r, S&) { r.video = NtscMpeg1Video(); r.video.bitRate = 1856001; }, RTAV_E_VIDEO_BIT_RATE},
+        {"width 320", [](R& r, S&) { r.video = NtscMpeg1Video(); r.video.width = 320; }, RTAV_E_VIDEO_SIZE},
+        {"height 288 at 525", [](R& r, S&) { r.video = NtscMpeg1Video(); r.video.height = 288; }, RTAV_E_VIDEO_SIZE},
     });
 }
 
@@ -206,8 +162,8 @@ TEST(VobChecks, ConversionChecksTheAudioAsLpcm)
 TEST(VobChecks, ConvertedAudioIsTwoChannelLpcm)
 {
     RtavEsCallbackSource record{};
-    record.video = Mpeg2Ntsc();
-    record.audio = Mp2Stereo();
+    record.video = NtscMpeg2Video();
+    record.audio = StereoMp2Audio();
     record.audio.channels = 1;
     record.audio.mode = 2;
     const int64_t entries[] = {900900, 1801800};
