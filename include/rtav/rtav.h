@@ -441,11 +441,15 @@ RTAV_API int RTAV_CALL RtavGetVobInfo(RtavHandle handle, int vob, RtavVobRecord*
 RTAV_API int RTAV_CALL RtavGetVobStreamInfo(RtavHandle handle, int streamInfo,
                                             RtavVobStreamRecord* record);
 
-/** 19. Deletes a cell (and its program with its last cell; in PGC 0 also the VOB it plays). */
+/** 19. Deletes a cell (and its program with its last cell; in PGC 0 also the VOB it plays).
+ *  Deletions change only the management information: the start sectors of the VOBs behind a
+ *  removed VOB are lowered as if its sectors had been taken out of VR_MOVIE.VRO, which the library
+ *  never touches. A host that keeps the recording as plain files removes those sectors itself
+ *  (compare RtavGetVobInfo before and after, as `rtav delete-...` does). */
 RTAV_API int RTAV_CALL RtavDeleteCell(RtavHandle handle, int pgc, int program, int cell,
                                       const RtavManufacturerInfo* maker);
 
-/** 20. Deletes a program of PGC 0 with all its cells. */
+/** 20. Deletes a program of PGC 0 with all its cells (and their VOBs, as RtavDeleteCell). */
 RTAV_API int RTAV_CALL RtavDeleteProgram(RtavHandle handle, int pgc, int program,
                                          const RtavManufacturerInfo* maker);
 

@@ -161,6 +161,15 @@ TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
     EXPECT_EQ(after["programs"][0]["title"], "pal_ac3");
     EXPECT_EQ(after["vobs"].size(), 1u);
     EXPECT_EQ(ReadFile(fs::path(out) / "DVD_RTAV/VR_MANGR.IFO"), ReadFile(fs::path(out) / "DVD_RTAV/VR_MANGR.BUP"));
+    // The deleted program's sectors left the movie file: the rest still checks and plays.
+    EXPECT_EQ(after["vobs"][0]["startSector"], 0);
+    EXPECT_EQ(after["vobs"][0]["sectorCount"].get<uint64_t>() * 2048,
+              fs::file_size(fs::path(out) / "DVD_RTAV/VR_MOVIE.VRO"));
+    const ProcessResult checkedAfter = Rtav({"check", out});
+    EXPECT_EQ(checkedAfter.status, 0) << checkedAfter.out;
+    const std::string left = m_scratch / "left.mpg";
+    ASSERT_EQ(Rtav({"extract", out, "--program", "1", "-o", left}).status, 0);
+    EXPECT_EQ(DecodedFrames(left), DecodedFrames(Fixture("pal_ac3.mpg")));
 
     const ProcessResult removed = Rtav({"remove", out});
     EXPECT_EQ(removed.status, 0) << removed.err;
