@@ -110,7 +110,7 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
              "    recorded (unknown), duration 00:01:30.000, 2 cells\n",
              "    Cell 2: still pictures, group 4\n",
              "VOBs: 2\n",
-             "    sectors 300 to 5300 (5000 sectors, 10240000 bytes), time stamps 00:00:00.000 - 00:01:30.000\n",
+             "    from sector 300 (5000 sectors, 10240000 bytes), time stamps 00:00:00.000 - 00:01:30.000\n",
              "  Set 1: video MPEG-2 720x480 16:9, 525 lines\n",
              "    audio 1: AC-3 2ch 448 kbit/s\n",
              "    audio 2: LPCM 2ch 1536 kbit/s\n",

@@ -62,8 +62,7 @@ void PrintVobs(const Recording& recording, std::ostream& out)
         out << "  VOB " << vob.number << ": recorded " << (recorded ? FormatDate(*recorded, ' ') : "(unknown)")
             << ", " << FormatTime(vob.Duration()) << ", stream set "
             << vob.streamSet << "\n";
-        out << "    sectors " << vob.startSector << " to " << uint64_t{vob.startSector} + vob.sectorCount << " ("
-            << Plural(vob.sectorCount, "sector") << ", " << uint64_t{vob.sectorCount} * kSectorSize
+        out << "    from sector " << vob.startSector << " (" << Plural(vob.sectorCount, "sector") << ", " << uint64_t{vob.sectorCount} * kSectorSize
             << " bytes), time stamps " << FormatTime(vob.startPtm) << " - " << FormatTime(vob.endPtm) << "\n";
     }
 }
