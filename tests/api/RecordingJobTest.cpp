@@ -30,3 +30,43 @@ TEST(RecordingJob, DeleteRecordingOnAFreshHandleDoesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecordingJob, DeleteRecordingRemovesItsFilesAndReportsAFolderLeftOver)
+{
+    TestFolder dir;
+    RtavHandle h = nullptr;
+    ASSERT_EQ(RtavCreate(&h), 0);
+    ASSERT_EQ(RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0), 0);
+    const std::filesystem::path rtav = dir / "DVD_RTAV";
+    WriteBytes(rtav / "VR_MOVIE.VRO", std::vector<uint8_t>(2048, 0));
+    WriteBytes(rtav / "notes.txt", {1});
+    EXPECT_EQ(RtavDeleteRecording(h), 145);  // the folder is not empty
+    EXPECT_FALSE(std::filesystem::exists(rtav / "VR_MOVIE.VRO"));
+    EXPECT_FALSE(std::filesystem::exists(rtav / "VR_MANGR.IFO"));
+    EXPECT_FALSE(std::filesystem::exists(rtav / "VR_MANGR.BUP"));
+    EXPECT_TRUE(std::filesystem::exists(rtav / "notes.txt"));
+
+    std::filesystem::remove(rtav / "notes.txt");
+    EXPECT_EQ(RtavDeleteRecording(h), 0);
+    EXPECT_FALSE(std::filesystem::exists(rtav));
+    EXPECT_EQ(RtavDeleteRecording(h), 0);  // gone: nothing left to do
+    RtavDestroy(h);
+}
+
+TEST(RecordingJob, OpenedRecordingIsTheOneDeleted)
+{
+    TestFolder dir;
+    RtavHandle writer = nullptr, editor = nullptr;
+    ASSERT_EQ(RtavCreate(&writer), 0);
+    ASSERT_EQ(RtavWrite(writer, &kMaker, dir.wide().c_str(), nullptr, 0), 0);
+    ASSERT_EQ(RtavCreate(&editor), 0);
+    ASSERT_EQ(RtavOpen(editor, dir.wide().c_str()), 0);
+    EXPECT_EQ(RtavDeleteRecording(editor), 0);
+    EXPECT_FALSE(std::filesystem::exists(dir / "DVD_RTAV"));
+    RtavDestroy(editor);
+    RtavDestroy(writer);
+}
+
+}  // namespace
