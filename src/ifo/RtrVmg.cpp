@@ -1,9 +1,7 @@
 #include "ifo/RtrVmg.h"
 
 #include <algorithm>
-#include <cstdio>
 
-#include "io/Path.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/Time.h"
@@ -70,24 +68,6 @@ void EncodeHalf(const std::wstring& text, CharSet set, std::span<uint8_t> half)
     const std::string bytes = IsAscii(text) ? std::string(text.begin(), text.end()) : EncodeCharSet(text, set);
     std::copy_n(bytes.begin(), std::min(bytes.size(), kTextHalfSize), half.begin());
 }
-
-// Removes a temporary file unless it was renamed into place.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::wstring path) : m_path(std::move(path)) {}
-    ~TemporaryFile()
-    {
-        if (!m_path.empty())
-            std::remove(ToNativePath(m_path).c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-    const std::wstring& Path() const { return m_path; }
-    void Keep() { m_path.clear(); }
-
-private:
-    std::wstring m_path;
-};
 
 }  // namespace
 
@@ -352,16 +332,7 @@ void CRtrVmg::ReadFromFile(const std::wstring& path)
 void CRtrVmg::WriteToFile(const std::wstring& path) const
 {
     const std::vector<uint8_t> bytes = ToBytes();
-    TemporaryFile temporary(path + L".tmp");
-    File file(temporary.Path(), File::Mode::CreateAlways);
-    file.Write(bytes.data(), bytes.size());
-    file.Flush();
-    if (!file.Close())
-        RaiseLastError();
-    ReplaceFile(temporary.Path(), path);
-    temporary.Keep();
-    const std::wstring folder = GetFolderPart(path);
-    SyncFolder(folder.empty() ? std::wstring(L".") : folder);
+    WriteFileReplacing(path, bytes.data(), bytes.size());
 }
 
 std::vector<uint8_t> CRtrVmg::ToBytes() const
