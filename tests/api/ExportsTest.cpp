@@ -1,0 +1,32 @@
+// librtav.so exports its 19 functions and the error text, and nothing else.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "TestFolder.h"
+
+namespace {
+
+TEST(Exports, OnlyTheCInterface)
+{
+    const std::string library = std::string(std::getenv("RTAV_LIB_DIR")) + "/librtav.so";
+    const CommandResult nm = RunCommand("nm -D --defined-only '" + library + "'");
+    if (nm.status != 0)
+        GTEST_SKIP() << "nm is not available: " << nm.output;
+    std::set<std::string> exported;
+    std::istringstream lines(nm.output);
+    std::string address, type, name;
+    while (lines >> address >> type >> name)
+        exported.insert(name);
+    const std::set<std::string> expected = {
+        "RtavCreate", "RtavDestroy", "RtavAddProgram", "RtavWrite", "RtavDeleteRecording", "RtavOpen", "RtavClose",
+        "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
+        "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
+        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage"};
+    EXPECT_EQ(exported, expected);
+}
+
+}  // namespace
