@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "es/InputStream.h"
 #include "es/SplitFile.h"
@@ -18,5 +19,12 @@ public:
     void Close() override { m_file.Close(); }
 
 private:
+    // Takes the next block of the set into the read-ahead buffer; false at the end of the data.
+    bool Refill();
+
     CSplitFile m_file;
+    // The set is read ahead in large blocks, so that the pumps' small reads cost no system call each.
+    std::vector<uint8_t> m_readAhead;
+    size_t m_nBuffered = 0;
+    size_t m_nTaken = 0;
 };
