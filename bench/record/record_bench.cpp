@@ -79,9 +79,13 @@ int main(int argc, char** argv)
     // Warm the page cache so that every contender reads the source from memory.
     Shell("cat '" + source.string() + "' > /dev/null");
 
+    // Each contender starts with no dirty pages of another one waiting to be written back.
+    Shell("sync");
     const Run cp = Shell("cp '" + source.string() + "' '" + (work / "copy.mpg").string() + "'");
+    Shell("sync");
     const Run ffmpeg = Shell("ffmpeg -v error -y -i '" + source.string() + "' -map 0:v -map 0:a -c copy -f dvd '" +
                              (work / "ffmpeg.vob").string() + "'");
+    Shell("sync");
     const Run rtav = InChild([&] { return Record(source, work / "rtav"); });
     if (rtav.status != 0) {
         std::fprintf(stderr, "recording failed: 0x%X\n", static_cast<unsigned>(rtav.status));
