@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -42,7 +44,7 @@ TEST(MovieCompaction, VobsThatDidNotMoveAsExpectedAreRefused)
 
 TEST(MovieCompaction, TheShortenedMovieLacksExactlyTheRemovedSectors)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "rtav-compaction-test";
+    const auto dir = std::filesystem::temp_directory_path() / ("rtav-compaction-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const auto movie = dir / "VR_MOVIE.VRO";
     {
