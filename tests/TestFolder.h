@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -62,7 +63,8 @@ inline std::filesystem::path TestData(const std::string& name)
     return std::filesystem::path(dir) / name;
 }
 
-// Runs a shell command; its exit status and everything it printed (stdout and stderr).
+// Runs a shell command; its exit status (-1 when it did not exit) and what it printed on stdout
+// (add "2>&1" to the command for stderr as well).
 struct CommandResult {
     int status = -1;
     std::string output;
@@ -70,14 +72,15 @@ struct CommandResult {
 inline CommandResult RunCommand(const std::string& command)
 {
     CommandResult result;
-    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe)
         return result;
-    char buffer[4096];
+    char buffer[65536];
     size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         result.output.append(buffer, n);
-    result.status = ::pclose(pipe);
+    const int status = ::pclose(pipe);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
 

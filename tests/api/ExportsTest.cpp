@@ -13,7 +13,7 @@ namespace {
 TEST(Exports, OnlyTheCInterface)
 {
     const std::string library = std::string(std::getenv("RTAV_LIB_DIR")) + "/librtav.so";
-    const CommandResult nm = RunCommand("nm -D --defined-only '" + library + "'");
+    const CommandResult nm = RunCommand("nm -D --defined-only '" + library + "' 2>&1");
     if (nm.status != 0)
         GTEST_SKIP() << "nm is not available: " << nm.output;
     std::set<std::string> exported;

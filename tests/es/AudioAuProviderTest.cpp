@@ -413,7 +413,7 @@ TEST_P(AudioFixtureTest, BlockSizesGiveIdenticalFrames)
     }
     if (HaveFfmpeg()) {
         const std::string packets = RunCommand("ffprobe -v error -show_entries packet=size -of csv=p=0 '" +
-                                               FixturePath(GetParam().file) + "' | wc -l");
+                                               FixturePath(GetParam().file) + "' | wc -l").output;
         EXPECT_EQ(std::stoul(packets), whole.size());
     }
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
 #include "es/AccessUnit.h"
 #include "es/IAuProvider.h"
 #include "es/Queue.h"
@@ -121,6 +122,3 @@ inline void FeedInBlocks(IAuProvider& provider, const Bytes& stream, size_t bloc
 Bytes ReadFixture(const std::string& name);
 // The path of a fixture.
 std::string FixturePath(const std::string& name);
-// The standard output of a shell command, or empty when ffmpeg is not installed.
-bool HaveFfmpeg();
-std::string RunCommand(const std::string& command);

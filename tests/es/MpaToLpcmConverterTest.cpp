@@ -119,7 +119,7 @@ TEST_P(ConverterDecodeTest, DecodesWithinOneStepOfFfmpeg)
         GTEST_SKIP() << "ffmpeg is not installed";
     const Bytes ours = ConvertFixture(m_firnel, GetParam().file, 4096);
     const std::string theirs = RunCommand("ffmpeg -v error -i '" + FixturePath(GetParam().file) +
-                                          "' -f s16be -acodec pcm_s16be -");
+                                          "' -f s16be -acodec pcm_s16be -").output;
     const Bytes reference(theirs.begin(), theirs.end());
     const size_t channels = static_cast<size_t>(GetParam().sourceChannels);
     const size_t pairs = ours.size() / 4;

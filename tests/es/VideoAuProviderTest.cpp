@@ -330,7 +330,7 @@ TEST_P(VideoFixture, PicturesMatchFfprobeAndAdvanceByTheFramePeriod)
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffprobe is not installed";
     const std::string out = RunCommand("ffprobe -v error -select_streams v:0 -show_entries frame=pict_type "
-                                       "-of csv=p=0 '" + FixturePath(GetParam().file) + "'");
+                                       "-of csv=p=0 '" + FixturePath(GetParam().file) + "'").output;
     std::string types;
     std::istringstream lines(out);
     for (std::string line; std::getline(lines, line);)

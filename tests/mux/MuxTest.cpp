@@ -26,8 +26,8 @@ Synthetic::Stream Audio(int frames = 45)
 struct Pass {
     SyntheticInput videoInput{Video()};
     SyntheticInput audioInput{Audio()};
-    CVideoMuxStream video{&videoInput, Mpeg2Video()};
-    CAudioMuxStream audio{&audioInput, MpegAudio()};
+    CVideoMuxStream video{&videoInput, NtscMpeg2Video()};
+    CAudioMuxStream audio{&audioInput, StereoMp2Audio()};
     MemoryOutputStream output;
     CountingProgress progress;
     CMux mux{BuiltComponent()};
@@ -148,7 +148,7 @@ TEST(Mux, StreamsOfOneKindAreNumberedInOrder)
 {
     Pass p;
     SyntheticInput secondInput{Audio()};
-    CAudioMuxStream second{&secondInput, MpegAudio()};
+    CAudioMuxStream second{&secondInput, StereoMp2Audio()};
     p.mux.AddStream(&second);
     ASSERT_EQ(p.Run(), 0u);
     const VroCheck::Report report = VroCheck::CheckVob(p.output.bytes);
@@ -169,7 +169,7 @@ TEST(Mux, TheOptionBlockGoesWithMpeg2VideoOnly)
     ASSERT_NE(context, nullptr);
     for (int version : {1, 2}) {
         SyntheticInput input{Video()};
-        RtavVideoInfo info = Mpeg2Video();
+        RtavVideoInfo info = NtscMpeg2Video();
         info.mpegVersion = version;
         CVideoMuxStream video(&input, info);
         CMux mux(fake);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "StreamInfos.h"
 #include "api/Win32Exception.h"
 #include "io/OutputStream.h"
 #include "io/ProgressCallback.h"
@@ -83,26 +84,6 @@ public:
     int last = 0;
     int stopAt = -1;
 };
-
-inline RtavVideoInfo Mpeg2Video()
-{
-    RtavVideoInfo info{};
-    info.mpegVersion = 2;
-    info.profile = 2;
-    info.level = 2;
-    info.bitRate = 8000000;
-    return info;
-}
-
-inline RtavAudioInfo MpegAudio()
-{
-    RtavAudioInfo info{};
-    info.kind = RTAV_AUDIO_MPEG;
-    info.bitRate = 192000;
-    info.samplingFrequency = 48000;
-    info.channels = 2;
-    return info;
-}
 
 inline uint32_t RunError(const std::function<void()>& run)
 {

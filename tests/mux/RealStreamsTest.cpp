@@ -2,7 +2,6 @@
 // component; the recording must decode without an error and hold every picture and frame.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -23,17 +22,8 @@ namespace {
 std::string Fixture(const char* name) { return std::string(MUX_TEST_DATA "/") + name; }
 std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
-std::string Shell(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        pclose(pipe);
-    }
-    return text;
-}
+// What a command prints on stdout and stderr.
+std::string Shell(const std::string& command) { return RunCommand(command + " 2>&1").output; }
 
 // Counts the units an input hands over.
 class CountingInput : public IMuxInput {
@@ -106,9 +96,9 @@ TEST_P(RealStreams, DecodeWithoutErrorsAndHoldEveryUnit)
     CountingInput videoCount(videoInput);
     CountingInput audioCount(audioInput);
 
-    RtavVideoInfo videoInfo = Mpeg2Video();
+    RtavVideoInfo videoInfo = NtscMpeg2Video();
     videoInfo.mpegVersion = c.mpegVersion;
-    RtavAudioInfo audioInfo = MpegAudio();
+    RtavAudioInfo audioInfo = StereoMp2Audio();
     audioInfo.kind = c.audioKind;
     CVideoMuxStream video(&videoCount, videoInfo);
     CAudioMuxStream audio(&audioCount, audioInfo);

@@ -1,27 +1,22 @@
 #include "MediaTools.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
 
+#include "TestFolder.h"
+
 namespace media {
 namespace {
 
 std::string RunCapture(const std::string& command)
 {
-    std::string out;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe)
-        throw std::runtime_error("cannot run " + command);
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, n);
-    if (::pclose(pipe) != 0)
+    CommandResult result = RunCommand(command);
+    if (result.status != 0)
         throw std::runtime_error("failed: " + command);
-    return out;
+    return std::move(result.output);
 }
 
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }

@@ -313,7 +313,7 @@ TEST_P(Recordings, ReadBackCheckedAndDecoded)
     if (!HaveFfmpeg())
         GTEST_SKIP() << "ffmpeg is not installed";
     const fs::path file = ExtractVob(dir, vob.record, "vob1.mpg");
-    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null -");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
     EXPECT_EQ(decode.status, 0);
     EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
     EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData(e.sourceVideo), "v"));

@@ -1,9 +1,6 @@
 // The structural checker finds each kind of damage, at its pack, in a stream that was valid.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -277,14 +274,9 @@ namespace {
 
 int RunChecker(const std::filesystem::path& path, std::string& output)
 {
-    const std::string command = std::string(VROCHECK_COMMAND) + " " + path.string() + " 2>&1";
-    output.clear();
-    FILE* pipe = popen(command.c_str(), "r");
-    char buffer[256];
-    while (pipe && fgets(buffer, sizeof buffer, pipe))
-        output += buffer;
-    const int status = pipe ? pclose(pipe) : -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const CommandResult result = RunCommand(std::string(VROCHECK_COMMAND) + " " + path.string() + " 2>&1");
+    output = result.output;
+    return result.status;
 }
 
 TEST(VroCheckCommand, ExitsWith0OnlyForASoundStream)
