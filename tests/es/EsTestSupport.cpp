@@ -3,11 +3,7 @@
 #include <fstream>
 #include <iterator>
 
-std::string FixturePath(const std::string& name)
-{
-    const char* folder = std::getenv("RTAV_TEST_DATA");
-    return std::string(folder ? folder : "tests/data") + "/" + name;
-}
+std::string FixturePath(const std::string& name) { return TestData(name).string(); }
 
 Bytes ReadFixture(const std::string& name)
 {

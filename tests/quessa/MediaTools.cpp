@@ -23,11 +23,7 @@ std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 }  // namespace
 
-std::string TestDataPath(const std::string& name)
-{
-    const char* dir = std::getenv("RTAV_TEST_DATA");
-    return std::string(dir ? dir : "tests/data") + "/" + name;
-}
+std::string TestDataPath(const std::string& name) { return TestData(name).string(); }
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
