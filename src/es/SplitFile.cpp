@@ -17,7 +17,7 @@ std::wstring CSplitFile::FileName(int32_t index) const
     if (length < 0)
         RaiseError(Win32Error::FilenameExcedRange);
     std::wstring name(buffer.data(), static_cast<size_t>(length));
-    if (ToNativePath(name).size() > MaxPathLength())
+    if (NativePathLength(name) > MaxPathLength())
         RaiseError(Win32Error::FilenameExcedRange);
     return name;
 }

@@ -4,6 +4,7 @@
 
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/TextEscape.h"
 #include "platform/Time.h"
 
 namespace {
@@ -39,7 +40,7 @@ std::wstring KeepBytes(std::span<const uint8_t> bytes)
 {
     std::wstring text;
     for (uint8_t b : bytes)
-        text += b < 0x80 ? static_cast<wchar_t>(b) : static_cast<wchar_t>(0xDC00 + b);
+        text += EscapeByte(b);
     return text;
 }
 

@@ -2,7 +2,6 @@
 
 #include "module/DllException.h"
 #include "platform/DynamicLibrary.h"
-#include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "io/Path.h"
 
@@ -11,7 +10,7 @@ namespace {
 // The shared-components folder, or empty when the setting is missing.
 std::wstring SharedComponentsFolder()
 {
-    const std::wstring common = GetEnvironmentText("RTAV_COMMON_FILES_DIR");
+    const std::wstring common = DynamicLibrary::CommonFilesFolder();
     if (common.empty())
         return {};
     return JoinPath(common, L"Nestrel Shared");

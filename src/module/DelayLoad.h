@@ -1,7 +1,7 @@
 // Components bound on their first use: the library is looked for by the system's search order,
-// then in the shared-components folder ($RTAV_COMMON_FILES_DIR/Nestrel Shared/). A failure
-// raises CDllException and stores nothing, so the next call tries again; a function found once
-// is not looked up again.
+// then in the shared-components folder (the common-files folder followed by "Nestrel Shared").
+// A failure raises CDllException and stores nothing, so the next call tries again; a function
+// found once is not looked up again.
 #pragma once
 
 #include <atomic>

@@ -1,7 +1,23 @@
 #include "module/Firnel.h"
 
+namespace {
+
+// firnel.dll exports its functions by ordinal only (1 open, 2 close, 6 decode); GetProcAddress
+// takes an ordinal in place of the name pointer.
+#if defined(_WIN32)
+const char* const kOpenName = reinterpret_cast<const char*>(uintptr_t{1});
+const char* const kCloseName = reinterpret_cast<const char*>(uintptr_t{2});
+const char* const kDecodeName = reinterpret_cast<const char*>(uintptr_t{6});
+#else
+const char* const kOpenName = "firnel_open";
+const char* const kCloseName = "firnel_close";
+const char* const kDecodeName = "firnel_decode";
+#endif
+
+}  // namespace
+
 CFirnel::CFirnel(CDelayLoadLibrary& library)
-    : m_open(library, "firnel_open"), m_close(library, "firnel_close"), m_decode(library, "firnel_decode")
+    : m_open(library, kOpenName), m_close(library, kCloseName), m_decode(library, kDecodeName)
 {
 }
 

@@ -6,10 +6,11 @@
 
 #include "firnel/firnel.h"
 #include "module/DelayLoad.h"
+#include "platform/DynamicLibrary.h"
 
 class CFirnel {
 public:
-    static constexpr const char* kFileName = "libfirnel.so";
+    static constexpr const char* kFileName = RTAV_COMPONENT_FILE("firnel");
 
     // Binds to `library` (tests point it elsewhere); the module's binding is Module().
     explicit CFirnel(CDelayLoadLibrary& library);

@@ -3,7 +3,7 @@
 namespace Quessa {
 namespace {
 
-CDelayLoadLibrary g_library("libquessa.so");
+CDelayLoadLibrary g_library(RTAV_COMPONENT_FILE("quessa"));
 
 CDelayLoadFunction<decltype(&MpsCreateDemux)> g_createDemux(g_library, "MpsCreateDemux");
 CDelayLoadFunction<decltype(&MpsDemux)> g_demux(g_library, "MpsDemux");

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "module/DelayLoad.h"
+#include "platform/DynamicLibrary.h"
 #include "quessa/quessa.h"
 
 namespace Quessa {

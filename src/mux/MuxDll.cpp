@@ -13,6 +13,18 @@ std::wstring FolderOfThisModule()
     return GetFolderPart(DynamicLibrary::PathOfModuleContaining(reinterpret_cast<const void*>(&FolderOfThisModule)));
 }
 
+// The component's function names; 32-bit Windows decorates standard-call names with the size of
+// their arguments.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr const char* kInitializeName = "_mux_initialize@4";
+constexpr const char* kEncodeName = "_mux_encode@4";
+constexpr const char* kDeinitializeName = "_mux_deinitialize@4";
+#else
+constexpr const char* kInitializeName = "mux_initialize";
+constexpr const char* kEncodeName = "mux_encode";
+constexpr const char* kDeinitializeName = "mux_deinitialize";
+#endif
+
 template <class Fn>
 Fn Bind(void* module, const char* name, uint32_t& error)
 {
@@ -47,9 +59,9 @@ void CMuxDll::Load()
         module = DynamicLibrary::Load(m_strFileName, error);
     if (!module)
         RaiseError(error);
-    const auto initialize = Bind<InitializeFn>(module, "mux_initialize", error);
-    const auto encode = initialize ? Bind<ContextFn>(module, "mux_encode", error) : nullptr;
-    const auto deinitialize = encode ? Bind<ContextFn>(module, "mux_deinitialize", error) : nullptr;
+    const auto initialize = Bind<InitializeFn>(module, kInitializeName, error);
+    const auto encode = initialize ? Bind<ContextFn>(module, kEncodeName, error) : nullptr;
+    const auto deinitialize = encode ? Bind<ContextFn>(module, kDeinitializeName, error) : nullptr;
     if (!deinitialize) {
         DynamicLibrary::Free(module);
         RaiseError(error);

@@ -6,11 +6,12 @@
 #include <mutex>
 #include <string>
 
+#include "platform/DynamicLibrary.h"
 #include "tolvane/tolvane.h"
 
 class CMuxDll {
 public:
-    static constexpr const wchar_t* kFileName = L"libtolvane.so";
+    static constexpr const wchar_t* kFileName = L"" RTAV_COMPONENT_FILE("tolvane");
 
     // The component beside the module that holds this code.
     CMuxDll();

@@ -1,4 +1,4 @@
-// Win32 error numbers that the host sees, and the mapping of failed POSIX calls onto them.
+// Win32 error numbers that the host sees, and how a failed system call becomes one.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +26,11 @@ constexpr uint32_t FilenameExcedRange = 206;
 constexpr uint32_t IoDevice = 1117;
 }  // namespace Win32Error
 
+#if !defined(_WIN32)
 // The Win32 number a Windows host would see for errno `err`.
 uint32_t MapErrno(int err) noexcept;
+#endif
 
-// Raises the mapped code of the current errno as a CWin32Exception.
+// Raises the code of the system call that just failed as a CWin32Exception: GetLastError() on
+// Windows, the mapped errno elsewhere.
 [[noreturn]] void RaiseLastError();

@@ -1,5 +1,5 @@
-// A binary file over the system's file descriptors. Every failure raises CWin32Exception with
-// the Win32 code a Windows host would see.
+// A binary file over the system's file handles. Every failure raises CWin32Exception with the
+// Win32 code a Windows host sees.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +25,7 @@ public:
     File& operator=(const File&) = delete;
 
     void Open(const std::wstring& path, Mode mode);
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_handle != kNoHandle; }
 
     // Reads up to n bytes; fewer only at the end of the file.
     size_t Read(void* buffer, size_t n);
@@ -40,5 +40,8 @@ public:
     bool Close() noexcept;
 
 private:
-    int m_fd = -1;
+    // A file descriptor on POSIX, a HANDLE on Windows; -1 is neither a descriptor nor a file
+    // HANDLE (it is INVALID_HANDLE_VALUE).
+    static constexpr intptr_t kNoHandle = -1;
+    intptr_t m_handle = kNoHandle;
 };

@@ -1,62 +1,9 @@
 #include "platform/FileSystem.h"
 
-#include <climits>
-#include <cstdlib>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
 
 #include "platform/Errors.h"
 #include "platform/File.h"
-#include "platform/Text.h"
-
-size_t MaxPathLength() { return PATH_MAX - 1; }
-
-std::string ToNativePath(const std::wstring& path) { return WideToUtf8(path); }
-
-std::wstring FromNativePath(const std::string& path) { return Utf8ToWide(path); }
-
-PathKind GetPathKind(const std::wstring& path) noexcept
-{
-    struct stat st {};
-    if (::stat(ToNativePath(path).c_str(), &st) != 0)
-        return PathKind::Missing;
-    return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
-}
-
-void CreateFolder(const std::wstring& path)
-{
-    if (::mkdir(ToNativePath(path).c_str(), 0777) != 0)
-        RaiseLastError();
-}
-
-void RemoveFolder(const std::wstring& path)
-{
-    if (::rmdir(ToNativePath(path).c_str()) != 0)
-        RaiseLastError();
-}
-
-void RemoveFile(const std::wstring& path)
-{
-    if (::unlink(ToNativePath(path).c_str()) != 0)
-        RaiseLastError();
-}
-
-void ReplaceFile(const std::wstring& from, const std::wstring& to)
-{
-    if (std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0)
-        RaiseLastError();
-}
-
-void SyncFolder(const std::wstring& path) noexcept
-{
-    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size)
 {
@@ -69,11 +16,15 @@ void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size
             RaiseLastError();
         ReplaceFile(temporary, path);
     } catch (...) {
-        ::unlink(ToNativePath(temporary).c_str());
+        try {
+            RemoveFile(temporary);
+        } catch (...) {
+            // the temporary file never came to be; the first failure is the one to report
+        }
         throw;
     }
-    const size_t slash = path.rfind(kPathSeparator);
-    SyncFolder(slash == std::wstring::npos ? L"." : path.substr(0, slash + 1));
+    const size_t separator = path.rfind(kPathSeparator);
+    SyncFolder(separator == std::wstring::npos ? std::wstring(L".") : path.substr(0, separator + 1));
 }
 
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to)
@@ -82,10 +33,4 @@ void CopyFileReplacing(const std::wstring& from, const std::wstring& to)
     std::string bytes(static_cast<size_t>(in.Size()), '\0');
     bytes.resize(in.Read(bytes.data(), bytes.size()));
     WriteFileReplacing(to, bytes.data(), bytes.size());
-}
-
-std::wstring GetEnvironmentText(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? Utf8ToWide(value) : std::wstring();
 }

@@ -1,23 +1,32 @@
-// Folders and file names. Paths are wide inside the system and UTF-8 towards the system.
+// Folders and file names. Paths are wide inside the system; each platform gives them to its own
+// calls in its own form (UTF-8 on POSIX, UTF-16 on Windows).
 #pragma once
 
 #include <cstddef>
 #include <string>
 
+#if defined(_WIN32)
+constexpr wchar_t kPathSeparator = L'\\';
+#else
 constexpr wchar_t kPathSeparator = L'/';
+#endif
 
-// The longest path, in bytes of its system form, that the platform accepts (PATH_MAX less the
-// terminating zero).
+// The longest path the platform accepts, in units of its own form (PATH_MAX bytes less the
+// terminating zero on POSIX, MAX_PATH characters less the zero on Windows).
 size_t MaxPathLength();
+// The length of `path` in those units.
+size_t NativePathLength(const std::wstring& path);
 
+#if !defined(_WIN32)
 std::string ToNativePath(const std::wstring& path);
 std::wstring FromNativePath(const std::string& path);
+#endif
 
 enum class PathKind { Missing, File, Folder };
 PathKind GetPathKind(const std::wstring& path) noexcept;
 
-// Each raises CWin32Exception with the mapped code on failure.
-void CreateFolder(const std::wstring& path);        // mode 0777 before umask
+// Each raises CWin32Exception with the system's code on failure.
+void CreateFolder(const std::wstring& path);        // mode 0777 before umask on POSIX
 void RemoveFolder(const std::wstring& path);        // only when empty
 void RemoveFile(const std::wstring& path);
 void ReplaceFile(const std::wstring& from, const std::wstring& to);  // atomic rename over `to`
@@ -28,6 +37,3 @@ void SyncFolder(const std::wstring& path) noexcept; // makes a rename in it dura
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 // Writes `bytes` over `path` the same way.
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size);
-
-// The value of an environment variable, empty when unset.
-std::wstring GetEnvironmentText(const char* name);

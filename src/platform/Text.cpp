@@ -1,38 +1,8 @@
 #include "platform/Text.h"
 
-#include <iconv.h>
-
-#include <cerrno>
-#include <memory>
-#include <vector>
+#include "platform/TextEscape.h"
 
 namespace {
-
-constexpr wchar_t kReplacement = 0xFFFD;
-constexpr wchar_t kEscapeBase = 0xDC80;
-
-bool IsEscapedByte(wchar_t c) { return c >= kEscapeBase && c <= 0xDCFF; }
-
-const char* IconvName(CharSet set)
-{
-    switch (set) {
-    case CharSet::ShiftJis: return "CP932";
-    case CharSet::EucKr: return "EUC-KR";
-    case CharSet::Latin1: break;
-    }
-    return "ISO-8859-1";
-}
-
-struct IconvCloser {
-    void operator()(void* cd) const { iconv_close(static_cast<iconv_t>(cd)); }
-};
-using IconvHandle = std::unique_ptr<void, IconvCloser>;
-
-IconvHandle OpenIconv(const char* to, const char* from)
-{
-    iconv_t cd = iconv_open(to, from);
-    return IconvHandle(cd == reinterpret_cast<iconv_t>(-1) ? nullptr : cd);
-}
 
 void AppendUtf8(std::string& out, uint32_t c)
 {
@@ -53,6 +23,22 @@ void AppendUtf8(std::string& out, uint32_t c)
     }
 }
 
+// Wide strings are UTF-32 where wchar_t has 32 bits and UTF-16 where it has 16 (Windows).
+void AppendWide(std::wstring& out, uint32_t c)
+{
+    if constexpr (sizeof(wchar_t) == 2) {
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out += static_cast<wchar_t>(0xD800 + (c >> 10));
+            out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
+            return;
+        }
+    }
+    out += static_cast<wchar_t>(c);
+}
+
+bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+
 }  // namespace
 
 std::wstring Utf8ToWide(std::string_view text)
@@ -72,12 +58,12 @@ std::wstring Utf8ToWide(std::string_view text)
         }
         // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
         static constexpr uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && c >= kMinimum[len] && c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+        ok = ok && c >= kMinimum[len] && c <= 0x10FFFF && !IsSurrogate(c);
         if (ok) {
-            out += static_cast<wchar_t>(c);
+            AppendWide(out, c);
             i += len;
         } else {
-            out += kReplacement;
+            out += kReplacementCharacter;
             ++i;
         }
     }
@@ -88,76 +74,21 @@ std::string WideToUtf8(std::wstring_view text)
 {
     std::string out;
     out.reserve(text.size());
-    for (wchar_t w : text) {
-        auto c = static_cast<uint32_t>(w);
-        if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
-            c = kReplacement;
+    for (size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<uint32_t>(text[i]);
+        if constexpr (sizeof(wchar_t) == 2) {
+            c &= 0xFFFF;
+            const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() &&
+                              (static_cast<uint32_t>(text[i + 1]) & 0xFC00) == 0xDC00;
+            if (pair) {
+                c = 0x10000 + ((c - 0xD800) << 10) + ((static_cast<uint32_t>(text[++i]) & 0xFFFF) - 0xDC00);
+                AppendUtf8(out, c);
+                continue;
+            }
+        }
+        if (IsSurrogate(c) || c > 0x10FFFF)
+            c = kReplacementCharacter;
         AppendUtf8(out, c);
-    }
-    return out;
-}
-
-std::wstring DecodeCharSet(std::span<const uint8_t> bytes, CharSet set)
-{
-    std::wstring out;
-    if (set == CharSet::Latin1) {
-        for (uint8_t b : bytes)
-            out += static_cast<wchar_t>(b);
-        return out;
-    }
-    IconvHandle cd = OpenIconv("WCHAR_T", IconvName(set));
-    if (!cd) {
-        for (uint8_t b : bytes)
-            out += b < 0x80 ? static_cast<wchar_t>(b) : static_cast<wchar_t>(kEscapeBase + b - 0x80);
-        return out;
-    }
-    std::vector<char> in(bytes.begin(), bytes.end());
-    char* inPtr = in.data();
-    size_t inLeft = in.size();
-    std::vector<wchar_t> buffer(in.size() + 1);
-    while (inLeft > 0) {
-        char* outPtr = reinterpret_cast<char*>(buffer.data());
-        size_t outLeft = buffer.size() * sizeof(wchar_t);
-        const size_t rc = iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft);
-        const size_t produced = (buffer.size() * sizeof(wchar_t) - outLeft) / sizeof(wchar_t);
-        out.append(buffer.data(), produced);
-        if (rc == static_cast<size_t>(-1) && errno != E2BIG && inLeft > 0) {
-            // An undecodable or truncated sequence: keep its first byte and go on behind it.
-            const auto b = static_cast<uint8_t>(*inPtr);
-            out += b < 0x80 ? static_cast<wchar_t>(b) : static_cast<wchar_t>(kEscapeBase + b - 0x80);
-            ++inPtr;
-            --inLeft;
-            iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-        }
-    }
-    return out;
-}
-
-std::string EncodeCharSet(std::wstring_view text, CharSet set)
-{
-    std::string out;
-    IconvHandle cd = set == CharSet::Latin1 ? nullptr : OpenIconv(IconvName(set), "WCHAR_T");
-    for (wchar_t c : text) {
-        if (IsEscapedByte(c)) {
-            out += static_cast<char>(c - kEscapeBase + 0x80);
-            continue;
-        }
-        if (set == CharSet::Latin1 || !cd) {
-            out += c >= 0 && c < 0x100 && (set == CharSet::Latin1 || c < 0x80) ? static_cast<char>(c) : '?';
-            continue;
-        }
-        wchar_t one = c;
-        char* inPtr = reinterpret_cast<char*>(&one);
-        size_t inLeft = sizeof one;
-        char encoded[8];
-        char* outPtr = encoded;
-        size_t outLeft = sizeof encoded;
-        if (iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
-            iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-            out += '?';
-        } else {
-            out.append(encoded, sizeof encoded - outLeft);
-        }
     }
     return out;
 }

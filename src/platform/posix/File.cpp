@@ -10,15 +10,21 @@
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 
+namespace {
+
+int Fd(intptr_t handle) { return static_cast<int>(handle); }
+
+}  // namespace
+
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+File::File(File&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
 
 File& File::operator=(File&& other) noexcept
 {
     if (this != &other) {
         Close();
-        m_fd = std::exchange(other.m_fd, -1);
+        m_handle = std::exchange(other.m_handle, kNoHandle);
     }
     return *this;
 }
@@ -43,19 +49,19 @@ void File::Open(const std::wstring& path, Mode mode)
         errno = EISDIR;
         RaiseLastError();
     }
-    m_fd = fd;
+    m_handle = fd;
 }
 
 size_t File::Read(void* buffer, size_t n)
 {
-    if (m_fd < 0) {
+    if (m_handle == kNoHandle) {
         errno = EBADF;
         RaiseLastError();
     }
     size_t done = 0;
     auto* p = static_cast<char*>(buffer);
     while (done < n) {
-        const ssize_t got = ::read(m_fd, p + done, n - done);
+        const ssize_t got = ::read(Fd(m_handle), p + done, n - done);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -70,14 +76,14 @@ size_t File::Read(void* buffer, size_t n)
 
 size_t File::Write(const void* buffer, size_t n)
 {
-    if (m_fd < 0) {
+    if (m_handle == kNoHandle) {
         errno = EBADF;
         RaiseLastError();
     }
     size_t done = 0;
     const auto* p = static_cast<const char*>(buffer);
     while (done < n) {
-        const ssize_t put = ::write(m_fd, p + done, n - done);
+        const ssize_t put = ::write(Fd(m_handle), p + done, n - done);
         if (put < 0) {
             if (errno == EINTR)
                 continue;
@@ -95,7 +101,7 @@ size_t File::Write(const void* buffer, size_t n)
 uint64_t File::Seek(int64_t offset, Origin origin)
 {
     const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
-    const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+    const off_t at = ::lseek(Fd(m_handle), static_cast<off_t>(offset), whence);
     if (at < 0)
         RaiseLastError();
     return static_cast<uint64_t>(at);
@@ -104,21 +110,21 @@ uint64_t File::Seek(int64_t offset, Origin origin)
 uint64_t File::Size()
 {
     struct stat st {};
-    if (::fstat(m_fd, &st) != 0)
+    if (::fstat(Fd(m_handle), &st) != 0)
         RaiseLastError();
     return static_cast<uint64_t>(st.st_size);
 }
 
 void File::Flush()
 {
-    if (::fsync(m_fd) != 0 && errno != EINVAL && errno != EROFS)
+    if (::fsync(Fd(m_handle)) != 0 && errno != EINVAL && errno != EROFS)
         RaiseLastError();
 }
 
 bool File::Close() noexcept
 {
-    if (m_fd < 0)
+    if (m_handle == kNoHandle)
         return true;
-    const int rc = ::close(std::exchange(m_fd, -1));
+    const int rc = ::close(static_cast<int>(std::exchange(m_handle, kNoHandle)));
     return rc == 0;
 }

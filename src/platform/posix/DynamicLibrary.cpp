@@ -2,8 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/Text.h"
 
 namespace DynamicLibrary {
 
@@ -33,6 +36,12 @@ std::wstring PathOfModuleContaining(const void* address)
     if (::dladdr(address, &info) == 0 || !info.dli_fname)
         return {};
     return FromNativePath(info.dli_fname);
+}
+
+std::wstring CommonFilesFolder()
+{
+    const char* value = std::getenv("RTAV_COMMON_FILES_DIR");
+    return value ? Utf8ToWide(value) : std::wstring();
 }
 
 }  // namespace DynamicLibrary
