@@ -19,7 +19,7 @@
 #define MUX_CALL
 #endif
 #if defined(_WIN32)
-#define MUX_API __declspec(dllexport)
+#define MUX_API /* tolvane.def exports the functions under their decorated names */
 #elif defined(__GNUC__)
 #define MUX_API __attribute__((visibility("default")))
 #else

@@ -12,6 +12,12 @@
  * Records passed by pointer start with their own size in bytes, which must equal sizeof the
  * record. The output records of the query functions have the same size and layout on every
  * target. Wide strings are wchar_t; narrow texts handed to and from the host are UTF-8.
+ *
+ * On 32-bit Windows the library is rtav.dll: the functions use __stdcall and are exported by
+ * ordinal only, with no names (1 RtavCreate, 2 RtavDestroy, 3 RtavAddProgram, 4 RtavWrite,
+ * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
+ * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
+ * RtavGetErrorMessage is not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  */
 #ifndef RTAV_RTAV_H
@@ -29,7 +35,7 @@
 
 #if defined(_WIN32)
 #if defined(RTAV_BUILDING_LIBRARY)
-#define RTAV_API __declspec(dllexport)
+#define RTAV_API /* rtav.def exports the functions, by ordinal only */
 #else
 #define RTAV_API __declspec(dllimport)
 #endif
@@ -471,7 +477,8 @@ RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist,
 
 /** Writes a one-line English text for code into buffer (at most size - 1 characters and a
  *  terminating zero) and returns the length of the whole text. Works for every code the
- *  library returns; unknown codes get a generic text that names the number. */
+ *  library returns; unknown codes get a generic text that names the number. Not exported by
+ *  rtav.dll, which exports the ordinals above and nothing else. */
 RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size);
 
 #ifdef __cplusplus

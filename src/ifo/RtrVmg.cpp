@@ -32,7 +32,7 @@ bool IsAscii(std::span<const uint8_t> bytes)
 
 bool IsAscii(std::wstring_view text)
 {
-    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= 0 && c < 0x80; });
+    return std::all_of(text.begin(), text.end(), [](wchar_t c) { return static_cast<uint32_t>(c) < 0x80; });
 }
 
 // Each non-ASCII byte as the character that stands for an undecodable byte.

@@ -14,7 +14,7 @@ void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size
         out.Flush();
         if (!out.Close())
             RaiseLastError();
-        ReplaceFile(temporary, path);
+        MoveFileReplacing(temporary, path);
     } catch (...) {
         try {
             RemoveFile(temporary);

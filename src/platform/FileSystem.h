@@ -29,7 +29,7 @@ PathKind GetPathKind(const std::wstring& path) noexcept;
 void CreateFolder(const std::wstring& path);        // mode 0777 before umask on POSIX
 void RemoveFolder(const std::wstring& path);        // only when empty
 void RemoveFile(const std::wstring& path);
-void ReplaceFile(const std::wstring& from, const std::wstring& to);  // atomic rename over `to`
+void MoveFileReplacing(const std::wstring& from, const std::wstring& to);  // atomic rename over `to`
 void SyncFolder(const std::wstring& path) noexcept; // makes a rename in it durable, best effort
 
 // Copies `from` over `to` through a temporary file beside `to` that is flushed and renamed, so

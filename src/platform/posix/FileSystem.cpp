@@ -43,7 +43,7 @@ void RemoveFile(const std::wstring& path)
         RaiseLastError();
 }
 
-void ReplaceFile(const std::wstring& from, const std::wstring& to)
+void MoveFileReplacing(const std::wstring& from, const std::wstring& to)
 {
     if (std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0)
         RaiseLastError();

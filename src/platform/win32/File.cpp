@@ -1,0 +1,117 @@
+#include "platform/File.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "api/Win32Exception.h"
+#include "platform/Errors.h"
+#include "platform/win32/Windows.h"
+
+namespace {
+
+HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+
+// Reads and writes go in pieces a DWORD can count.
+constexpr size_t kMaxPiece = 1u << 30;
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
+
+File& File::operator=(File&& other) noexcept
+{
+    if (this != &other) {
+        Close();
+        m_handle = std::exchange(other.m_handle, kNoHandle);
+    }
+    return *this;
+}
+
+void File::Open(const std::wstring& path, Mode mode)
+{
+    Close();
+    DWORD access = GENERIC_READ;
+    DWORD disposition = OPEN_EXISTING;
+    switch (mode) {
+    case Mode::Read: break;
+    case Mode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
+    case Mode::CreateAlways: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
+    case Mode::OpenAlways: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
+    }
+    // Shared for deletion too, so that a management file can be renamed over while it is read.
+    const HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        RaiseLastError();
+    m_handle = reinterpret_cast<intptr_t>(file);
+}
+
+size_t File::Read(void* buffer, size_t n)
+{
+    if (m_handle == kNoHandle)
+        RaiseError(Win32Error::InvalidHandle);
+    size_t done = 0;
+    auto* p = static_cast<char*>(buffer);
+    while (done < n) {
+        DWORD got = 0;
+        const DWORD piece = static_cast<DWORD>(std::min(n - done, kMaxPiece));
+        if (!::ReadFile(Native(m_handle), p + done, piece, &got, nullptr))
+            RaiseLastError();
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+size_t File::Write(const void* buffer, size_t n)
+{
+    if (m_handle == kNoHandle)
+        RaiseError(Win32Error::InvalidHandle);
+    size_t done = 0;
+    const auto* p = static_cast<const char*>(buffer);
+    while (done < n) {
+        DWORD put = 0;
+        const DWORD piece = static_cast<DWORD>(std::min(n - done, kMaxPiece));
+        if (!::WriteFile(Native(m_handle), p + done, piece, &put, nullptr))
+            RaiseLastError();
+        if (put == 0)
+            RaiseError(Win32Error::DiskFull);
+        done += put;
+    }
+    return done;
+}
+
+uint64_t File::Seek(int64_t offset, Origin origin)
+{
+    const DWORD method = origin == Origin::Begin ? FILE_BEGIN : origin == Origin::Current ? FILE_CURRENT : FILE_END;
+    LARGE_INTEGER distance{};
+    distance.QuadPart = offset;
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(Native(m_handle), distance, &at, method))
+        RaiseLastError();
+    return static_cast<uint64_t>(at.QuadPart);
+}
+
+uint64_t File::Size()
+{
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(Native(m_handle), &size))
+        RaiseLastError();
+    return static_cast<uint64_t>(size.QuadPart);
+}
+
+void File::Flush()
+{
+    if (!::FlushFileBuffers(Native(m_handle)))
+        RaiseLastError();
+}
+
+bool File::Close() noexcept
+{
+    if (m_handle == kNoHandle)
+        return true;
+    return ::CloseHandle(Native(std::exchange(m_handle, kNoHandle))) != 0;
+}
