@@ -1,10 +1,16 @@
-// A fresh temporary folder per test, removed with everything in it afterwards.
+// A fresh temporary folder per test, removed with everything in it afterwards, and the tests'
+// shared helpers for files and commands (commands on POSIX only: the Windows build runs the
+// platform tests, which need none).
 #pragma once
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <process.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +30,7 @@ public:
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        m_path = std::filesystem::temp_directory_path() / ("rtav-" + name + "-" + std::to_string(::getpid()));
+        m_path = std::filesystem::temp_directory_path() / ("rtav-" + name + "-" + std::to_string(ProcessId()));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
@@ -39,6 +45,11 @@ public:
     std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
 
 private:
+#if defined(_WIN32)
+    static int ProcessId() { return ::_getpid(); }
+#else
+    static int ProcessId() { return ::getpid(); }
+#endif
     std::filesystem::path m_path;
 };
 
@@ -63,6 +74,7 @@ inline std::filesystem::path TestData(const std::string& name)
     return std::filesystem::path(dir) / name;
 }
 
+#if !defined(_WIN32)
 // Runs a shell command; its exit status (-1 when it did not exit) and what it printed on stdout
 // (add "2>&1" to the command for stderr as well).
 struct CommandResult {
@@ -85,3 +97,4 @@ inline CommandResult RunCommand(const std::string& command)
 }
 
 inline bool HaveFfmpeg() { return RunCommand("ffmpeg -version >/dev/null && ffprobe -version >/dev/null").status == 0; }
+#endif

@@ -10,6 +10,14 @@ namespace {
 
 constexpr uint32_t kMovieFlags = FileOpen::FlagNoBuffering | FileOpen::AttributeNormal;
 
+// A file in a folder that does not exist: Windows says the path is not found (3), POSIX says
+// no such file (ENOENT, 2).
+#if defined(_WIN32)
+constexpr uint32_t kMissingFolder = 3;
+#else
+constexpr uint32_t kMissingFolder = 2;
+#endif
+
 uint32_t CodeOf(const std::function<void()>& action)
 {
     try {
@@ -53,7 +61,8 @@ TEST(FileOutputStream, CreateAlwaysTruncates)
 TEST(FileOutputStream, OpenFailuresRaiseTheirCode)
 {
     TestFolder dir;
-    EXPECT_EQ(CodeOf([&] { CBrisolFileOutputStream((dir / "no/such/f").wstring(), FileOpen::OpenAlways, 0); }), 2u);
+    EXPECT_EQ(CodeOf([&] { CBrisolFileOutputStream((dir / "no/such/f").wstring(), FileOpen::OpenAlways, 0); }),
+              kMissingFolder);
     EXPECT_EQ(CodeOf([&] { CBrisolFileOutputStream(dir.wide(), FileOpen::OpenAlways, 0); }), 5u);
 }
 
@@ -92,7 +101,7 @@ TEST(FileSystem, FailedCopyLeavesTheTarget)
     EXPECT_EQ(CodeOf([&] { CopyFileReplacing((dir / "missing").wstring(), (dir / "b").wstring()); }), 2u);
     EXPECT_EQ(ReadBytes(dir / "b"), (std::vector<uint8_t>{9}));
     // A target in a missing folder: the temporary file cannot be made, nothing is left behind.
-    EXPECT_EQ(CodeOf([&] { WriteFileReplacing((dir / "no/b").wstring(), "x", 1); }), 2u);
+    EXPECT_EQ(CodeOf([&] { WriteFileReplacing((dir / "no/b").wstring(), "x", 1); }), kMissingFolder);
 }
 
 }  // namespace

@@ -35,16 +35,10 @@ std::string WindowsPath(const fs::path& path)
     return text;
 }
 
-// Wine with its own prefix in the build folder, no debugging noise and no installers for the
-// .NET and HTML runtimes a console program never uses; UTC, as the Linux reference runs.
-std::string WineEnvironment()
-{
-    return "WINEPREFIX='" + kPrefix + "' WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=' TZ=UTC DISPLAY= ";
-}
-
+// A Windows program under Wine, in the build's own prefix.
 CommandResult RunWine(const std::string& arguments, const fs::path& workingFolder)
 {
-    return RunCommand("cd " + Quote(workingFolder) + " && " + WineEnvironment() + RTAV_WINE " " + arguments +
+    return RunCommand("cd " + Quote(workingFolder) + " && " RTAV_WINE_RUN " '" + kPrefix + "' " + arguments +
                       " 2>/dev/null");
 }
 
@@ -121,17 +115,6 @@ std::vector<uint8_t> MovieWithoutTimes(const fs::path& path, size_t& rdiPacks)
 
 class Wine : public ::testing::Test {
 protected:
-    // One prefix for the suite, made on first use (it takes a while).
-    static void SetUpTestSuite()
-    {
-        if (!fs::exists(fs::path(kPrefix) / "system.reg")) {
-            // A 32-bit prefix: the registry has one view, the one a 32-bit program reads.
-            const CommandResult boot = RunCommand(WineEnvironment() + "WINEARCH=win32 wineboot --init 2>&1; " +
-                                                  WineEnvironment() + "wineserver --wait");
-            ASSERT_TRUE(fs::exists(fs::path(kPrefix) / "system.reg")) << boot.output;
-        }
-    }
-
     // The layout that shows how the module finds its components: the host in a folder of its
     // own, rtav.dll with tolvane.dll beside it, quessa.dll only in "<CommonFilesDir>\Nestrel
     // Shared\", and the programs started from yet another folder.

@@ -40,7 +40,7 @@ void File::Open(const std::wstring& path, Mode mode)
     case Mode::CreateAlways: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
     case Mode::OpenAlways: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
     }
-    // Shared for deletion too, so that a management file can be renamed over while it is read.
+    // Shared as a POSIX file is: other readers and writers, and deletion, are not refused.
     const HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)

@@ -18,14 +18,15 @@ std::wstring CRegAccess::QueryString(const wchar_t* name, const std::wstring& fa
 {
     if (!m_hKey)
         return fallback;
-    wchar_t text[MAX_PATH] = {};
+    // 259 characters and the terminating zero; one more unit for a value stored without it.
+    wchar_t text[MAX_PATH + 1] = {};
     DWORD type = 0;
-    DWORD size = sizeof text - sizeof(wchar_t);  // room for a terminating zero the value may lack
+    DWORD size = MAX_PATH * sizeof(wchar_t);
     if (::RegQueryValueExW(m_hKey, name, nullptr, &type, reinterpret_cast<BYTE*>(text), &size) != ERROR_SUCCESS ||
         type != REG_SZ)
         return fallback;
     std::wstring value(text, size / sizeof(wchar_t));
     while (!value.empty() && value.back() == L'\0')
         value.pop_back();
-    return value;
+    return value.size() < MAX_PATH ? value : fallback;
 }
