@@ -11,6 +11,7 @@
 #ifndef TOLVANE_H
 #define TOLVANE_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #if defined(_WIN32) && !defined(_WIN64)
@@ -130,6 +131,26 @@ MUX_API int MUX_CALL mux_deinitialize(_tagMuxContext* context);
 
 #ifdef __cplusplus
 }
+#endif
+
+/* On 32-bit Windows the records have the sizes and offsets the binding's callers rely on. */
+#if defined(_WIN32) && !defined(_WIN64)
+#ifdef __cplusplus
+#define MUX_STATIC_ASSERT static_assert
+#else
+#define MUX_STATIC_ASSERT _Static_assert
+#endif
+MUX_STATIC_ASSERT(sizeof(_tagMuxAccessUnit) == 48, "_tagMuxAccessUnit");
+MUX_STATIC_ASSERT(offsetof(_tagMuxAccessUnit, pts) == 16, "_tagMuxAccessUnit");
+MUX_STATIC_ASSERT(offsetof(_tagMuxAccessUnit, extraCount) == 40, "_tagMuxAccessUnit");
+MUX_STATIC_ASSERT(sizeof(_tagMuxStreamDesc) == 40, "_tagMuxStreamDesc");
+MUX_STATIC_ASSERT(offsetof(_tagMuxStreamDesc, user) == 32, "_tagMuxStreamDesc");
+MUX_STATIC_ASSERT(sizeof(_tagMuxOption) == 20, "_tagMuxOption");
+MUX_STATIC_ASSERT(sizeof(_tagMuxConfig) == 48, "_tagMuxConfig");
+MUX_STATIC_ASSERT(offsetof(_tagMuxConfig, output) == 40, "_tagMuxConfig");
+MUX_STATIC_ASSERT(sizeof(_tagMuxVobu) == 12, "_tagMuxVobu");
+MUX_STATIC_ASSERT(offsetof(_tagMuxContext, outputData) == 16, "_tagMuxContext");
+MUX_STATIC_ASSERT(offsetof(_tagMuxContext, outputLength) == 20, "_tagMuxContext");
 #endif
 
 #endif /* TOLVANE_H */
