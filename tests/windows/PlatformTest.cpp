@@ -9,6 +9,7 @@
 
 #include "TestFolder.h"
 #include "api/Win32Exception.h"
+#include "es/SplitFile.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
@@ -111,6 +112,25 @@ TEST(WindowsFiles, SeeksAndSizesBeyondFourGigabytes)
     file.Write("x", 1);
     EXPECT_EQ(file.Size(), beyond + 1);
     EXPECT_EQ(file.Seek(-1, File::Origin::End), beyond);
+}
+
+TEST(WindowsFiles, SplitFilesAreNamedWithinThePathLimit)
+{
+    TestFolder dir;
+    WriteBytes(dir / "a.mpg", {1, 2, 3});
+    WriteBytes(dir / "a.mpg.000", {4, 5});
+    CSplitFile set;
+    ASSERT_TRUE(set.Open((dir / "a.mpg").wstring()));
+    EXPECT_EQ(set.GetSize(), 5u);
+    set.Close();
+    // A file whose path has 257 characters opens, but its continuations' names would not fit
+    // MAX_PATH: the set is refused rather than read short.
+    const std::wstring folder = dir.wide() + L"\\";
+    ASSERT_LT(folder.size(), 200u);
+    const std::wstring longest = folder + std::wstring(257 - folder.size(), L'n');
+    { File create(longest, File::Mode::CreateAlways); }
+    EXPECT_FALSE(set.Open(longest));
+    EXPECT_EQ(set.GetLastError(), 206u);
 }
 
 TEST(Modules, LoadingAndLookupReportTheSystemsCodes)

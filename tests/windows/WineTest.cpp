@@ -263,6 +263,15 @@ TEST_F(Wine, ParserIsFoundOnlyThroughCommonFilesDir)
     EXPECT_TRUE(HasLine(missing.output, "done")) << missing.output;
 }
 
+TEST_F(Wine, MultiplexerIsFoundBesideTheModule)
+{
+    fs::remove(m_folder / "module/tolvane.dll");
+    const CommandResult missing = WineHost("record", m_folder / "wine-out", Sources());
+    EXPECT_TRUE(HasLine(missing.output, "add program 1: 0")) << missing.output;
+    EXPECT_NE(missing.output.find("write: 126 "), std::string::npos) << missing.output;
+    EXPECT_TRUE(HasLine(missing.output, "done")) << missing.output;
+}
+
 TEST_F(Wine, ConversionWithoutTheDecoderLibraryFails126)
 {
     const CommandResult convert =
