@@ -253,6 +253,12 @@ TEST_F(Wine, RecordingAndEditingWriteWhatLinuxWrites)
         EXPECT_TRUE(HasLine(wineEdit.output, line)) << line << "\n" << wineEdit.output;
     EXPECT_EQ(WithoutTimeLines(wineEdit.output), WithoutTimeLines(linuxEdit.output));
     ExpectSameFiles();
+
+    const CommandResult wineRemove = WineHost("remove", m_folder / "wine-out", {});
+    for (const char* line : {"open: 0", "delete recording: 0", "open after deleting: 87", "done"})
+        EXPECT_TRUE(HasLine(wineRemove.output, line)) << line << "\n" << wineRemove.output;
+    EXPECT_FALSE(fs::exists(m_folder / "wine-out/DVD_RTAV"));
+    EXPECT_TRUE(fs::exists(m_folder / "wine-out"));
 }
 
 TEST_F(Wine, ParserIsFoundOnlyThroughCommonFilesDir)

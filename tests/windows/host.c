@@ -10,6 +10,8 @@
  *   rtav-host edit LIBRARY DEST
  *       opens the recording in DEST, deletes its first program, closes (saving), opens it again
  *       and prints it.
+ *   rtav-host remove LIBRARY DEST
+ *       opens the recording in DEST and deletes its files.
  *   rtav-host convert LIBRARY DEST VIDEO AUDIO
  *       records elementary streams with MPEG audio converted to LPCM and prints the code.
  *
@@ -344,6 +346,21 @@ static int Edit(const char* destination)
     return code;
 }
 
+static int Remove(const char* destination)
+{
+    RtavHandle handle;
+    wchar_t* folder = Widen(destination);
+    int code;
+    printf("create: %d\n", rtav.Create(&handle));
+    printf("open: %d\n", rtav.Open(handle, folder));
+    code = rtav.DeleteRecording(handle);
+    printf("delete recording: %d\n", code);
+    printf("open after deleting: %d\n", rtav.Open(handle, folder));
+    printf("destroy: %d\n", rtav.Destroy(handle));
+    free(folder);
+    return code;
+}
+
 static int Convert(const char* destination, char** sources)
 {
     RtavHandle handle;
@@ -370,11 +387,12 @@ int main(int argc, char** argv)
 {
     const int record = argc == 7 && strcmp(argv[1], "record") == 0;
     const int edit = argc == 4 && strcmp(argv[1], "edit") == 0;
+    const int remove = argc == 4 && strcmp(argv[1], "remove") == 0;
     const int convert = argc == 6 && strcmp(argv[1], "convert") == 0;
     setvbuf(stdout, NULL, _IONBF, 0);
-    if (!record && !edit && !convert) {
+    if (!record && !edit && !remove && !convert) {
         fprintf(stderr, "usage: %s record LIBRARY DEST PROGRAM.mpg VIDEO AUDIO\n"
-                        "       %s edit LIBRARY DEST\n"
+                        "       %s edit|remove LIBRARY DEST\n"
                         "       %s convert LIBRARY DEST VIDEO AUDIO\n", argv[0], argv[0], argv[0]);
         return 2;
     }
@@ -385,6 +403,8 @@ int main(int argc, char** argv)
         Record(argv[3], argv + 4);
     else if (edit)
         Edit(argv[3]);
+    else if (remove)
+        Remove(argv[3]);
     else
         Convert(argv[3], argv + 4);
     printf("done\n");
