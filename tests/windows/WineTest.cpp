@@ -231,6 +231,8 @@ TEST_F(Wine, RecordingAndEditingWriteWhatLinuxWrites)
     // A Wine without its 32-bit part runs nothing and still exits 0: the output tells.
     ASSERT_TRUE(HasLine(wine.output, "done")) << wine.output;
     ASSERT_TRUE(HasLine(linux.output, "done")) << linux.output;
+    EXPECT_EQ(wine.status, 0);  // the process also ends cleanly, the modules unloaded
+    EXPECT_EQ(linux.status, 0);
     EXPECT_TRUE(HasLine(wine.output, "bound 19 of 19")) << wine.output;
     EXPECT_EQ(wine.output.find("found by name"), std::string::npos) << wine.output;
     for (const char* line : {"frame: create(null) 87", "frame: destroy(null) 6", "frame: counts(null) 6",
@@ -248,6 +250,7 @@ TEST_F(Wine, RecordingAndEditingWriteWhatLinuxWrites)
     const CommandResult wineEdit = WineHost("edit", m_folder / "wine-out", {});
     const CommandResult linuxEdit = LinuxHost("edit", m_folder / "linux-out", {});
     ASSERT_TRUE(HasLine(wineEdit.output, "done")) << wineEdit.output;
+    EXPECT_EQ(wineEdit.status, 0);
     for (const char* line : {"delete program 1: 0", "delete program 9: 87", "close: 0", "open again: 0",
                              "pgc counts: code 0 programs 1 cells 1"})
         EXPECT_TRUE(HasLine(wineEdit.output, line)) << line << "\n" << wineEdit.output;
