@@ -236,9 +236,9 @@ TEST_F(Wine, RecordingAndEditingWriteWhatLinuxWrites)
     EXPECT_TRUE(HasLine(wine.output, "bound 19 of 19")) << wine.output;
     EXPECT_EQ(wine.output.find("found by name"), std::string::npos) << wine.output;
     for (const char* line : {"frame: create(null) 87", "frame: destroy(null) 6", "frame: counts(null) 6",
-                             "frame: destroy again 6", "add program 1: 0", "add program 2: 0", "open: 0",
+                             "frame: destroy again 6", "add program 1: 0", "add program 2: 0", "add program 3: 0", "open: 0", "host stream: read to its end",
                              "write: 0 progress calls many phases 5 value handed back",
-                             "pgc counts: code 0 programs 2 cells 2", "recorded time valid 1"})
+                             "pgc counts: code 0 programs 3 cells 3", "recorded time valid 1"})
         EXPECT_TRUE(HasLine(wine.output, line)) << line << "\n" << wine.output;
     EXPECT_EQ(WithoutTimeLines(wine.output), WithoutTimeLines(linux.output));
     ExpectSameFiles();
@@ -252,7 +252,7 @@ TEST_F(Wine, RecordingAndEditingWriteWhatLinuxWrites)
     ASSERT_TRUE(HasLine(wineEdit.output, "done")) << wineEdit.output;
     EXPECT_EQ(wineEdit.status, 0);
     for (const char* line : {"delete program 1: 0", "delete program 9: 87", "close: 0", "open again: 0",
-                             "pgc counts: code 0 programs 1 cells 1"})
+                             "pgc counts: code 0 programs 2 cells 2"})
         EXPECT_TRUE(HasLine(wineEdit.output, line)) << line << "\n" << wineEdit.output;
     EXPECT_EQ(WithoutTimeLines(wineEdit.output), WithoutTimeLines(linuxEdit.output));
     ExpectSameFiles();

@@ -4,9 +4,10 @@
  * program is built as the reference, by name from librtav.so). Then:
  *
  *   rtav-host record LIBRARY DEST PROGRAM.mpg VIDEO AUDIO
- *       records two programs (a program-stream file, and video and audio elementary-stream
- *       files) into DEST, then opens the recording on a new handle and prints everything the
- *       queries report.
+ *       records three programs into DEST (the program-stream file, the video and audio
+ *       elementary-stream files, and the program-stream file again delivered by a read
+ *       function of this program), then opens the recording on a new handle and prints
+ *       everything the queries report.
  *   rtav-host edit LIBRARY DEST
  *       opens the recording in DEST, deletes its first program, closes (saving), opens it again
  *       and prints it.
@@ -172,6 +173,67 @@ static void PrintTime(const char* what, const RtavSystemTime* t)
 
 static unsigned long long Ull(uint64_t v) { return (unsigned long long)v; }
 
+/* A whole file in memory, handed to the library in pieces by ReadStream. */
+typedef struct HostStream {
+    unsigned char* bytes;
+    size_t size;
+    size_t at;
+} HostStream;
+
+static void LoadStream(HostStream* stream, const char* path)
+{
+    FILE* file = fopen(path, "rb");
+    long size;
+    if (!file || fseek(file, 0, SEEK_END) != 0 || (size = ftell(file)) <= 0 || fseek(file, 0, SEEK_SET) != 0)
+        exit(3);
+    stream->bytes = malloc((size_t)size);
+    if (!stream->bytes || fread(stream->bytes, 1, (size_t)size, file) != (size_t)size)
+        exit(3);
+    stream->size = (size_t)size;
+    stream->at = 0;
+    fclose(file);
+}
+
+static int RTAV_CALL ReadStream(RtavSourceData* data)
+{
+    HostStream* stream = (HostStream*)data->value;
+    size_t length = stream->size - stream->at;
+    if (length > 5000)
+        length = 5000;
+    data->data = stream->bytes + stream->at;
+    data->length = (uint32_t)length;
+    stream->at += length;
+    return 1;
+}
+
+/* What the host knows of the program-stream fixture: MPEG-2 MP@ML 720x480 29.97 Hz 4:3 and
+ * MPEG-1 Layer II 48 kHz stereo at 192 kbit/s. */
+static void DescribeStream(RtavPsCallbackSource* source)
+{
+    memset(&source->video, 0, sizeof source->video);
+    source->video.mpegVersion = 2;
+    source->video.streamId = 0xE0;
+    source->video.width = 720;
+    source->video.height = 480;
+    source->video.bitRate = 8000000;
+    source->video.frameRateNumerator = 30000;
+    source->video.frameRateDenominator = 1001;
+    source->video.framePeriod = 3003;
+    source->video.displayAspectNumerator = 4;
+    source->video.displayAspectDenominator = 3;
+    source->video.profile = 2;
+    source->video.level = 2;
+    memset(&source->audio, 0, sizeof source->audio);
+    source->audio.kind = RTAV_AUDIO_MPEG;
+    source->audio.streamId = 0xC0;
+    source->audio.samplingFrequency = 48000;
+    source->audio.channels = 2;
+    source->audio.bitRate = 192000;
+    source->audio.mpegVersion = 1;
+    source->audio.layer = 2;
+    source->audio.bitrateIndex = 10;
+}
+
 /* ---- Queries ------------------------------------------------------------------------------ */
 
 static void PrintEntryPoints(RtavHandle handle, int program, int cell, unsigned count)
@@ -299,16 +361,28 @@ static int Record(const char* destination, char** sources)
     wchar_t* audio = Widen(sources[2]);
     RtavPsFileSource psFile = {program};
     RtavEsFileSource esFiles = {video, audio};
+    HostStream stream;
+    RtavPsCallbackSource psCallback;
     const int64_t entries[2] = {27000000, 54000000};
     RtavProgramInfo first = {sizeof first, "Program stream", NULL};
     RtavProgramInfo second = {sizeof second, "Elementary streams", "video and audio"};
     RtavSourceInfo firstSource = {sizeof firstSource, RTAV_SOURCE_PS_FILE, &psFile, 0, 0, NULL};
     RtavSourceInfo secondSource = {sizeof secondSource, RTAV_SOURCE_ES_FILES, &esFiles, 0, 2, entries};
+    RtavProgramInfo third = {sizeof third, "From the host", NULL};
+    RtavSourceInfo thirdSource = {sizeof thirdSource, RTAV_SOURCE_PS_CALLBACK, &psCallback, 0, 0, NULL};
     int code;
+
+    LoadStream(&stream, sources[0]);
+    memset(&psCallback, 0, sizeof psCallback);
+    psCallback.read = ReadStream;
+    psCallback.value = (intptr_t)&stream;
+    DescribeStream(&psCallback);
+    psCallback.duration = 4 * 27000000LL;
 
     printf("create: %d\n", rtav.Create(&handle));
     printf("add program 1: %d\n", rtav.AddProgram(handle, &first, &firstSource));
     printf("add program 2: %d\n", rtav.AddProgram(handle, &second, &secondSource));
+    printf("add program 3: %d\n", rtav.AddProgram(handle, &third, &thirdSource));
     code = rtav.Write(handle, &kMaker, folder, Progress, 0x5A5A);
     printf("write: %d progress calls %s phases %d value %s\n", code, g_progressCalls > 10 ? "many" : "few",
            g_progressPhases, g_progressValueWrong ? "wrong" : "handed back");
@@ -318,6 +392,8 @@ static int Record(const char* destination, char** sources)
     printf("open: %d\n", rtav.Open(handle, folder));
     PrintRecording(handle);
     printf("destroy: %d\n", rtav.Destroy(handle));
+    printf("host stream: %s\n", stream.at == stream.size ? "read to its end" : "not read to its end");
+    free(stream.bytes);
     free(folder);
     free(program);
     free(video);
