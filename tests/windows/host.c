@@ -337,6 +337,15 @@ static void PrintRecording(RtavHandle handle)
 
 /* ---- Jobs --------------------------------------------------------------------------------- */
 
+/* A new handle on the recording in folder; prints both codes. */
+static RtavHandle OpenOnNewHandle(const wchar_t* folder, const char* what)
+{
+    RtavHandle handle = NULL;
+    printf("create: %d\n", rtav.Create(&handle));
+    printf("%s: %d\n", what, rtav.Open(handle, folder));
+    return handle;
+}
+
 /* The checks of the exported frame that need no recording. */
 static void CheckFrame(void)
 {
@@ -352,7 +361,7 @@ static void CheckFrame(void)
     }
 }
 
-static int Record(const char* destination, char** sources)
+static void Record(const char* destination, char** sources)
 {
     RtavHandle handle;
     wchar_t* folder = Widen(destination);
@@ -370,7 +379,6 @@ static int Record(const char* destination, char** sources)
     RtavSourceInfo secondSource = {sizeof secondSource, RTAV_SOURCE_ES_FILES, &esFiles, 0, 2, entries};
     RtavProgramInfo third = {sizeof third, "From the host", NULL};
     RtavSourceInfo thirdSource = {sizeof thirdSource, RTAV_SOURCE_PS_CALLBACK, &psCallback, 0, 0, NULL};
-    int code;
 
     LoadStream(&stream, sources[0]);
     memset(&psCallback, 0, sizeof psCallback);
@@ -383,13 +391,12 @@ static int Record(const char* destination, char** sources)
     printf("add program 1: %d\n", rtav.AddProgram(handle, &first, &firstSource));
     printf("add program 2: %d\n", rtav.AddProgram(handle, &second, &secondSource));
     printf("add program 3: %d\n", rtav.AddProgram(handle, &third, &thirdSource));
-    code = rtav.Write(handle, &kMaker, folder, Progress, 0x5A5A);
-    printf("write: %d progress calls %s phases %d value %s\n", code, g_progressCalls > 10 ? "many" : "few",
-           g_progressPhases, g_progressValueWrong ? "wrong" : "handed back");
+    printf("write: %d", rtav.Write(handle, &kMaker, folder, Progress, 0x5A5A));
+    printf(" progress calls %s phases %d value %s\n", g_progressCalls > 10 ? "many" : "few", g_progressPhases,
+           g_progressValueWrong ? "wrong" : "handed back");
     printf("destroy: %d\n", rtav.Destroy(handle));
 
-    printf("create: %d\n", rtav.Create(&handle));
-    printf("open: %d\n", rtav.Open(handle, folder));
+    handle = OpenOnNewHandle(folder, "open");
     PrintRecording(handle);
     printf("destroy: %d\n", rtav.Destroy(handle));
     printf("host stream: %s\n", stream.at == stream.size ? "read to its end" : "not read to its end");
@@ -398,46 +405,34 @@ static int Record(const char* destination, char** sources)
     free(program);
     free(video);
     free(audio);
-    return code;
 }
 
-static int Edit(const char* destination)
+static void Edit(const char* destination)
 {
-    RtavHandle handle;
     wchar_t* folder = Widen(destination);
-    int code;
-    printf("create: %d\n", rtav.Create(&handle));
-    printf("open: %d\n", rtav.Open(handle, folder));
-    code = rtav.DeleteProgram(handle, 0, 1, &kMaker);
-    printf("delete program 1: %d\n", code);
+    RtavHandle handle = OpenOnNewHandle(folder, "open");
+    printf("delete program 1: %d\n", rtav.DeleteProgram(handle, 0, 1, &kMaker));
     printf("delete program 9: %d\n", rtav.DeleteProgram(handle, 0, 9, &kMaker));
     printf("close: %d\n", rtav.Close(handle));
     printf("destroy: %d\n", rtav.Destroy(handle));
 
-    printf("create: %d\n", rtav.Create(&handle));
-    printf("open again: %d\n", rtav.Open(handle, folder));
+    handle = OpenOnNewHandle(folder, "open again");
     PrintRecording(handle);
     printf("destroy: %d\n", rtav.Destroy(handle));
     free(folder);
-    return code;
 }
 
-static int Remove(const char* destination)
+static void Remove(const char* destination)
 {
-    RtavHandle handle;
     wchar_t* folder = Widen(destination);
-    int code;
-    printf("create: %d\n", rtav.Create(&handle));
-    printf("open: %d\n", rtav.Open(handle, folder));
-    code = rtav.DeleteRecording(handle);
-    printf("delete recording: %d\n", code);
+    RtavHandle handle = OpenOnNewHandle(folder, "open");
+    printf("delete recording: %d\n", rtav.DeleteRecording(handle));
     printf("open after deleting: %d\n", rtav.Open(handle, folder));
     printf("destroy: %d\n", rtav.Destroy(handle));
     free(folder);
-    return code;
 }
 
-static int Convert(const char* destination, char** sources)
+static void Convert(const char* destination, char** sources)
 {
     RtavHandle handle;
     wchar_t* folder = Widen(destination);
@@ -456,7 +451,6 @@ static int Convert(const char* destination, char** sources)
     free(folder);
     free(video);
     free(audio);
-    return code;
 }
 
 int main(int argc, char** argv)

@@ -16,19 +16,6 @@ constexpr size_t kMaxPiece = 1u << 30;
 
 }  // namespace
 
-File::~File() { Close(); }
-
-File::File(File&& other) noexcept : m_handle(std::exchange(other.m_handle, kNoHandle)) {}
-
-File& File::operator=(File&& other) noexcept
-{
-    if (this != &other) {
-        Close();
-        m_handle = std::exchange(other.m_handle, kNoHandle);
-    }
-    return *this;
-}
-
 void File::Open(const std::wstring& path, Mode mode)
 {
     Close();
