@@ -1,12 +1,16 @@
-// Stream properties of typical recordable sources, as a host or the parser fills them.
+/* Stream properties of typical recordable sources, as a host or the parser fills them. C as well
+ * as C++: the Windows tests' host program uses them too. */
 #pragma once
+
+#include <string.h>
 
 #include "rtav/rtav.h"
 
-// MPEG-2 main profile at main level, 720x480 29.97 Hz 4:3, 8 Mbit/s.
-inline RtavVideoInfo NtscMpeg2Video()
+/* MPEG-2 main profile at main level, 720x480 29.97 Hz 4:3, 8 Mbit/s. */
+static inline RtavVideoInfo NtscMpeg2Video(void)
 {
-    RtavVideoInfo v{};
+    RtavVideoInfo v;
+    memset(&v, 0, sizeof v);
     v.mpegVersion = 2;
     v.streamId = 0xE0;
     v.width = 720;
@@ -22,8 +26,8 @@ inline RtavVideoInfo NtscMpeg2Video()
     return v;
 }
 
-// MPEG-1 352x240 29.97 Hz at 1.15 Mbit/s, CCIR 601 525-line pels.
-inline RtavVideoInfo NtscMpeg1Video()
+/* MPEG-1 352x240 29.97 Hz at 1.15 Mbit/s, CCIR 601 525-line pels. */
+static inline RtavVideoInfo NtscMpeg1Video(void)
 {
     RtavVideoInfo v = NtscMpeg2Video();
     v.mpegVersion = 1;
@@ -35,10 +39,11 @@ inline RtavVideoInfo NtscMpeg1Video()
     return v;
 }
 
-// MPEG-1 Layer II, 48 kHz stereo, 192 kbit/s.
-inline RtavAudioInfo StereoMp2Audio()
+/* MPEG-1 Layer II, 48 kHz stereo, 192 kbit/s. */
+static inline RtavAudioInfo StereoMp2Audio(void)
 {
-    RtavAudioInfo a{};
+    RtavAudioInfo a;
+    memset(&a, 0, sizeof a);
     a.kind = RTAV_AUDIO_MPEG;
     a.streamId = 0xC0;
     a.samplingFrequency = 48000;

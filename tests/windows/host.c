@@ -21,6 +21,8 @@
  */
 #include <rtav/rtav.h>
 
+#include "StreamInfos.h"
+
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -206,34 +208,6 @@ static int RTAV_CALL ReadStream(RtavSourceData* data)
     return 1;
 }
 
-/* What the host knows of the program-stream fixture: MPEG-2 MP@ML 720x480 29.97 Hz 4:3 and
- * MPEG-1 Layer II 48 kHz stereo at 192 kbit/s. */
-static void DescribeStream(RtavPsCallbackSource* source)
-{
-    memset(&source->video, 0, sizeof source->video);
-    source->video.mpegVersion = 2;
-    source->video.streamId = 0xE0;
-    source->video.width = 720;
-    source->video.height = 480;
-    source->video.bitRate = 8000000;
-    source->video.frameRateNumerator = 30000;
-    source->video.frameRateDenominator = 1001;
-    source->video.framePeriod = 3003;
-    source->video.displayAspectNumerator = 4;
-    source->video.displayAspectDenominator = 3;
-    source->video.profile = 2;
-    source->video.level = 2;
-    memset(&source->audio, 0, sizeof source->audio);
-    source->audio.kind = RTAV_AUDIO_MPEG;
-    source->audio.streamId = 0xC0;
-    source->audio.samplingFrequency = 48000;
-    source->audio.channels = 2;
-    source->audio.bitRate = 192000;
-    source->audio.mpegVersion = 1;
-    source->audio.layer = 2;
-    source->audio.bitrateIndex = 10;
-}
-
 /* ---- Queries ------------------------------------------------------------------------------ */
 
 static void PrintEntryPoints(RtavHandle handle, int program, int cell, unsigned count)
@@ -384,7 +358,9 @@ static void Record(const char* destination, char** sources)
     memset(&psCallback, 0, sizeof psCallback);
     psCallback.read = ReadStream;
     psCallback.value = (intptr_t)&stream;
-    DescribeStream(&psCallback);
+    /* What the host knows of the program-stream fixture. */
+    psCallback.video = NtscMpeg2Video();
+    psCallback.audio = StereoMp2Audio();
     psCallback.duration = 4 * 27000000LL;
 
     printf("create: %d\n", rtav.Create(&handle));
