@@ -205,6 +205,10 @@ void CVideoAuProvider::ReleaseReferences()
     while (!m_reorderList.empty()) {
         CItemRef<CVideoAU> unit = std::move(m_reorderList.front());
         m_reorderList.pop_front();
+        // Damaged field order can leave a reference picture here that no rule above timed:
+        // it is shown when it is decoded rather than at no time at all.
+        if (unit->m_nPts == kNoTimeStamp)
+            unit->m_nPts = unit->m_nDts;
         unit->m_nPresentationEnd = unit->m_nFieldCount * m_nFieldPeriod + unit->m_nPts;
         DeliverAu(unit.Detach());
     }

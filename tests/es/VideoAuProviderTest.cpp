@@ -192,6 +192,24 @@ TEST(VideoAuProvider, FieldPairsCountOneFieldEach)
     EXPECT_EQ(p.Unit(2).m_nDts, p.Unit(0).m_nDts + 2 * kNtscField);
 }
 
+TEST(VideoAuProvider, EveryUnitOfABrokenFieldOrderIsTimed)
+{
+    // A first field, two B fields and a frame P before the next reference: the P is released
+    // behind pictures that took the second-field slot, so no rule gives it a time stamp.
+    const Bytes stream = SequenceHeader(4) + SequenceExtension(false) + GopHeader() + PictureHeader(1) +
+                         PictureCodingExtension(1, true, false) + Slice(20) + PictureHeader(3) +
+                         PictureCodingExtension(1, true, false) + Slice(20) + PictureHeader(3) +
+                         PictureCodingExtension(2, true, false) + Slice(20) + FramePicture(2) + FramePicture(2);
+    Provider p(900900);
+    FeedInBlocks(p.video, stream, 4096);
+    p.video.EndOfStream(false);
+    ASSERT_EQ(p.consumer.units.size(), 5u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_NE(p.Unit(i).m_nPts, kNoTimeStamp) << i;
+        EXPECT_GT(p.Unit(i).m_nPresentationEnd, p.Unit(i).m_nPts) << i;
+    }
+}
+
 TEST(VideoAuProvider, FieldCountsFollowRepeatFirstField)
 {
     struct Case {
