@@ -87,7 +87,8 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_ABORTED ((int)0xA0000004u)
 /** A stream input failed to deliver data (a host source function answered 0). */
 #define RTAV_E_INPUT_FAILED ((int)0xA0000005u)
-/** A source file does not parse, or lacks the video or audio stream it needs. */
+/** A source file does not parse, or lacks the video or audio stream it needs; or, during the
+ *  write, a source's video runs on for more than 8 MiB without a picture's end. */
 #define RTAV_E_SOURCE_UNREADABLE ((int)0xA0000009u)
 
 /* Video that breaks a recording constraint. */

@@ -892,4 +892,24 @@ TEST(Record, AbortIsPromptInAFileWithoutPictures)
     EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
 }
 
+// Without a progress function nothing aborts: a picture that runs on into zeros is refused once
+// it outgrows any decoder buffer, rather than held whole in memory and recorded.
+TEST(Record, APictureWithoutEndIsRefused)
+{
+    TestFolder dir;
+    Handle h;
+    Source s = Source::EsCallback();
+    HeadThenZeros zeros;
+    zeros.head = s.videoStream.bytes;
+    zeros.zeros = uint64_t{64} << 20;
+    RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
+    s.esCallback.videoRead = &HeadThenZeros::Read;
+    s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
+    const RtavProgramInfo program{sizeof program, "zeros", nullptr};
+    ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_SOURCE_UNREADABLE);
+    EXPECT_LE(zeros.delivered, zeros.head.size() + (uint64_t{8} << 20) + zeros.zeroBlock.size());
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
+}
+
 }  // namespace
