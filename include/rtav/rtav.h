@@ -67,7 +67,9 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_ERROR_INVALID_PARAMETER 87
 
 /** A management-information list is at its limit (64 attribute sets, 999 VOBs, 99 programs,
- *  999 cells, 999 entry points of a cell, or a time-map field of the format). */
+ *  999 cells, 999 entry points of a cell, or a time-map field of the format). RtavWrite checks
+ *  every list but the time map before it writes anything: a job that the recording cannot hold
+ *  is refused whole, with nothing written. */
 #define RTAV_E_TABLE_FULL ((int)0x20000100u)
 /** A deletion touches a protected program. */
 #define RTAV_E_PROGRAM_PROTECTED ((int)0x20000101u)
@@ -77,7 +79,7 @@ typedef struct RtavBrisol* RtavHandle;
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
 #define RTAV_E_MUX_FAILED ((int)0xA0000001u)
-/** The source kind is not 0 to 3, or an entry point lies outside its VOB. */
+/** The source kind is not 0 to 3, or an entry point lies outside its source or its VOB. */
 #define RTAV_E_BAD_SOURCE ((int)0xA0000002u)
 /** The destination given to RtavWrite is not an existing folder. */
 #define RTAV_E_NO_DESTINATION ((int)0xA0000003u)
@@ -85,7 +87,8 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_ABORTED ((int)0xA0000004u)
 /** A stream input failed to deliver data (a host source function answered 0). */
 #define RTAV_E_INPUT_FAILED ((int)0xA0000005u)
-/** A source file does not parse, or lacks the video or audio stream it needs. */
+/** A source file does not parse, or lacks the video or audio stream it needs; or, during the
+ *  write, a source's video runs on for more than 8 MiB without a picture's end. */
 #define RTAV_E_SOURCE_UNREADABLE ((int)0xA0000009u)
 
 /* Video that breaks a recording constraint. */
@@ -157,8 +160,14 @@ typedef struct RtavSourceInfo {
     int32_t kind;          /**< RTAV_SOURCE_... */
     const void* source;    /**< the record of that kind */
     int32_t convertToLpcm; /**< 1: record MPEG audio as 16-bit two-channel LPCM; other values keep it */
-    int32_t entryCount;    /**< entry points, at most 999; 0 or less means none */
-    const int64_t* entries; /**< entryCount times in 27 MHz ticks from the start of the VOB */
+    int32_t entryCount;    /**< entry points, at most 998: the cell's start is its first one, so
+                                999 are refused with RTAV_E_TABLE_FULL (more: 87); 0 or less
+                                means none */
+    const int64_t* entries; /**< entryCount times in 27 MHz ticks from the start of the VOB. A
+                                 negative time, or one past the end of a program-stream file or
+                                 of a callback source's duration, is refused by RtavAddProgram
+                                 with RTAV_E_BAD_SOURCE; past the end of any other source, the
+                                 write fails with that code */
 } RtavSourceInfo;
 
 /** Properties of a video stream (80 bytes), as the parser reports them; a host fills one for
@@ -252,7 +261,8 @@ typedef struct RtavPsCallbackSource {
     RtavVideoInfo video;     /**< the stream's video */
     RtavAudioInfo audio;     /**< the stream's audio */
     uint32_t reserved;
-    int64_t duration;        /**< 27 MHz ticks; stored, not used */
+    int64_t duration;        /**< 27 MHz ticks; above 0, entry points past it are refused; 0 or
+                                  less: not known */
 } RtavPsCallbackSource;
 
 /** RTAV_SOURCE_ES_CALLBACK: video and audio elementary streams delivered by host functions. */
@@ -264,7 +274,8 @@ typedef struct RtavEsCallbackSource {
     intptr_t audioValue;
     RtavAudioInfo audio;
     uint32_t reserved;
-    int64_t duration;        /**< 27 MHz ticks; stored, not used */
+    int64_t duration;        /**< 27 MHz ticks; above 0, entry points past it are refused; 0 or
+                                  less: not known */
 } RtavEsCallbackSource;
 
 /** Who wrote or edited a recording: stored in the manufacturer's information table. */
@@ -290,7 +301,10 @@ typedef struct RtavProgress {
                             the final end-of-stream answer included; else 0 */
 } RtavProgress;
 
-/** A progress function: non-zero continues, 0 aborts the write with RTAV_E_ABORTED. */
+/** A progress function: non-zero continues, 0 aborts the write with RTAV_E_ABORTED. In phase 0
+ *  it is called for every video access unit, and also, with the same count again, after every
+ *  4 MiB of source read or movie data written without one, so that an abort takes effect
+ *  promptly whatever the source holds; nothing more is read or written once it answered 0. */
 typedef int(RTAV_CALL* RtavProgressProc)(const RtavProgress* progress);
 
 /* ---------------------------------------------------------------------------------------------
@@ -409,7 +423,9 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
 
 /** 4. Writes every program of the job into DVD_RTAV under destination, adding to a recording
  *  already there. progress may be null; value is handed back to it. VR_MANGR.IFO and
- *  VR_MANGR.BUP keep their previous bytes when the write fails. */
+ *  VR_MANGR.BUP keep their previous bytes when the write fails.
+ *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
+ *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written. */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
                                  const wchar_t* destination, RtavProgressProc progress,
                                  intptr_t value);

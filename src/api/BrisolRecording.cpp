@@ -1,10 +1,14 @@
 // The recording side of the handle: collecting programs and writing them.
 #include "api/Brisol.h"
+
+#include <algorithm>
+
 #include "api/Pgc.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
 #include "io/ProgressCallback.h"
+#include "mux/Vob.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 
@@ -15,6 +19,36 @@ void ReportPhase(CBrisolProgressCallback& progress, int phase)
     progress.SetPhase(phase);
     if (!progress.Report(0))
         RaiseError(RTAV_E_ABORTED);
+}
+
+void RequireRoom(size_t held, size_t added, size_t limit)
+{
+    if (held + added > limit)
+        RaiseError(RTAV_E_TABLE_FULL);
+}
+
+// Every table the job adds to must hold the recording's entries and the job's together; checked
+// before the first byte is written, so that a job that cannot fit costs nothing. (Each cell's
+// entry points were counted when its program was added.)
+void CheckJobFits(const CRtrVmg& vmg, const std::vector<std::unique_ptr<CPgc>>& programs)
+{
+    size_t vobs = 0;
+    std::vector<CVob::StreamAttributes> newSets;
+    for (const auto& program : programs)
+        for (const auto& vob : program->m_vobs) {
+            ++vobs;
+            const CVob::StreamAttributes a = vob->GetStreamAttributes();
+            const bool known = vmg.m_pMAvfit->FindSti(a.video, a.audio) != nullptr ||
+                               std::any_of(newSets.begin(), newSets.end(), [&](const CVob::StreamAttributes& n) {
+                                   return n.video == a.video && n.audio == a.audio;
+                               });
+            if (!known)
+                newSets.push_back(a);
+        }
+    RequireRoom(vmg.m_pOrgPgci->m_listPgi.size(), programs.size(), CPgci::kMaxPrograms);
+    RequireRoom(vmg.m_pMAvfit->m_pMAvfi->m_listVobi.size(), vobs, CMAvfi::kMaxVobs);
+    RequireRoom(vmg.m_pOrgPgci->CountMovieCells(), vobs, CPgci::kMaxMovieCells);
+    RequireRoom(vmg.m_pMAvfit->m_listSti.size(), newSets.size(), CMAvfit::kMaxSti);
 }
 
 }  // namespace
@@ -34,8 +68,6 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     if (!FolderExists(destination))
         RaiseError(RTAV_E_NO_DESTINATION);
     m_strFolder = JoinPath(destination, L"DVD_RTAV");
-    if (!FolderExists(m_strFolder))
-        CreateFolder(m_strFolder);
     CBrisolProgressCallback progress(proc, value);
 
     // Every write starts from a fresh tree, so a second write never doubles the file's tables;
@@ -47,6 +79,9 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
         m_pVmg->ReadFromFile(ifo);
         LinkJobToTree();
     }
+    CheckJobFits(*m_pVmg, m_programs);
+    if (!FolderExists(m_strFolder))
+        CreateFolder(m_strFolder);
     for (auto& program : m_programs)
         program->WriteProgram(m_strFolder, progress);
 

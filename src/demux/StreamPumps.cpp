@@ -28,6 +28,7 @@ int CAuProviderStreamPump::Pump()
     if (m_bFinished)
         return 0;
     const size_t n = m_pInput->Read(m_buffer.data(), m_buffer.size());
+    CountMoved(n);
     if (n > 0) {
         m_pProvider->PutData(m_buffer.data(), static_cast<uint32_t>(n), kNoTimeStamp, kNoTimeStamp);
     } else {
@@ -44,6 +45,7 @@ int CEsBssAuProviderStreamPump::Pump()
     RtavSourceData data = SourceRecord(m_nValue, kNoTimeStamp);
     const int result = AskHost(m_pfnRead, data);
     if (result != 0 && data.length > 0) {
+        CountMoved(data.length);
         m_pProvider->PutData(static_cast<const uint8_t*>(data.data), data.length, data.pts, data.dts);
     } else {
         m_bFinished = true;
@@ -57,6 +59,7 @@ int CDemuxStreamPump::Pump()
     if (!m_pDemux->IsOpen())
         return 0;
     const size_t n = m_pInput->Read(m_buffer.data(), m_buffer.size());
+    CountMoved(n);
     if (n > 0)
         m_pDemux->Demux(m_buffer.data(), static_cast<uint32_t>(n));
     else
@@ -70,9 +73,11 @@ int CPsBssDemuxStreamPump::Pump()
         return 0;
     RtavSourceData data = SourceRecord(m_nValue, 0);  // the stream carries its own time stamps
     const int result = AskHost(m_pfnRead, data);
-    if (result != 0 && data.length > 0)
+    if (result != 0 && data.length > 0) {
+        CountMoved(data.length);
         m_pDemux->Demux(static_cast<const uint8_t*>(data.data), data.length);
-    else
+    } else {
         m_pDemux->Close(false);
+    }
     return result;
 }

@@ -2,8 +2,10 @@
 
 #include <array>
 
+#include "api/Win32Exception.h"
 #include "es/BitStream.h"
 #include "es/InputStream.h"
+#include "rtav/rtav.h"
 
 namespace {
 
@@ -78,6 +80,8 @@ void CVideoAuProvider::AppendToCurrent(const uint8_t* data, uint32_t n)
 {
     if (n == 0)
         return;  // an empty block never makes an empty unit
+    if (uint64_t{m_pCurrent ? m_pCurrent->Length() : 0} + n > kMaxPictureBytes)
+        RaiseError(RTAV_E_SOURCE_UNREADABLE);
     if (m_pCurrent)
         m_pCurrent->Append(data, n);
     else

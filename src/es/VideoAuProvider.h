@@ -19,6 +19,10 @@ public:
     static constexpr uint32_t kExtensionStartCode = 0x000001B5;
     static constexpr uint32_t kSequenceEndCode = 0x000001B7;
     static constexpr uint32_t kGroupStartCode = 0x000001B8;
+    // A coded picture fits its decoder's buffer, well under 2 MB at every level recorded here; a
+    // "picture" that runs on past this is no video (zeros, say) and is refused with
+    // RTAV_E_SOURCE_UNREADABLE rather than held in memory without end.
+    static constexpr uint32_t kMaxPictureBytes = 8u << 20;
 
     CVideoAuProvider();
 

@@ -130,12 +130,19 @@ uint32_t CMAvfit::GetMAvfiOffset() const
 CMVobSti* CMAvfit::GetSti(unsigned number) const { return NodeAt(m_listSti, number); }
 
 // Sets read with two audio streams or with sub-pictures never match a new VOB's.
-CMVobSti* CMAvfit::FindOrAddSti(uint16_t video, uint32_t audio)
+CMVobSti* CMAvfit::FindSti(uint16_t video, uint32_t audio) const
 {
     for (const auto& sti : m_listSti)
         if (sti->m_wVideoAttr == video && sti->m_nAudioStreams == 1 && sti->m_nSubpictureStreams == 0 &&
             sti->m_dwAudioAttr0 == audio)
             return sti.get();
+    return nullptr;
+}
+
+CMVobSti* CMAvfit::FindOrAddSti(uint16_t video, uint32_t audio)
+{
+    if (CMVobSti* found = FindSti(video, audio))
+        return found;
     if (m_listSti.size() >= kMaxSti)
         RaiseError(RTAV_E_TABLE_FULL);
     auto sti = std::make_unique<CMVobSti>(this, video, audio);

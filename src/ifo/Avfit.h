@@ -189,7 +189,9 @@ public:
 
     // The set numbered `number`, null when there is none.
     CMVobSti* GetSti(unsigned number) const;
-    // The set with this video word and this single audio stream, added when there is none.
+    // The set with this video word and this single audio stream, or null.
+    CMVobSti* FindSti(uint16_t video, uint32_t audio) const;
+    // The same, added when there is none.
     CMVobSti* FindOrAddSti(uint16_t video, uint32_t audio);
     // Deletes `sti` unless a VOB still uses it; true when it was deleted.
     bool RemoveStiIfUnused(CMVobSti* sti);

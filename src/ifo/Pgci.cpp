@@ -120,11 +120,15 @@ CPgi* CPgci::CreatePgi(const wchar_t* primary, const wchar_t* secondary)
     return m_listPgi.back().get();
 }
 
+size_t CPgci::CountMovieCells() const
+{
+    return static_cast<size_t>(std::count_if(m_listCi.begin(), m_listCi.end(),
+                                             [](const auto& cell) { return dynamic_cast<const CMCi*>(cell.get()); }));
+}
+
 CMCi* CPgci::CreateMovieCell(CPgi* pgi, CMVobi* vobi)
 {
-    const auto movieCells = std::count_if(m_listCi.begin(), m_listCi.end(),
-                                          [](const auto& cell) { return dynamic_cast<const CMCi*>(cell.get()); });
-    if (static_cast<size_t>(movieCells) >= kMaxMovieCells)
+    if (CountMovieCells() >= kMaxMovieCells)
         RaiseError(RTAV_E_TABLE_FULL);
     auto cell = std::make_unique<CMCi>(this, pgi, vobi);
     cell->Initialize();

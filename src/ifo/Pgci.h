@@ -195,6 +195,8 @@ public:
     // The program whose run of cells holds cell `number`, from the programs' cell counts.
     CPgi* FindPgiOfCell(uint16_t number) const;
     CPgi* FindPgiByItemText(uint16_t itemText) const;
+    // The movie cells of the PGC.
+    size_t CountMovieCells() const;
     // Cells of `pgi`, counted in the cell list.
     uint16_t CountCells(const CPgi* pgi) const;
 

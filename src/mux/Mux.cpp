@@ -55,6 +55,7 @@ void CMux::Prepare()
     m_dwError = 0;
     m_pProgress = nullptr;
     m_nPictures = 0;
+    m_nUnreportedBytes = 0;
 }
 
 void CMux::AddStream(CMuxStream* stream)
@@ -101,6 +102,7 @@ void CMux::Run(IMuxProgressCallback* progress)
     m_option = {kOptionValue, {}};
     m_config.option = m_bSomeMpeg2 ? &m_option : nullptr;
     m_nPictures = 0;
+    m_nUnreportedBytes = 0;
     m_pProgress = progress;
     m_pContext = m_dll.Initialize(&m_config);
     if (!m_pContext)
@@ -158,8 +160,29 @@ void CMux::ReportPicture()
     if (m_dwError || !m_pProgress)
         return;
     ++m_nPictures;
+    m_nUnreportedBytes = 0;
     if (!m_pProgress->Report(m_nPictures))
         m_dwError = kAborted;
+}
+
+bool CMux::KeepWorking(uint64_t bytes)
+{
+    if (m_dwError)
+        return false;
+    m_nUnreportedBytes += bytes;
+    if (m_pProgress && m_nUnreportedBytes >= kReportBytes) {
+        m_nUnreportedBytes = 0;
+        if (!m_pProgress->Report(m_nPictures))
+            m_dwError = kAborted;
+    }
+    return m_dwError == 0;
+}
+
+void CMux::NoteSourceBytes(uint64_t bytes)
+{
+    // Raised below the input, the error ends the input's search and becomes the pass's.
+    if (!KeepWorking(bytes))
+        RaiseError(m_dwError);
 }
 
 int MUX_CALL CMux::OnOutput(void* context)
@@ -172,7 +195,8 @@ int MUX_CALL CMux::OnOutput(void* context)
         const size_t written = mux->m_pOutput->Write(c->outputData, c->outputLength);
         if (written != c->outputLength)
             mux->StoreError(kMuxFailed);
-        return static_cast<int>(written);
+        // An abort seen here ends the pass as a short write would.
+        return mux->KeepWorking(written) ? static_cast<int>(written) : 0;
     } catch (const CWin32Exception& e) {
         mux->StoreError(e.m_dwError);
     } catch (...) {

@@ -29,6 +29,13 @@ public:
     _tagMuxVobuTable* GetVobuTable() const;
     void Release();
 
+    // Work that completes no picture: source bytes an input read while looking for its next
+    // unit. Every kReportBytes of such work (output written included) the progress function
+    // hears the last count again, so that an abort is seen whatever the source holds; raises
+    // the pass's error once it failed or was aborted.
+    void NoteSourceBytes(uint64_t bytes);
+    static constexpr uint64_t kReportBytes = 4u << 20;
+
     static void MUX_CALL OnInput(void* user, _tagMuxAccessUnit* record);
     static int MUX_CALL OnOutput(void* context);
 
@@ -37,6 +44,8 @@ public:
 
 private:
     void ReportPicture();
+    // Counts `bytes` of work; false once the pass has failed.
+    bool KeepWorking(uint64_t bytes);
     void BuildStreamDescs();
     void StoreError(uint32_t code)
     {
@@ -54,5 +63,6 @@ private:
     uint32_t m_dwError = 0;
     IMuxProgressCallback* m_pProgress = nullptr;
     int m_nPictures = 0;
+    uint64_t m_nUnreportedBytes = 0;  // work since the last report
     bool m_bSomeMpeg2 = false;
 };

@@ -64,8 +64,8 @@ void CMuxSetup::ConnectStreams(CMux& mux)
     m_pVideoProvider->SetStartTime(startTime);
     m_pAudioProvider->SetStartTime(startTime);
     m_pAudioProvider->SetMaster(m_pVideoProvider.get());
-    m_pVideoInput = std::make_unique<CPumpMuxInput>(GetVideoPump());
-    m_pAudioInput = std::make_unique<CPumpMuxInput>(GetAudioPump());
+    m_pVideoInput = std::make_unique<CPumpMuxInput>(GetVideoPump(), &mux);
+    m_pAudioInput = std::make_unique<CPumpMuxInput>(GetAudioPump(), &mux);
     m_pVideoProvider->SetConsumer(&m_pVideoInput->Consumer());
     m_pAudioProvider->SetConsumer(&m_pAudioInput->Consumer());
     m_pVideoStream = std::make_unique<CVideoMuxStream>(m_pVideoInput.get(), m_vob.m_videoInfo);

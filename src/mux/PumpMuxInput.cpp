@@ -1,5 +1,7 @@
 #include "mux/PumpMuxInput.h"
 
+#include "mux/Mux.h"
+
 CPumpMuxInput::~CPumpMuxInput() { ReleaseCurrent(); }
 
 void CPumpMuxInput::ReleaseCurrent()
@@ -23,7 +25,10 @@ bool CPumpMuxInput::GetNext(_tagMuxAccessUnit* record)
         const auto& queue = m_consumer.Queue();
         if (queue.IsEndOfStream() || queue.IsAborted())
             return true;
+        const uint64_t before = m_pPump->BytesMoved();
         if (!m_pPump->Pump())
             return false;
+        if (m_pPass)
+            m_pPass->NoteSourceBytes(m_pPump->BytesMoved() - before);
     }
 }

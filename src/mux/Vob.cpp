@@ -83,7 +83,13 @@ void CVob::Configure(const RtavSourceInfo* source)
     if (source->entryCount > 0) {
         // A count without its times is a host error, not something to read through.
         Require(source->entries != nullptr, static_cast<int>(Win32Error::InvalidParameter));
+        // The cell's start is its first entry point, so the host's entries leave one place free.
+        Require(static_cast<size_t>(source->entryCount) < CMCi::kMaxEntryPoints, RTAV_E_TABLE_FULL);
         m_entries.assign(source->entries, source->entries + source->entryCount);
+        // Refused now, not after the VOB was written: a time before the start, or past the
+        // end where the source's duration is known.
+        for (const int64_t entry : m_entries)
+            Require(entry >= 0 && (m_nDuration <= 0 || entry <= m_nDuration), RTAV_E_BAD_SOURCE);
     }
     if (m_audioInfo.kind == RTAV_AUDIO_MPEG && source->convertToLpcm == 1) {
         m_convertedAudioInfo = RtavAudioInfo{};
@@ -129,7 +135,7 @@ void CVob::CheckAudio() const
     }
 }
 
-CMVobi* CVob::CreateVobi()
+CVob::StreamAttributes CVob::GetStreamAttributes() const
 {
     const RtavVideoInfo& v = m_videoInfo;
     const bool mpeg2 = v.mpegVersion == 2;
@@ -150,8 +156,13 @@ CMVobi* CVob::CreateVobi()
             : Unsigned(a.bitRate) / 1000;
     VobAudioAttr audio;
     audio.Set(coding, channelCode, kbps);
+    return {video.m_wValue, audio.m_dwValue};
+}
 
-    m_pSti = m_pVmg->m_pMAvfit->FindOrAddSti(video.m_wValue, audio.m_dwValue);
+CMVobi* CVob::CreateVobi()
+{
+    const StreamAttributes attributes = GetStreamAttributes();
+    m_pSti = m_pVmg->m_pMAvfit->FindOrAddSti(attributes.video, attributes.audio);
     m_pVobi = m_pVmg->m_pMAvfit->m_pMAvfi->AddVobi(m_pSti);
     return m_pVobi;
 }
@@ -238,6 +249,9 @@ void CPsFileVob::LoadSource(const RtavSourceInfo* source)
                         parser.HasVideo() && parser.HasAudio();
     Require(usable, RTAV_E_SOURCE_UNREADABLE);
     m_strPath = record->path;
+    // A program stream's duration comes from its time stamps at the head and the tail. (An
+    // elementary stream's is extrapolated from its head, too rough to refuse entry points by.)
+    m_nDuration = parser.GetDuration() * 27 / 10;  // 100 ns to 27 MHz ticks
     m_videoInfo = parser.GetVideoInfo();
     m_audioInfo = parser.GetAudioInfo();
 }
@@ -268,6 +282,7 @@ void CPsBssVob::LoadSource(const RtavSourceInfo* source)
     Require(record != nullptr, static_cast<int>(Win32Error::InvalidParameter));
     m_pfnRead = record->read;
     m_nReadValue = record->value;
+    m_nDuration = record->duration;
     m_videoInfo = record->video;
     m_audioInfo = record->audio;
 }
@@ -280,6 +295,7 @@ void CEsBssVob::LoadSource(const RtavSourceInfo* source)
     m_nVideoReadValue = record->videoValue;
     m_pfnAudioRead = record->audioRead;
     m_nAudioReadValue = record->audioValue;
+    m_nDuration = record->duration;
     m_videoInfo = record->video;
     m_audioInfo = record->audio;
 }

@@ -31,6 +31,12 @@ public:
     void CheckVideo() const;
     void CheckAudio() const;
 
+    // The attribute words the VOB's set will hold.
+    struct StreamAttributes {
+        uint16_t video;
+        uint32_t audio;
+    };
+    StreamAttributes GetStreamAttributes() const;
     // Registers the VOB's stream attributes and creates its (empty) VOB information.
     CMVobi* CreateVobi();
     // Runs the multiplexing pass that appends the VOB to VR_MOVIE.VRO in `folder` and builds
@@ -53,6 +59,7 @@ public:
     RtavAudioInfo m_audioInfo{};
     RtavAudioInfo m_convertedAudioInfo{};  // kind -1: no conversion
     std::vector<int64_t> m_entries;
+    int64_t m_nDuration = 0;  // 27 MHz ticks; 0 or less when not known
 
 protected:
     virtual void LoadSource(const RtavSourceInfo* source) = 0;

@@ -84,6 +84,43 @@ TEST(Mux, AProgressAnswerOf0AtTheTenthPictureAborts)
     EXPECT_EQ(p.mux.GetPictureCount(), 10);
 }
 
+// Answers 0 at the first report that repeats the count before it: one made while the pass
+// worked without completing a picture. Counts the output's writes up to there.
+class StopWhenNoPictureCompletes : public IMuxProgressCallback {
+public:
+    explicit StopWhenNoPictureCompletes(const MemoryOutputStream& output) : m_output(output) {}
+    int Report(int count) override
+    {
+        ++reports;
+        if (count == m_last && writesAtAbort < 0)
+            writesAtAbort = m_output.writes;
+        m_last = count;
+        return writesAtAbort < 0;
+    }
+    int reports = 0;
+    int writesAtAbort = -1;
+
+private:
+    const MemoryOutputStream& m_output;
+    int m_last = -1;
+};
+
+// A picture of tens of MiB keeps the component writing without asking for input: the progress
+// function still hears of that work, and an answer of 0 ends the pass at that write.
+TEST(Mux, AnAbortIsSeenWhileTheComponentWritesOnePicture)
+{
+    Synthetic::VideoShape shape;
+    shape.frames = 2;
+    shape.bitRate = 2000000000;
+    Pass p;
+    p.videoInput.m_stream = Synthetic::Video(shape);
+    ASSERT_GT(p.videoInput.m_stream.data.front().size(), 4 * CMux::kReportBytes);
+    StopWhenNoPictureCompletes progress(p.output);
+    EXPECT_EQ(RunError([&] { p.mux.Run(&progress); }), static_cast<uint32_t>(RTAV_E_ABORTED));
+    ASSERT_GE(progress.writesAtAbort, 0) << "no report while the picture was written";
+    EXPECT_EQ(p.output.writes, progress.writesAtAbort) << "written on after the abort";
+}
+
 TEST(Mux, OutputFailuresEndThePassWithTheirCode)
 {
     struct Case {

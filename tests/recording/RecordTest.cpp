@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,9 @@ struct Source {
     RtavEsCallbackSource esCallback{};
     HostStream stream, videoStream, audioStream;
     std::vector<int64_t> entries;
+    RtavVideoInfo video = NtscMpeg2Video();  // what a callback source declares
+    RtavAudioInfo audio = StereoMp2Audio();
+    int64_t duration = 0;
     RtavSourceInfo info{sizeof(RtavSourceInfo), 0, nullptr, 0, 0, nullptr};
 
     static Source PsFile(const char* name, int convert = 0)
@@ -109,14 +114,16 @@ struct Source {
         es = {videoPath.c_str(), audioPath.c_str()};
         psCallback.read = &HostStream::Read;
         psCallback.value = reinterpret_cast<intptr_t>(&stream);
-        psCallback.video = NtscMpeg2Video();
-        psCallback.audio = StereoMp2Audio();
+        psCallback.video = video;
+        psCallback.audio = audio;
+        psCallback.duration = duration;
         esCallback.videoRead = &HostStream::Read;
         esCallback.videoValue = reinterpret_cast<intptr_t>(&videoStream);
-        esCallback.video = NtscMpeg2Video();
+        esCallback.video = video;
         esCallback.audioRead = &HostStream::Read;
         esCallback.audioValue = reinterpret_cast<intptr_t>(&audioStream);
-        esCallback.audio = StereoMp2Audio();
+        esCallback.audio = audio;
+        esCallback.duration = duration;
         switch (info.kind) {
         case RTAV_SOURCE_PS_FILE: info.source = &ps; break;
         case RTAV_SOURCE_ES_FILES: info.source = &es; break;
@@ -420,17 +427,6 @@ TEST(Record, EntryPointsAreFrameAligned)
     EXPECT_EQ(ptms, (std::vector<uint64_t>{0, 10 * kFrame, 30 * kFrame}));
 }
 
-TEST(Record, EntryPointBeyondTheVobFailsTheWrite)
-{
-    TestFolder dir;
-    Handle h;
-    Source s = Source::PsFile("ntsc_mp2.mpg");
-    s.entries = {int64_t{27000000} * 60};
-    ASSERT_EQ(AddProgram(h, s, "too late"), 0);
-    EXPECT_EQ(Write(h, dir), RTAV_E_BAD_SOURCE);
-    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
-}
-
 // ---- progress and failures -----------------------------------------------------------------
 
 struct ProgressLog {
@@ -574,6 +570,346 @@ TEST(Record, FullDisk)
     ASSERT_EQ(AddProgram(h, s), 0);
     EXPECT_EQ(Write(h, dir), 112);
     ExpectManagementFilesUnchanged(dir, ifo);
+}
+
+// ---- checks before the first byte -------------------------------------------------------
+
+constexpr int64_t kSecond = 27000000;
+
+// An entry point outside a source whose duration is known is refused with the source, before a
+// write could append anything; one inside is taken.
+TEST(Record, EntryPointsOutsideAKnownDurationAreRefusedWithTheSource)
+{
+    const struct {
+        const char* what;
+        std::function<Source()> source;
+        int64_t entry;
+        int expected;
+    } cases[] = {
+        {"program-stream file, a minute in", [] { return Source::PsFile("ntsc_mp2.mpg"); }, 60 * kSecond,
+         RTAV_E_BAD_SOURCE},
+        {"program-stream file, just inside", [] { return Source::PsFile("ntsc_mp2.mpg"); }, kSecond, 0},
+        {"program-stream file, before the start", [] { return Source::PsFile("ntsc_mp2.mpg"); }, -1,
+         RTAV_E_BAD_SOURCE},
+        {"elementary-stream files, before the start", [] { return Source::EsFiles("ntsc.m2v", "tone.mp2"); }, -1,
+         RTAV_E_BAD_SOURCE},
+        {"program-stream host, past its duration",
+         [] {
+             Source s = Source::PsCallback();
+             s.duration = 2 * kSecond;
+             return s;
+         },
+         2 * kSecond + 1, RTAV_E_BAD_SOURCE},
+        {"elementary-stream host, past its duration",
+         [] {
+             Source s = Source::EsCallback();
+             s.duration = 2 * kSecond;
+             return s;
+         },
+         10 * kSecond, RTAV_E_BAD_SOURCE},
+        {"elementary-stream host, within its duration",
+         [] {
+             Source s = Source::EsCallback();
+             s.duration = 2 * kSecond;
+             return s;
+         },
+         kSecond, 0},
+        {"program-stream host, before the start", [] { return Source::PsCallback(); }, -kSecond, RTAV_E_BAD_SOURCE},
+    };
+    for (const auto& c : cases) {
+        TestFolder dir;
+        const std::vector<uint8_t> ifo = RecordOne(dir);
+        const uintmax_t movie = fs::file_size(Movie(dir));
+        Handle h;
+        Source s = c.source();
+        s.entries = {c.entry};
+        EXPECT_EQ(AddProgram(h, s, "marked"), c.expected) << c.what;
+        if (c.expected != 0)
+            continue;
+        ASSERT_EQ(Write(h, dir), 0) << c.what;
+        RtavCellRecord cell{sizeof cell, 0, 0, 0, 0, 0};
+        Handle reader;
+        ASSERT_EQ(RtavOpen(reader, dir.wide().c_str()), 0);
+        ASSERT_EQ(RtavGetCellInfo(reader, 0, 2, 1, &cell), 0) << c.what;
+        EXPECT_EQ(cell.entryPointCount, 2u) << c.what;
+        EXPECT_GT(fs::file_size(Movie(dir)), movie) << c.what;
+    }
+}
+
+// A host that declares no duration: only the multiplexed VOB tells, and the write fails.
+TEST(Record, EntryPointBeyondAnUnknownDurationFailsTheWrite)
+{
+    TestFolder dir;
+    Handle h;
+    Source s = Source::PsCallback();
+    s.entries = {60 * kSecond};
+    ASSERT_EQ(AddProgram(h, s, "too late"), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_BAD_SOURCE);
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
+}
+
+// The cell's start is its first entry point: 998 of the host's fit beside it, 999 are refused
+// with the source (the table would be full), more are no valid argument.
+TEST(Record, EntryPointCountAtTheCellsLimit)
+{
+    const struct {
+        int count;
+        int expected;
+    } cases[] = {{998, 0}, {999, RTAV_E_TABLE_FULL}, {1000, 87}};
+    for (const auto& c : cases) {
+        TestFolder dir;
+        Handle h;
+        Source s = Source::PsFile("ntsc_mp2.mpg");
+        // Distinct times as far as the source allows; repeated times merge into one entry point.
+        for (int i = 0; i < c.count; ++i)
+            s.entries.push_back(int64_t{i % 60} * 900900);
+        EXPECT_EQ(AddProgram(h, s, "marked"), c.expected) << c.count;
+        if (c.expected != 0)
+            continue;
+        ASSERT_EQ(Write(h, dir), 0) << c.count;
+        Handle reader;
+        RtavCellRecord cell{sizeof cell, 0, 0, 0, 0, 0};
+        ASSERT_EQ(RtavOpen(reader, dir.wide().c_str()), 0);
+        ASSERT_EQ(RtavGetCellInfo(reader, 0, 1, 1, &cell), 0);
+        EXPECT_EQ(cell.entryPointCount, 60u);
+    }
+}
+
+
+// What a refused write must leave: the management files' bytes and the movie file's length.
+struct Destination {
+    std::vector<uint8_t> ifo;
+    std::optional<uintmax_t> movie;
+
+    static Destination Of(const TestFolder& dir)
+    {
+        Destination d;
+        if (fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"))
+            d.ifo = ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO");
+        if (fs::exists(Movie(dir)))
+            d.movie = fs::file_size(Movie(dir));
+        return d;
+    }
+    bool operator==(const Destination&) const = default;
+};
+
+// A recording of `empty` programs without a VOB (their sources were refused) and `recorded`
+// programs of ntsc_mp2.mpg: a cheap way to bring the program table near its limit.
+void RecordPrograms(const TestFolder& dir, int empty, int recorded)
+{
+    Handle h;
+    std::deque<Source> sources;
+    for (int i = 0; i < empty; ++i) {
+        sources.push_back(Source::PsFile("tone.mp2"));
+        ASSERT_EQ(AddProgram(h, sources.back(), "empty"), RTAV_E_SOURCE_UNREADABLE);
+    }
+    for (int i = 0; i < recorded; ++i) {
+        sources.push_back(Source::PsFile("ntsc_mp2.mpg"));
+        ASSERT_EQ(AddProgram(h, sources.back(), "recorded"), 0);
+    }
+    ASSERT_EQ(Write(h, dir), 0);
+}
+
+// 65 programs of ntsc_mp2.mpg from a host, each declaring another attribute set (picture width,
+// aspect ratio, audio bit rate).
+std::deque<Source> DistinctAttributeSets(int count)
+{
+    std::deque<Source> sources;
+    const int widths[] = {720, 704, 544, 480, 352};
+    const int rates[] = {64000, 80000, 96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000, 384000};
+    for (int i = 0; i < count; ++i) {
+        Source s = Source::PsCallback();
+        s.video.width = widths[i % 5];
+        s.video.displayAspectNumerator = (i / 5) % 2 ? 16 : 4;
+        s.video.displayAspectDenominator = (i / 5) % 2 ? 9 : 3;
+        s.audio.bitRate = rates[(i / 10) % 11];
+        sources.push_back(std::move(s));
+    }
+    return sources;
+}
+
+// A job that cannot fit the recording's tables is refused before its first byte: nothing
+// appended to the movie file, the management files as they were.
+TEST(Record, JobsBeyondTheTablesAreRefusedBeforeAnyByte)
+{
+    const struct {
+        const char* what;
+        int existingEmpty, existingRecorded;  // the recording before
+        std::function<std::deque<Source>()> job;
+    } cases[] = {
+        {"100 programs in one write", 0, 0,
+         [] { return std::deque<Source>(100, Source::PsFile("mpeg1_352x240.mpg")); }},
+        {"98 programs and 2 more", 97, 1,
+         [] { return std::deque<Source>(2, Source::PsFile("ntsc_mp2.mpg")); }},
+        {"65 attribute sets in one write", 0, 0, [] { return DistinctAttributeSets(65); }},
+        {"64 attribute sets and one more", 0, 1,
+         [] {
+             std::deque<Source> job = DistinctAttributeSets(65);
+             job.erase(job.begin() + 60);  // 720 wide, 4:3, 192 kbit/s: the recording's set
+             return job;
+         }},
+    };
+    for (const auto& c : cases) {
+        TestFolder dir;
+        if (c.existingEmpty + c.existingRecorded > 0)
+            RecordPrograms(dir, c.existingEmpty, c.existingRecorded);
+        const Destination before = Destination::Of(dir);
+        Handle h;
+        std::deque<Source> job = c.job();
+        for (Source& s : job)
+            ASSERT_EQ(AddProgram(h, s), 0) << c.what;
+        EXPECT_EQ(Write(h, dir), RTAV_E_TABLE_FULL) << c.what;
+        EXPECT_TRUE(Destination::Of(dir) == before) << c.what;
+        EXPECT_EQ(fs::exists(dir / "DVD_RTAV"), c.existingEmpty + c.existingRecorded > 0) << c.what;
+    }
+}
+
+// At the limits themselves the job is written whole.
+TEST(Record, JobsUpToTheTablesLimitsAreWritten)
+{
+    {
+        TestFolder dir;
+        RecordPrograms(dir, 97, 0);
+        Handle h;
+        std::deque<Source> job(2, Source::PsFile("ntsc_mp2.mpg"));
+        for (Source& s : job)
+            ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+        EXPECT_EQ(Open(dir).programs, 99);
+    }
+    {
+        TestFolder dir;
+        Handle h;
+        std::deque<Source> job = DistinctAttributeSets(64);
+        for (Source& s : job)
+            ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+        const Opened o = Open(dir);
+        ASSERT_EQ(o.vobs.size(), 64u);
+        EXPECT_EQ(o.vobs.back().record.streamInfoNumber, 64u);
+    }
+}
+
+// ---- aborts over data that completes no picture -------------------------------------------
+
+// A valid head and then a gigabyte of zeros, made on demand; counts what it delivered.
+struct HeadThenZeros {
+    std::vector<uint8_t> head;
+    uint64_t zeros = uint64_t{1} << 30;
+    uint64_t delivered = 0;
+    std::vector<uint8_t> zeroBlock = std::vector<uint8_t>(64 * 1024);
+
+    static int RTAV_CALL Read(RtavSourceData* data)
+    {
+        auto* self = reinterpret_cast<HeadThenZeros*>(data->value);
+        const uint64_t total = self->head.size() + self->zeros;
+        if (self->delivered < self->head.size()) {
+            const size_t n = std::min<size_t>(6000, self->head.size() - self->delivered);
+            data->data = self->head.data() + self->delivered;
+            data->length = static_cast<uint32_t>(n);
+        } else {
+            data->data = self->zeroBlock.data();
+            data->length = static_cast<uint32_t>(std::min<uint64_t>(self->zeroBlock.size(), total - self->delivered));
+        }
+        self->delivered += data->length;
+        return 1;
+    }
+};
+
+// Answers 0 once the source has delivered more than its head, or (for a file, whose reading
+// it cannot see) at the first report that repeats its count: work that completed no picture.
+struct AbortInZeros {
+    const HeadThenZeros* source = nullptr;
+    int reports = 0, lastCount = -1;
+    bool aborted = false;
+    uint64_t deliveredAtAbort = 0;
+
+    static int RTAV_CALL Report(const RtavProgress* p)
+    {
+        auto* self = reinterpret_cast<AbortInZeros*>(p->value);
+        ++self->reports;
+        const bool inZeros = self->source ? self->source->delivered > self->source->head.size()
+                                          : p->count == self->lastCount;
+        self->lastCount = p->count;
+        if (p->phase == RTAV_PHASE_MULTIPLEX && (inZeros || self->aborted)) {
+            if (!self->aborted && self->source)
+                self->deliveredAtAbort = self->source->delivered;
+            self->aborted = true;
+            return 0;
+        }
+        return 1;
+    }
+};
+
+// The progress function is heard within a few MiB of zeros, and once it answers 0 the write
+// stops without reading on (at most one more block), nothing recorded.
+TEST(Record, AbortIsPromptInDataWithoutPictures)
+{
+    constexpr uint64_t kHeardWithin = 16u << 20;
+    for (bool programStream : {true, false}) {
+        TestFolder dir;
+        const Destination before = Destination::Of(dir);
+        Handle h;
+        Source s = programStream ? Source::PsCallback() : Source::EsCallback();
+        HeadThenZeros zeros;
+        zeros.head = programStream ? s.stream.bytes : s.videoStream.bytes;
+        RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
+        if (programStream) {
+            s.psCallback.read = &HeadThenZeros::Read;
+            s.psCallback.value = reinterpret_cast<intptr_t>(&zeros);
+        } else {
+            s.esCallback.videoRead = &HeadThenZeros::Read;
+            s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
+        }
+        const RtavProgramInfo program{sizeof program, "zeros", nullptr};
+        ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
+        AbortInZeros log;
+        log.source = &zeros;
+        EXPECT_EQ(Write(h, dir, &AbortInZeros::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED)
+            << programStream;
+        ASSERT_TRUE(log.aborted) << programStream;
+        EXPECT_LE(log.deliveredAtAbort, zeros.head.size() + kHeardWithin) << programStream;
+        EXPECT_LE(zeros.delivered - log.deliveredAtAbort, zeros.zeroBlock.size()) << programStream;
+        EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO")) << programStream;
+    }
+}
+
+// The same for a file: a valid program stream and a sparse gigabyte of zeros behind it.
+TEST(Record, AbortIsPromptInAFileWithoutPictures)
+{
+    TestFolder dir;
+    const fs::path file = dir / "zeros.mpg";
+    fs::copy_file(TestData("ntsc_mp2.mpg"), file);
+    fs::resize_file(file, fs::file_size(file) + (uint64_t{1} << 30));
+    Handle h;
+    Source s;
+    s.path = file.wstring();
+    s.info.kind = RTAV_SOURCE_PS_FILE;
+    ASSERT_EQ(AddProgram(h, s, "zeros"), 0);
+    AbortInZeros log;
+    EXPECT_EQ(Write(h, dir, &AbortInZeros::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED);
+    EXPECT_TRUE(log.aborted);
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
+}
+
+// Without a progress function nothing aborts: a picture that runs on into zeros is refused once
+// it outgrows any decoder buffer, rather than held whole in memory and recorded.
+TEST(Record, APictureWithoutEndIsRefused)
+{
+    TestFolder dir;
+    Handle h;
+    Source s = Source::EsCallback();
+    HeadThenZeros zeros;
+    zeros.head = s.videoStream.bytes;
+    zeros.zeros = uint64_t{64} << 20;
+    RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
+    s.esCallback.videoRead = &HeadThenZeros::Read;
+    s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
+    const RtavProgramInfo program{sizeof program, "zeros", nullptr};
+    ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_SOURCE_UNREADABLE);
+    EXPECT_LE(zeros.delivered, zeros.head.size() + (uint64_t{8} << 20) + zeros.zeroBlock.size());
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
 }
 
 }  // namespace

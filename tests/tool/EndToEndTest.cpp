@@ -308,5 +308,25 @@ TEST_F(EndToEnd, InterruptAbortsTheWriteAndKeepsTheManagementFiles)
     EXPECT_EQ(InfoJson(out)["programs"].size(), 1u);
 }
 
+// A source whose valid head is followed by zeros without end (sparse here): SIGTERM while the
+// zeros are read ends the tool at once, with nothing recorded, instead of after the whole file.
+TEST_F(EndToEnd, TerminateIsPromptInASourceWithoutPictures)
+{
+    const fs::path source = m_scratch / "zeros.mpg";
+    fs::copy_file(Fixture("ntsc_mp2.mpg"), source);
+    const int64_t head = static_cast<int64_t>(fs::file_size(source));
+    const int64_t size = head + (int64_t{64} << 30);
+    fs::resize_file(source, static_cast<uintmax_t>(size));
+    const std::string out = m_scratch / "zeros";
+    // Signalled well into the zeros and before the tail, which only the source's analysis reads.
+    const ProcessResult result = RunAndSignalWhileReading({Tool(), "record", out, source.string(), "-q"}, source,
+                                                          head + (16 << 20), size - (64 << 20), SIGTERM,
+                                                          std::chrono::seconds(60));
+    EXPECT_NE(result.status, 128 + SIGKILL) << "the tool did not end after SIGTERM";
+    EXPECT_NE(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("(code 0xA0000004)"));
+    EXPECT_FALSE(fs::exists(fs::path(out) / "DVD_RTAV" / "VR_MANGR.IFO"));
+}
+
 }  // namespace
 }  // namespace tooltest

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <functional>
 #include <chrono>
 #include <csignal>
@@ -144,7 +146,54 @@ void WaitForBlockedWrite(pid_t pid)
     }
 }
 
+// The read position of the child's descriptors open on `path` that is furthest in, or -1.
+int64_t ReadPosition(pid_t pid, const std::filesystem::path& path)
+{
+    namespace fs = std::filesystem;
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::error_code ec;
+    int64_t furthest = -1;
+    for (const auto& fd : fs::directory_iterator(proc + "/fd", ec)) {
+        if (fs::read_symlink(fd.path(), ec) != path)
+            continue;
+        std::ifstream info(proc + "/fdinfo/" + fd.path().filename().string());
+        std::string key;
+        int64_t position = -1;
+        if (info >> key >> position && key == "pos:")
+            furthest = std::max(furthest, position);
+    }
+    return furthest;
+}
+
 }  // namespace
+
+ProcessResult RunAndSignalWhileReading(const std::vector<std::string>& argv, const std::filesystem::path& path,
+                                       int64_t from, int64_t to, int signal, std::chrono::seconds limit)
+{
+    using namespace std::chrono;
+    const std::filesystem::path file = std::filesystem::canonical(path);
+    const Child child = Start(argv);
+    std::atomic<bool> ended{false};
+    std::thread watchdog([&] {
+        const auto deadline = steady_clock::now() + limit;
+        bool signalled = false;
+        for (; !ended && steady_clock::now() < deadline; std::this_thread::sleep_for(milliseconds(2))) {
+            const int64_t position = signalled ? -1 : ReadPosition(child.pid, file);
+            if (position >= from && position <= to) {
+                kill(child.pid, signal);
+                signalled = true;
+            }
+        }
+        if (!ended)
+            kill(child.pid, SIGKILL);
+    });
+    ProcessResult result;
+    Drain({{child.out, &result.out}, {child.err, &result.err}});
+    ended = true;
+    watchdog.join();
+    result.status = WaitStatus(child.pid);
+    return result;
+}
 
 ProcessResult RunProcess(const std::vector<std::string>& argv) { return Finish(Start(argv)); }
 

@@ -1,6 +1,8 @@
 // Runs the built rtav (or any program) as a child process and collects what it printed.
 #pragma once
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +24,12 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv);
 // Runs with a standard error pipe that is full from the start, so that the child blocks at its
 // first message; sends it the signal there, then collects its output as RunProcess does.
 ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal);
+
+// Runs argv[0] as RunProcess does; once the child's descriptor open on `path` reads between
+// `from` and `to` (as /proc tells), sends it the signal. A child still running `limit` after its
+// start is killed (status 128 + SIGKILL).
+ProcessResult RunAndSignalWhileReading(const std::vector<std::string>& argv, const std::filesystem::path& path,
+                                       int64_t from, int64_t to, int signal, std::chrono::seconds limit);
 
 // The built tool and a fixture of tests/data, by the paths the build gave.
 std::string RtavPath();
