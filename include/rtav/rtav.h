@@ -73,6 +73,15 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_PROGRAM_PROTECTED ((int)0x20000101u)
 /** A deletion would remove a VOB that a play list still plays. */
 #define RTAV_E_VOB_IN_USE ((int)0x20000102u)
+/** Another handle, in this process or another, is writing or editing the recording (see
+ *  "Writers, editors and readers" below), or the recording changed after this handle opened it:
+ *  nothing was changed. Try again when the other program has finished; an editing handle opens
+ *  the recording anew first. */
+#define RTAV_E_RECORDING_LOCKED ((int)0x20000104u)
+/** The DVD_RTAV folder or a file of the recording that a write or an edit would change is a
+ *  symbolic link (see "Symbolic links" below): nothing was changed, and the link's target is
+ *  never touched. */
+#define RTAV_E_LINK_REFUSED ((int)0x20000105u)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */

@@ -1,11 +1,14 @@
 // The recording side of the handle: collecting programs and writing them.
 #include "api/Brisol.h"
 #include "api/Pgc.h"
+#include "api/RecordingFiles.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
 #include "io/ProgressCallback.h"
+#include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/RecordingLock.h"
 #include "platform/Text.h"
 
 namespace {
@@ -15,6 +18,20 @@ void ReportPhase(CBrisolProgressCallback& progress, int phase)
     progress.SetPhase(phase);
     if (!progress.Report(0))
         RaiseError(RTAV_E_ABORTED);
+}
+
+// A second writer may create the folder between the look and the creation: the lock decides
+// between the two. A link named DVD_RTAV is left for the lock to refuse.
+void CreateFolderUnlessThere(const std::wstring& folder)
+{
+    if (GetPathKind(folder) != PathKind::Missing || IsSymbolicLink(folder))
+        return;
+    try {
+        CreateFolder(folder);
+    } catch (const CWin32Exception& e) {
+        if (e.m_dwError != Win32Error::AlreadyExists || !FolderExists(folder))
+            throw;
+    }
 }
 
 }  // namespace
@@ -31,17 +48,22 @@ void CBrisol::AddProgram(const RtavProgramInfo* program, const RtavSourceInfo* s
 void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* destination, RtavProgressProc proc,
                              intptr_t value)
 {
+    using namespace RecordingFiles;
     if (!FolderExists(destination))
         RaiseError(RTAV_E_NO_DESTINATION);
-    m_strFolder = JoinPath(destination, L"DVD_RTAV");
-    if (!FolderExists(m_strFolder))
-        CreateFolder(m_strFolder);
+    m_strFolder = JoinPath(destination, kFolder);
+    CreateFolderUnlessThere(m_strFolder);
+    // Held to the end of the write, before anything in the folder is read or written; the
+    // handle's own editing hold would exclude it.
+    m_lock.Release();
+    const RecordingLock lock(m_strFolder);
+    RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
     CBrisolProgressCallback progress(proc, value);
 
     // Every write starts from a fresh tree, so a second write never doubles the file's tables;
     // the recording already in the folder is read into it and the job is added behind it.
     ResetTree();
-    const std::wstring ifo = JoinPath(m_strFolder, L"VR_MANGR.IFO");
+    const std::wstring ifo = JoinPath(m_strFolder, kIfo);
     if (FileExists(ifo)) {
         ReportPhase(progress, RTAV_PHASE_READ);
         m_pVmg->ReadFromFile(ifo);
@@ -53,5 +75,6 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     ReportPhase(progress, RTAV_PHASE_WRITE);
     m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
     m_pVmg->WriteToFile(ifo);
-    CopyFileReplacing(ifo, JoinPath(m_strFolder, L"VR_MANGR.BUP"));
+    CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
+    m_openedIfo = m_pVmg->ToBytes();
 }
