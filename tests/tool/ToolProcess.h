@@ -1,7 +1,10 @@
 // Runs the built rtav (or any program) as a child process and collects what it printed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +23,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv);
 ProcessResult RunOnTerminal(const std::vector<std::string>& argv);
 
 // Runs with a standard error pipe that is full from the start, so that the child blocks at its
-// first message; sends it the signal there, then collects its output as RunProcess does.
+// first message; runs `whileBlocked` with the child's process id there, then collects its output
+// as RunProcess does.
+ProcessResult RunBlockedAtFirstMessage(const std::vector<std::string>& argv,
+                                       const std::function<void(pid_t)>& whileBlocked);
+
+// RunBlockedAtFirstMessage, sending the child the signal where it blocks.
 ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal);
 
 // The built tool and a fixture of tests/data, by the paths the build gave.
