@@ -33,7 +33,9 @@
  * opened). The hold lives on the DVD_RTAV folder itself, so no lock file appears in the
  * recording and a process that ends, however it ends, holds nothing: on POSIX an flock() of the
  * folder (a file system that keeps no locks, as some network file systems, excludes no one); on
- * Windows the folder opened for adding files and shared for reading only.
+ * Windows a named mutex that exists while the holder keeps it, named after the folder's volume
+ * and file index (it excludes the processes of one computer, not those of another computer
+ * writing to a shared folder).
  *
  * Symbolic links. A write or an edit never changes a file through a link, and never replaces a
  * link someone put in a recording. RtavWrite and RtavDeleteRecording refuse, with

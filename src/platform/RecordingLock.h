@@ -24,7 +24,7 @@ public:
     bool IsHeld() const { return m_handle != kNoHandle; }
 
 private:
-    // A descriptor of the folder on POSIX, a HANDLE on Windows.
+    // A descriptor of the folder on POSIX, a HANDLE of a named mutex on Windows.
     static constexpr intptr_t kNoHandle = -1;
     intptr_t m_handle = kNoHandle;
 };

@@ -1,5 +1,6 @@
 #include "platform/RecordingLock.h"
 
+#include <cstdio>
 #include <utility>
 
 #include "api/Win32Exception.h"
@@ -9,35 +10,55 @@
 
 namespace {
 
-HANDLE Native(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
+// The folder's identity: its volume and file index, which no other folder shares while it exists.
+std::wstring MutexName(HANDLE folder)
+{
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(folder, &info))
+        RaiseLastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        RaiseError(RTAV_E_LINK_REFUSED);
+    wchar_t name[64];
+    std::swprintf(name, sizeof name / sizeof name[0], L"Global\\rtav-recording-%08lx-%08lx%08lx",
+                  static_cast<unsigned long>(info.dwVolumeSerialNumber), static_cast<unsigned long>(info.nFileIndexHigh),
+                  static_cast<unsigned long>(info.nFileIndexLow));
+    return name;
+}
 
 }  // namespace
 
-// The share modes are the lock: each holder opens the folder itself for adding files and shares
-// it for reading only, so that a second holder's open meets a sharing violation. Files inside
-// are opened by their own names and are not affected; readers never open the folder. Deletion
-// stays shared, so that the holder can remove the folder it emptied.
+// The lock is a named mutex that exists while its holder keeps it open, named after the folder;
+// only its existence counts, so no thread owns it. Share modes of the folder would do the same
+// but would also refuse the renames that save the management files into it, and every program
+// that lists it, for the length of a write.
 void RecordingLock::Acquire(const std::wstring& folder)
 {
     Release();
-    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_LIST_DIRECTORY | FILE_ADD_FILE,
-                                        FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+    const HANDLE handle = ::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        if (::GetLastError() == ERROR_SHARING_VIOLATION)
-            RaiseError(RTAV_E_RECORDING_LOCKED);
+    if (handle == INVALID_HANDLE_VALUE)
         RaiseLastError();
+    std::wstring name;
+    try {
+        name = MutexName(handle);
+    } catch (...) {
+        ::CloseHandle(handle);
+        throw;
     }
-    m_handle = reinterpret_cast<intptr_t>(handle);
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (::GetFileInformationByHandle(handle, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-        Release();
-        RaiseError(RTAV_E_LINK_REFUSED);
+    ::CloseHandle(handle);
+    const HANDLE mutex = ::CreateMutexW(nullptr, FALSE, name.c_str());
+    if (!mutex)
+        RaiseLastError();
+    if (::GetLastError() == ERROR_ALREADY_EXISTS) {
+        ::CloseHandle(mutex);
+        RaiseError(RTAV_E_RECORDING_LOCKED);
     }
+    m_handle = reinterpret_cast<intptr_t>(mutex);
 }
 
 void RecordingLock::Release() noexcept
 {
     if (m_handle != kNoHandle)
-        ::CloseHandle(Native(std::exchange(m_handle, kNoHandle)));
+        ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(m_handle, kNoHandle)));
 }
