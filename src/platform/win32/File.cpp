@@ -35,8 +35,12 @@ void File::Open(const std::wstring& path, Mode mode)
     // Shared as a POSIX file is: other readers and writers, and deletion, are not refused.
     const HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, disposition, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+    if (file == INVALID_HANDLE_VALUE) {
+        // CREATE_NEW says ERROR_FILE_EXISTS; callers see the one code of a taken name, as on POSIX.
+        if (::GetLastError() == ERROR_FILE_EXISTS)
+            RaiseError(Win32Error::AlreadyExists);
         RaiseLastError();
+    }
     m_handle = reinterpret_cast<intptr_t>(file);
     BY_HANDLE_FILE_INFORMATION info{};
     if (writes && ::GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
