@@ -24,7 +24,7 @@ void ReportPhase(CBrisolProgressCallback& progress, int phase)
 // between the two. A link named DVD_RTAV is left for the lock to refuse.
 void CreateFolderUnlessThere(const std::wstring& folder)
 {
-    if (GetPathKind(folder) != PathKind::Missing || IsSymbolicLink(folder))
+    if (FolderExists(folder) || IsSymbolicLink(folder))
         return;
     try {
         CreateFolder(folder);

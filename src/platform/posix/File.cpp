@@ -21,9 +21,10 @@ int Fd(intptr_t handle) { return static_cast<int>(handle); }
 void File::Open(const std::wstring& path, Mode mode)
 {
     Close();
-    int flags = O_CLOEXEC | O_NOFOLLOW;
+    // Only reading follows a link in the last component (File.h says why).
+    int flags = mode == Mode::Read ? O_CLOEXEC : O_CLOEXEC | O_NOFOLLOW;
     switch (mode) {
-    case Mode::Read: flags = O_CLOEXEC | O_RDONLY; break;
+    case Mode::Read: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::CreateAlways: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Mode::OpenAlways: flags |= O_RDWR | O_CREAT; break;
