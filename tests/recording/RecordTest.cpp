@@ -647,6 +647,29 @@ TEST(RecordingLock, AWriteExcludesOtherWritersAndEditorsButNotReaders)
     EXPECT_EQ(ProgramCount(dir), 1);
 }
 
+TEST(RecordingLock, TwoWritersStartingANewRecording)
+{
+    TestFolder dir;
+    Handle first, second;
+    Source a = Source::PsCallback();
+    Source b = Source::PsFile("pal_ac3.mpg");
+    ASSERT_EQ(AddProgram(second, b, "second"), 0);
+    int refused = -1;
+    a.stream.atStart = [&] { refused = Write(second, dir); };
+    ASSERT_EQ(AddProgram(first, a, "first"), 0);
+    EXPECT_EQ(Write(first, dir), 0);
+    EXPECT_EQ(refused, RTAV_E_RECORDING_LOCKED);
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    EXPECT_EQ(uint64_t{o.vobs[0].record.sectorCount} * kSector, fs::file_size(Movie(dir)));
+    ExpectChecks(dir);
+    // The refused job is whole and writes once the recording is free.
+    EXPECT_EQ(Write(second, dir), 0);
+    EXPECT_EQ(ProgramCount(dir), 2);
+    ExpectChecks(dir);
+}
+
 TEST(RecordingLock, AnEditorHoldsTheRecordingFromItsFirstDeletionUntilItCloses)
 {
     TestFolder dir;
