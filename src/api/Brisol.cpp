@@ -53,7 +53,7 @@ void CBrisol::DeleteRecording()
     // A link named DVD_RTAV is no recording of its own to remove: the lock refuses it.
     if (m_strFolder.empty() || (!FolderExists(m_strFolder) && !IsSymbolicLink(m_strFolder)))
         return;
-    m_lock.Release();
+    m_lock.Release();  // the handle's own editing hold would exclude the one below
     const RecordingLock lock(m_strFolder);
     RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
     for (const wchar_t* name : {kMovie, kIfo, kBup})
