@@ -19,6 +19,34 @@
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
  * RtavGetErrorMessage is not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
+ *
+ * Writers, editors and readers. A recording (the DVD_RTAV folder) has at most one writer or
+ * editor at a time, across handles and processes. RtavWrite holds the recording from before it
+ * reads or creates any file in DVD_RTAV to its end; RtavDeleteRecording holds it for the call;
+ * an editing handle holds it from its first successful deletion until RtavClose has saved the
+ * change, or until RtavDestroy. A call that finds the recording held returns
+ * RTAV_E_RECORDING_LOCKED at once, without waiting, and changes nothing. The first deletion of
+ * a handle also returns RTAV_E_RECORDING_LOCKED when VR_MANGR.IFO is no longer the file that
+ * RtavOpen read (another program wrote the recording since): saving that handle's tree would undo
+ * the other program's work, so the host opens the recording anew. RtavOpen and the queries take
+ * no hold: they neither wait for nor exclude a writer (they see the recording as it was when
+ * opened). The hold lives on the DVD_RTAV folder itself, so no lock file appears in the
+ * recording and a process that ends, however it ends, holds nothing: on POSIX an flock() of the
+ * folder (a file system that keeps no locks, as some network file systems, excludes no one); on
+ * Windows a named mutex that exists while the holder keeps it, named after the folder's volume
+ * and file index (it excludes the processes of one computer, not those of another computer
+ * writing to a shared folder).
+ *
+ * Symbolic links. A write or an edit never changes a file through a link, and never replaces a
+ * link someone put in a recording. RtavWrite and RtavDeleteRecording refuse, with
+ * RTAV_E_LINK_REFUSED and before changing anything, a DVD_RTAV folder that is a link, and
+ * VR_MOVIE.VRO, VR_MANGR.IFO or VR_MANGR.BUP where they are links; a deletion refuses a linked
+ * DVD_RTAV, VR_MANGR.IFO or VR_MANGR.BUP (it never touches VR_MOVIE.VRO). Temporary files are
+ * created exclusively under names of their own (VR_MANGR.IFO.<process>.<n>.tmp), never through
+ * a link and never over an existing file. Links are followed where the library only reads: by
+ * RtavOpen and the queries (a recording reached through a link reads as any other), by the
+ * sources of RtavAddProgram, and in the destination or folder path above DVD_RTAV, which is the
+ * host's choice of where the recording lives. On Windows every reparse point counts as a link.
  */
 #ifndef RTAV_RTAV_H
 #define RTAV_RTAV_H
@@ -75,6 +103,15 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_PROGRAM_PROTECTED ((int)0x20000101u)
 /** A deletion would remove a VOB that a play list still plays. */
 #define RTAV_E_VOB_IN_USE ((int)0x20000102u)
+/** Another handle, in this process or another, is writing or editing the recording (see
+ *  "Writers, editors and readers" below), or the recording changed after this handle opened it:
+ *  nothing was changed. Try again when the other program has finished; an editing handle opens
+ *  the recording anew first. */
+#define RTAV_E_RECORDING_LOCKED ((int)0x20000104u)
+/** The DVD_RTAV folder or a file of the recording that a write or an edit would change is a
+ *  symbolic link (see "Symbolic links" below): nothing was changed, and the link's target is
+ *  never touched. */
+#define RTAV_E_LINK_REFUSED ((int)0x20000105u)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -425,19 +462,25 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  already there. progress may be null; value is handed back to it. VR_MANGR.IFO and
  *  VR_MANGR.BUP keep their previous bytes when the write fails.
  *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
- *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written. */
+ *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written.
+ *  RTAV_E_RECORDING_LOCKED while another writer or editor holds the recording,
+ *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV or file of it (see the top of this header). */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
                                  const wchar_t* destination, RtavProgressProc progress,
                                  intptr_t value);
 
 /** 5. Deletes VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP and the DVD_RTAV folder of the recording
- *  last written or opened through this handle. 0 without doing anything when there is none. */
+ *  last written or opened through this handle. 0 without doing anything when there is none.
+ *  RTAV_E_RECORDING_LOCKED while another writer or editor holds it, RTAV_E_LINK_REFUSED (and
+ *  nothing deleted) when DVD_RTAV or one of the three files is a link. */
 RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle);
 
-/** 11. Opens the recording in DVD_RTAV under folder (87 when either folder is missing). */
+/** 11. Opens the recording in DVD_RTAV under folder (87 when either folder is missing). Takes
+ *  no hold on it, and lets go of the one this handle had (unsaved deletions are dropped). */
 RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder);
 
-/** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording. */
+/** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording, and then lets
+ *  go of the recording for other writers and editors (a failed save keeps holding it). */
 RTAV_API int RTAV_CALL RtavClose(RtavHandle handle);
 
 /** 13. The numbers of programs and cells of a PGC. */
@@ -467,7 +510,10 @@ RTAV_API int RTAV_CALL RtavGetVobStreamInfo(RtavHandle handle, int streamInfo,
  *  Deletions change only the management information: the start sectors of the VOBs behind a
  *  removed VOB are lowered as if its sectors had been taken out of VR_MOVIE.VRO, which the library
  *  never touches. A host that keeps the recording as plain files removes those sectors itself
- *  (compare RtavGetVobInfo before and after, as `rtav delete-...` does). */
+ *  (compare RtavGetVobInfo before and after, as `rtav delete-...` does). The first deletion of a
+ *  handle takes its hold on the recording: RTAV_E_RECORDING_LOCKED while another writer or
+ *  editor holds it or when it changed since RtavOpen, RTAV_E_LINK_REFUSED for a linked
+ *  DVD_RTAV, VR_MANGR.IFO or VR_MANGR.BUP; so do RtavDeleteProgram and RtavDeletePlaylist. */
 RTAV_API int RTAV_CALL RtavDeleteCell(RtavHandle handle, int pgc, int program, int cell,
                                       const RtavManufacturerInfo* maker);
 

@@ -2,6 +2,8 @@
 
 #include "api/HandleRegistry.h"
 #include "api/Pgc.h"
+#include "api/RecordingFiles.h"
+#include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
 #include "platform/FileSystem.h"
@@ -47,9 +49,32 @@ void CBrisol::LinkJobToTree()
 
 void CBrisol::DeleteRecording()
 {
-    if (m_strFolder.empty() || !FolderExists(m_strFolder))
+    using namespace RecordingFiles;
+    // A link named DVD_RTAV is no recording of its own to remove: the lock refuses it.
+    if (m_strFolder.empty() || (!FolderExists(m_strFolder) && !IsSymbolicLink(m_strFolder)))
         return;
-    for (const wchar_t* name : {L"VR_MOVIE.VRO", L"VR_MANGR.IFO", L"VR_MANGR.BUP"})
+    m_lock.Release();  // the handle's own editing hold would exclude the one below
+    const RecordingLock lock(m_strFolder);
+    RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
+    for (const wchar_t* name : {kMovie, kIfo, kBup})
         DeleteFileIfExists(JoinPath(m_strFolder, name));
     RemoveFolder(m_strFolder);
+}
+
+void CBrisol::LockForChange()
+{
+    using namespace RecordingFiles;
+    if (m_lock.IsHeld())
+        return;
+    m_lock.Acquire(m_strFolder);
+    try {
+        RefuseLinks(m_strFolder, {kIfo, kBup});
+        // Another program wrote the recording after this handle read it: saving this tree would
+        // undo that program's work.
+        if (ReadFileBytes(JoinPath(m_strFolder, kIfo)) != m_openedIfo)
+            RaiseError(RTAV_E_RECORDING_LOCKED);
+    } catch (...) {
+        m_lock.Release();
+        throw;
+    }
 }

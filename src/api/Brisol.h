@@ -2,10 +2,12 @@
 // cursor over that tree.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/RecordingLock.h"
 #include "rtav/rtav.h"
 
 class CRtrVmg;
@@ -68,6 +70,10 @@ public:
     static std::unique_ptr<CRtrVmg> NewTree();
     // Links the job's programs to the tree's Original PGC (after the tree's tables were replaced).
     void LinkJobToTree();
+    // The first change of an opened recording takes the handle's hold on it: refused while
+    // another writer or editor holds it, when VR_MANGR.IFO is no longer the file that was opened,
+    // or when VR_MANGR.IFO or VR_MANGR.BUP is a link. Saving the change releases it.
+    void LockForChange();
     static void DecodeVideoAttributes(uint16_t word, RtavVideoAttributes* out);
     static void DecodeAudioAttributes(uint32_t value, RtavAudioAttributes* out);
 
@@ -75,6 +81,10 @@ public:
     CBrisol* m_pSelf = nullptr;
     std::vector<std::unique_ptr<CPgc>> m_programs;
     std::wstring m_strFolder;
+    // The editing hold on m_strFolder (writes and RtavDeleteRecording hold theirs for the call),
+    // and VR_MANGR.IFO as the handle last read or wrote it.
+    RecordingLock m_lock;
+    std::vector<uint8_t> m_openedIfo;
 
     int m_bModified = 0;
     int m_nCurPgc = -1;

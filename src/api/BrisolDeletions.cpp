@@ -76,6 +76,7 @@ void CBrisol::DeleteCell(int pgc, int program, int cell, const RtavManufacturerI
         Refuse();
     CheckNotProtected(m_pCurPgi);
     CheckCellRemovable(*m_pVmg, *m_pCurCi, pgc == 0);
+    LockForChange();
     RemoveSelectedCell(*this, maker);
 }
 
@@ -90,6 +91,7 @@ void CBrisol::DeleteProgram(int pgc, int program, const RtavManufacturerInfo* ma
         SelectCell(pgc, program, c);
         CheckCellRemovable(*m_pVmg, *m_pCurCi, true);
     }
+    LockForChange();
     const uint16_t itemText = m_pCurPgi->m_nItemTextNumber;
     // Each removal takes the program's first cell; the last one takes the program. A program
     // without cells (files of other recorders hold such) has no last cell to take it.
@@ -115,13 +117,16 @@ void CBrisol::DeletePlaylist(int playlist, const RtavManufacturerInfo* maker)
         Refuse();
     SelectPgc(entry->m_nPgcNumber);
     const uint16_t itemText = entry->m_nItemTextNumber;
-    if (PlaylistsOfPgc(playlists, entry->m_nPgcNumber) > 1) {
-        // Another play list plays the same PGC (files of other recorders): the PGC stays for it,
-        // and so do the numbers of the PGCs behind it.
-        EraseNode(playlists.m_listPlSrp, entry);
-    } else {
+    // Another play list may play the same PGC (files of other recorders): the PGC stays for it,
+    // and so do the numbers of the PGCs behind it.
+    const bool pgcShared = PlaylistsOfPgc(playlists, entry->m_nPgcNumber) > 1;
+    if (!pgcShared)
         for (const auto& cell : m_pCurPgci->m_listCi)
             CheckCellRemovable(*m_pVmg, *cell, false);
+    LockForChange();
+    if (pgcShared) {
+        EraseNode(playlists.m_listPlSrp, entry);
+    } else {
         // Cells of a user-defined PGC leave the VOBs alone: removing the PGC removes them at once.
         m_pVmg->m_pUdPgcit->RemoveUdPgci(m_pCurPgci);
         playlists.RemovePlSrp(entry);

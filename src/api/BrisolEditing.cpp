@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "api/Brisol.h"
+#include "api/RecordingFiles.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
+#include "io/ByteReader.h"
 #include "io/Path.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -15,9 +17,9 @@
 
 namespace {
 
-constexpr wchar_t kRtavFolder[] = L"DVD_RTAV";
-constexpr wchar_t kIfoName[] = L"VR_MANGR.IFO";
-constexpr wchar_t kBupName[] = L"VR_MANGR.BUP";
+using RecordingFiles::kBup;
+using RecordingFiles::kFolder;
+using RecordingFiles::kIfo;
 
 [[noreturn]] void Refuse() { RaiseError(Win32Error::InvalidParameter); }
 
@@ -140,25 +142,35 @@ void CBrisol::OpenRecording(const wchar_t* folder)
 {
     if (!FolderExists(folder))
         Refuse();
-    m_strFolder = JoinPath(folder, kRtavFolder);
+    m_strFolder = JoinPath(folder, kFolder);
     // From here on the handle answers as a new one would: whatever the old tree held (and any
     // unsaved deletion in it) must never be written into this folder.
     ResetTree();
+    m_lock.Release();
+    m_openedIfo.clear();
     if (!FolderExists(m_strFolder))
         Refuse();
+    // Opening takes no lock, so that queries never wait for or exclude a writer; the bytes are
+    // kept to tell, at the first change, whether someone wrote the file since.
+    std::vector<uint8_t> bytes = ReadFileBytes(JoinPath(m_strFolder, kIfo));
+    ByteReader reader(bytes);
     // A refused file leaves the empty tree; a read one replaces the tables the job links to.
-    m_pVmg->ReadFromFile(JoinPath(m_strFolder, kIfoName));
+    m_pVmg->Read(reader);
+    m_openedIfo = std::move(bytes);
     LinkJobToTree();
 }
 
 void CBrisol::SaveRecording()
 {
-    if (!m_bModified)
-        return;
-    const std::wstring ifo = JoinPath(m_strFolder, kIfoName);
-    m_pVmg->WriteToFile(ifo);
-    CopyFileReplacing(ifo, JoinPath(m_strFolder, kBupName));
-    m_bModified = 0;
+    if (m_bModified) {
+        LockForChange();
+        const std::wstring ifo = JoinPath(m_strFolder, kIfo);
+        m_pVmg->WriteToFile(ifo);
+        CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
+        m_openedIfo = m_pVmg->ToBytes();
+        m_bModified = 0;
+    }
+    m_lock.Release();
 }
 
 // --- queries ---

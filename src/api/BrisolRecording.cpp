@@ -4,12 +4,15 @@
 #include <algorithm>
 
 #include "api/Pgc.h"
+#include "api/RecordingFiles.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
 #include "io/ProgressCallback.h"
 #include "mux/Vob.h"
+#include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/RecordingLock.h"
 #include "platform/Text.h"
 
 namespace {
@@ -51,6 +54,20 @@ void CheckJobFits(const CRtrVmg& vmg, const std::vector<std::unique_ptr<CPgc>>& 
     RequireRoom(vmg.m_pMAvfit->m_listSti.size(), newSets.size(), CMAvfit::kMaxSti);
 }
 
+// A second writer may create the folder between the look and the creation: the lock decides
+// between the two. A link named DVD_RTAV is left for the lock to refuse.
+void CreateFolderUnlessThere(const std::wstring& folder)
+{
+    if (FolderExists(folder) || IsSymbolicLink(folder))
+        return;
+    try {
+        CreateFolder(folder);
+    } catch (const CWin32Exception& e) {
+        if (e.m_dwError != Win32Error::AlreadyExists || !FolderExists(folder))
+            throw;
+    }
+}
+
 }  // namespace
 
 void CBrisol::AddProgram(const RtavProgramInfo* program, const RtavSourceInfo* source)
@@ -65,28 +82,34 @@ void CBrisol::AddProgram(const RtavProgramInfo* program, const RtavSourceInfo* s
 void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* destination, RtavProgressProc proc,
                              intptr_t value)
 {
+    using namespace RecordingFiles;
     if (!FolderExists(destination))
         RaiseError(RTAV_E_NO_DESTINATION);
-    m_strFolder = JoinPath(destination, L"DVD_RTAV");
+    m_strFolder = JoinPath(destination, kFolder);
+    CreateFolderUnlessThere(m_strFolder);
+    // Held to the end of the write, before anything in the folder is read or written; the
+    // handle's own editing hold would exclude it.
+    m_lock.Release();
+    const RecordingLock lock(m_strFolder);
+    RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
     CBrisolProgressCallback progress(proc, value);
 
     // Every write starts from a fresh tree, so a second write never doubles the file's tables;
     // the recording already in the folder is read into it and the job is added behind it.
     ResetTree();
-    const std::wstring ifo = JoinPath(m_strFolder, L"VR_MANGR.IFO");
+    const std::wstring ifo = JoinPath(m_strFolder, kIfo);
     if (FileExists(ifo)) {
         ReportPhase(progress, RTAV_PHASE_READ);
         m_pVmg->ReadFromFile(ifo);
         LinkJobToTree();
     }
     CheckJobFits(*m_pVmg, m_programs);
-    if (!FolderExists(m_strFolder))
-        CreateFolder(m_strFolder);
     for (auto& program : m_programs)
         program->WriteProgram(m_strFolder, progress);
 
     ReportPhase(progress, RTAV_PHASE_WRITE);
     m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
     m_pVmg->WriteToFile(ifo);
-    CopyFileReplacing(ifo, JoinPath(m_strFolder, L"VR_MANGR.BUP"));
+    CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
+    m_openedIfo = m_pVmg->ToBytes();
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/TextEscape.h"
 #include "platform/Time.h"
@@ -323,10 +322,8 @@ uint32_t CRtrVmg::GetSize() const { return GetLayout().nSize; }
 
 void CRtrVmg::ReadFromFile(const std::wstring& path)
 {
-    File file(path, File::Mode::Read);
-    const auto size = static_cast<size_t>(file.Size());
-    const auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
-    ByteReader r(std::span<const uint8_t>(bytes.get(), file.Read(bytes.get(), size)));
+    const std::vector<uint8_t> bytes = ReadFileBytes(path);
+    ByteReader r(bytes);
     Read(r);
 }
 

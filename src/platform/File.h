@@ -1,5 +1,7 @@
 // A binary file over the system's file handles. Every failure raises CWin32Exception with the
-// Win32 code a Windows host sees.
+// Win32 code a Windows host sees. Every mode but Read refuses a symbolic link in the last
+// component of the path (RTAV_E_LINK_REFUSED), so that nothing is ever written through a link
+// planted in a recording; reading follows links, as sources given by a link must still read.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +15,7 @@ public:
         ReadWrite,     // existing file, read and write
         CreateAlways,  // created or truncated, write only
         OpenAlways,    // created when absent, read and write
+        CreateNew,     // created, write only; 183 when anything, a link included, has the name
     };
     enum class Origin { Begin, Current, End };
 

@@ -1,25 +1,53 @@
 #include "platform/FileSystem.h"
 
+#include <atomic>
 #include <string>
 
+#include "api/Win32Exception.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
 
+File CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary)
+{
+    // Counted across the process, so that two handles saving at once never pick the same name.
+    static std::atomic<uint32_t> next{0};
+    const std::wstring stem = path + L'.' + std::to_wstring(CurrentProcessId()) + L'.';
+    for (;;) {
+        temporary = stem + std::to_wstring(next++) + L".tmp";
+        try {
+            return File(temporary, File::Mode::CreateNew);
+        } catch (const CWin32Exception& e) {
+            // Someone else's file (or a planted link) has the name: it stays as it is.
+            if (e.m_dwError != Win32Error::AlreadyExists)
+                throw;
+        }
+    }
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::wstring& path)
+{
+    File in(path, File::Mode::Read);
+    std::vector<uint8_t> bytes(static_cast<size_t>(in.Size()));
+    bytes.resize(in.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size)
 {
-    const std::wstring temporary = path + L".tmp";
+    std::wstring temporary;
+    File out = CreateTemporaryBeside(path, temporary);
     try {
-        File out(temporary, File::Mode::CreateAlways);
         out.Write(bytes, size);
         out.Flush();
         if (!out.Close())
             RaiseLastError();
         MoveFileReplacing(temporary, path);
     } catch (...) {
+        out.Close();
         try {
             RemoveFile(temporary);
         } catch (...) {
-            // the temporary file never came to be; the first failure is the one to report
+            // the first failure is the one to report
         }
         throw;
     }
@@ -29,8 +57,6 @@ void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size
 
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to)
 {
-    File in(from, File::Mode::Read);
-    std::string bytes(static_cast<size_t>(in.Size()), '\0');
-    bytes.resize(in.Read(bytes.data(), bytes.size()));
+    const std::vector<uint8_t> bytes = ReadFileBytes(from);
     WriteFileReplacing(to, bytes.data(), bytes.size());
 }

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 constexpr wchar_t kPathSeparator = L'\\';
@@ -23,7 +25,10 @@ std::wstring FromNativePath(const std::string& path);
 #endif
 
 enum class PathKind { Missing, File, Folder };
+// What `path` names, following links (a link to a folder is a Folder, a dangling one Missing).
 PathKind GetPathKind(const std::wstring& path) noexcept;
+// Whether the last component of `path` is a symbolic link (on Windows: any reparse point).
+bool IsSymbolicLink(const std::wstring& path) noexcept;
 
 // Each raises CWin32Exception with the system's code on failure.
 void CreateFolder(const std::wstring& path);        // mode 0777 before umask on POSIX
@@ -32,8 +37,20 @@ void RemoveFile(const std::wstring& path);
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to);  // atomic rename over `to`
 void SyncFolder(const std::wstring& path) noexcept; // makes a rename in it durable, best effort
 
+// The number of this process, for names no other process uses.
+uint32_t CurrentProcessId() noexcept;
+
+// A new file beside `path`, named `<path>.<process>.<n>.tmp` with the first n no file has: it is
+// created exclusively, never through a link, and never truncates a file that is already there.
+// `temporary` receives its name.
+class File;
+File CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary);
+
+// The whole file (following a link, as File::Mode::Read does).
+std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
+
 // Copies `from` over `to` through a temporary file beside `to` that is flushed and renamed, so
-// that `to` is either the old file or the whole copy.
+// that `to` is either the old file or the whole copy. A link at `to` is replaced, not followed.
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 // Writes `bytes` over `path` the same way.
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size);

@@ -5,6 +5,7 @@
 #include "io/OutputStream.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "rtav/rtav.h"
 
 namespace {
 
@@ -91,8 +92,52 @@ TEST(FileSystem, CopyReplacesTheTargetWhole)
     WriteBytes(dir / "b", {9, 9, 9, 9, 9});
     CopyFileReplacing((dir / "a").wstring(), (dir / "b").wstring());
     EXPECT_EQ(ReadBytes(dir / "b"), (std::vector<uint8_t>{1, 2, 3}));
-    EXPECT_FALSE(std::filesystem::exists(dir / "b.tmp"));
+    // no temporary left
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 2);
 }
+
+TEST(FileSystem, TemporariesAreNewFilesThatNeverReplaceOne)
+{
+    TestFolder dir;
+    const std::wstring target = (dir / "f").wstring();
+    std::wstring first, second;
+    File a = CreateTemporaryBeside(target, first);
+    File b = CreateTemporaryBeside(target, second);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(first.rfind(target + L"." + std::to_wstring(CurrentProcessId()) + L".", 0), 0u) << first.size();
+    a.Write("a", 1);
+    b.Write("b", 1);
+    a.Close();
+    b.Close();
+    EXPECT_EQ(ReadBytes(first), (std::vector<uint8_t>{'a'}));
+    EXPECT_EQ(ReadBytes(second), (std::vector<uint8_t>{'b'}));
+    // An exclusive creation refuses a name that is taken, and leaves what has it alone.
+    EXPECT_EQ(CodeOf([&] { File(first, File::Mode::CreateNew); }), 183u);
+    EXPECT_EQ(ReadBytes(first), (std::vector<uint8_t>{'a'}));
+}
+
+#if !defined(_WIN32)
+TEST(File, EveryModeThatWritesRefusesALink)
+{
+    TestFolder dir;
+    WriteBytes(dir / "target", {7, 7});
+    std::filesystem::create_symlink(dir / "target", dir / "link");
+    std::filesystem::create_symlink(dir / "missing", dir / "dangling");
+    const std::wstring link = (dir / "link").wstring();
+    const std::wstring dangling = (dir / "dangling").wstring();
+    for (File::Mode mode : {File::Mode::ReadWrite, File::Mode::CreateAlways, File::Mode::OpenAlways}) {
+        EXPECT_EQ(CodeOf([&] { File(link, mode); }), static_cast<uint32_t>(RTAV_E_LINK_REFUSED));
+        EXPECT_EQ(CodeOf([&] { File(dangling, mode); }), static_cast<uint32_t>(RTAV_E_LINK_REFUSED));
+    }
+    EXPECT_EQ(CodeOf([&] { File(link, File::Mode::CreateNew); }), 183u);
+    EXPECT_EQ(CodeOf([&] { File(dangling, File::Mode::CreateNew); }), 183u);
+    EXPECT_EQ(ReadBytes(dir / "target"), (std::vector<uint8_t>{7, 7}));
+    EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
+    // A source given by a link still reads.
+    File source(link, File::Mode::Read);
+    EXPECT_EQ(source.Size(), 2u);
+}
+#endif
 
 TEST(FileSystem, FailedCopyLeavesTheTarget)
 {

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "TestFolder.h"
 #include "ifo/IfoTestUtil.h"
 #include "platform/FileSystem.h"
 #include "platform/Time.h"
@@ -203,10 +205,42 @@ TEST_F(RtrVmgFiles, FailedWriteLeavesTheOldFile)
     FreshTree t;
     t.vmg.WriteToFile(m_path);
     const Bytes old = Load(m_path);
-    fs::create_directory(m_path + L".tmp");  // the temporary file cannot be created
     t.vmg.m_pOrgPgci->CreatePgi(L"new", nullptr);
-    EXPECT_NE(ErrorOf([&] { t.vmg.WriteToFile(m_path); }), 0u);
+    {
+        // The longer file does not fit: its temporary fails half-written.
+        const ScopedFileSizeLimit limit(old.size());
+        EXPECT_EQ(ErrorOf([&] { t.vmg.WriteToFile(m_path); }), 112u);
+    }
     EXPECT_EQ(Load(m_path), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);  // no temporary left
+}
+
+TEST_F(RtrVmgFiles, WritingNeverGoesThroughALinkOrATemporaryName)
+{
+    // Someone's files where the temporary's first names would be (the old fixed name, then
+    // the process's first unique ones, in turn a link to a file outside and a plain file): the
+    // write replaces the file at the path and leaves every one of them as it was.
+    const fs::path outside = m_folder / "outside";
+    const Bytes theirs{1, 2, 3};
+    const auto plant = [&](const fs::path& path) { std::ofstream(path, std::ios::binary).write("\1\2\3", 3); };
+    plant(outside);
+    std::vector<fs::path> planted{m_path + L".tmp"};
+    for (int n = 0; n < 8; ++n)
+        planted.push_back(m_path + L"." + std::to_wstring(getpid()) + L"." + std::to_wstring(n) + L".tmp");
+    for (size_t i = 0; i < planted.size(); ++i) {
+        if (i % 2 == 1)
+            fs::create_symlink(outside, planted[i]);
+        else
+            plant(planted[i]);
+    }
+    FreshTree t;
+    t.vmg.WriteToFile(m_path);
+    EXPECT_EQ(Load(m_path), t.vmg.ToBytes());
+    EXPECT_EQ(Load(outside), theirs);
+    for (const fs::path& path : planted)
+        EXPECT_EQ(Load(path), theirs) << path;
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()),
+              static_cast<std::ptrdiff_t>(planted.size() + 2));
 }
 
 TEST_F(RtrVmgFiles, MissingFileIsNotFound)

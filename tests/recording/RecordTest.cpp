@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "StreamInfos.h"
@@ -43,10 +45,13 @@ struct HostStream {
     size_t position = 0;
     size_t block = 6000;
     size_t failAt = SIZE_MAX;  // answer 0 once this many bytes were delivered
+    std::function<void()> atStart;  // runs at the first call, in the middle of the write
 
     static int RTAV_CALL Read(RtavSourceData* data)
     {
         auto* self = reinterpret_cast<HostStream*>(data->value);
+        if (self->atStart)
+            std::exchange(self->atStart, nullptr)();
         if (self->position >= self->failAt)
             return 0;
         const size_t n = std::min(self->block, self->bytes.size() - self->position);
@@ -558,17 +563,16 @@ TEST(Record, SourceFileThatDisappears)
 
 TEST(Record, FullDisk)
 {
-    // The movie file is a link to /dev/full: every write of the pass fails with ENOSPC.
-    if (!fs::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+    // Room for a part of the second VOB only: a write of the pass fails as on a full disk.
     TestFolder dir;
     const std::vector<uint8_t> ifo = RecordOne(dir);
-    fs::remove(Movie(dir));
-    fs::create_symlink("/dev/full", Movie(dir));
     Handle h;
     Source s = Source::PsFile("ntsc_mp2.mpg");
     ASSERT_EQ(AddProgram(h, s), 0);
-    EXPECT_EQ(Write(h, dir), 112);
+    {
+        const ScopedFileSizeLimit limit(fs::file_size(Movie(dir)) + 64 * kSector);
+        EXPECT_EQ(Write(h, dir), 112);
+    }
     ExpectManagementFilesUnchanged(dir, ifo);
 }
 
@@ -911,5 +915,220 @@ TEST(Record, APictureWithoutEndIsRefused)
     EXPECT_LE(zeros.delivered, zeros.head.size() + (uint64_t{8} << 20) + zeros.zeroBlock.size());
     EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
 }
+// ---- one writer or editor at a time ---------------------------------------------------------
+
+// Every file under `folder` (links as what they name) with its bytes.
+std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        files[entry.path().lexically_relative(folder).string()] =
+            entry.is_regular_file() ? ReadBytes(entry.path()) : std::vector<uint8_t>{};
+    return files;
+}
+
+int ProgramCount(const TestFolder& dir) { return Open(dir).programs; }
+
+void ExpectChecks(const TestFolder& dir)
+{
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+}
+
+TEST(RecordingLock, AWriteExcludesOtherWritersAndEditorsButNotReaders)
+{
+    TestFolder dir;
+    RecordOne(dir);
+    Handle openedBefore;
+    ASSERT_EQ(RtavOpen(openedBefore, dir.wide().c_str()), 0);
+
+    struct {
+        int write = -1, open = -1, programs = -1, cells = -1, deletion = -1, removal = -1;
+    } during;
+    Handle writer;
+    Source s = Source::PsCallback();
+    s.stream.atStart = [&] {
+        const auto before = Snapshot(dir.path());
+        Handle second;
+        Source other = Source::PsFile("pal_ac3.mpg");
+        ASSERT_EQ(AddProgram(second, other), 0);
+        during.write = Write(second, dir);
+        Handle editor;
+        during.open = RtavOpen(editor, dir.wide().c_str());
+        RtavGetPgcCounts(editor, 0, &during.programs, &during.cells);
+        during.deletion = RtavDeleteProgram(editor, 0, 1, &kMaker);
+        during.removal = RtavDeleteRecording(editor);
+        EXPECT_EQ(Snapshot(dir.path()), before) << "a refused call changed the recording";
+    };
+    ASSERT_EQ(AddProgram(writer, s, "first writer"), 0);
+    EXPECT_EQ(Write(writer, dir), 0);
+
+    EXPECT_EQ(during.write, RTAV_E_RECORDING_LOCKED);
+    EXPECT_EQ(during.open, 0) << "queries are not blocked";
+    EXPECT_EQ(during.programs, 1);
+    EXPECT_EQ(during.deletion, RTAV_E_RECORDING_LOCKED);
+    EXPECT_EQ(during.removal, RTAV_E_RECORDING_LOCKED);
+    EXPECT_EQ(ProgramCount(dir), 2);
+    ExpectChecks(dir);
+
+    // A handle that read the recording before the write would undo it: it is refused until it
+    // opens the recording anew.
+    EXPECT_EQ(RtavDeleteProgram(openedBefore, 0, 1, &kMaker), RTAV_E_RECORDING_LOCKED);
+    EXPECT_EQ(RtavClose(openedBefore), 0);
+    EXPECT_EQ(ProgramCount(dir), 2);
+    ASSERT_EQ(RtavOpen(openedBefore, dir.wide().c_str()), 0);
+    EXPECT_EQ(RtavDeleteProgram(openedBefore, 0, 1, &kMaker), 0);
+    EXPECT_EQ(RtavClose(openedBefore), 0);
+    EXPECT_EQ(ProgramCount(dir), 1);
+}
+
+TEST(RecordingLock, TwoWritersStartingANewRecording)
+{
+    TestFolder dir;
+    Handle first, second;
+    Source a = Source::PsCallback();
+    Source b = Source::PsFile("pal_ac3.mpg");
+    ASSERT_EQ(AddProgram(second, b, "second"), 0);
+    int refused = -1;
+    a.stream.atStart = [&] { refused = Write(second, dir); };
+    ASSERT_EQ(AddProgram(first, a, "first"), 0);
+    EXPECT_EQ(Write(first, dir), 0);
+    EXPECT_EQ(refused, RTAV_E_RECORDING_LOCKED);
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    EXPECT_EQ(uint64_t{o.vobs[0].record.sectorCount} * kSector, fs::file_size(Movie(dir)));
+    ExpectChecks(dir);
+    // The refused job is whole and writes once the recording is free.
+    EXPECT_EQ(Write(second, dir), 0);
+    EXPECT_EQ(ProgramCount(dir), 2);
+    ExpectChecks(dir);
+}
+
+TEST(RecordingLock, AnEditorHoldsTheRecordingFromItsFirstDeletionUntilItCloses)
+{
+    TestFolder dir;
+    RecordOne(dir);
+    Handle editor;
+    ASSERT_EQ(RtavOpen(editor, dir.wide().c_str()), 0);
+    Handle writer;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    ASSERT_EQ(AddProgram(writer, s), 0);
+    // Opening alone holds nothing.
+    Handle reader;
+    ASSERT_EQ(RtavOpen(reader, dir.wide().c_str()), 0);
+
+    ASSERT_EQ(RtavDeleteProgram(editor, 0, 1, &kMaker), 0);
+    const auto before = Snapshot(dir.path());
+    EXPECT_EQ(Write(writer, dir), RTAV_E_RECORDING_LOCKED);
+    EXPECT_EQ(RtavDeleteProgram(reader, 0, 1, &kMaker), RTAV_E_RECORDING_LOCKED);
+    EXPECT_EQ(Snapshot(dir.path()), before);
+
+    ASSERT_EQ(RtavClose(editor), 0);
+    EXPECT_EQ(ProgramCount(dir), 0);
+    EXPECT_EQ(Write(writer, dir), 0);
+    EXPECT_EQ(ProgramCount(dir), 1);
+
+    // A handle destroyed without saving lets go of the recording as well.
+    {
+        Handle abandoned;
+        ASSERT_EQ(RtavOpen(abandoned, dir.wide().c_str()), 0);
+        ASSERT_EQ(RtavDeleteProgram(abandoned, 0, 1, &kMaker), 0);
+        EXPECT_EQ(Write(writer, dir), RTAV_E_RECORDING_LOCKED);
+    }
+    EXPECT_EQ(Write(writer, dir), 0);
+    EXPECT_EQ(ProgramCount(dir), 2);
+}
+
+// ---- symbolic links in the recording ---------------------------------------------------------
+
+struct PlantedLink {
+    const char* name;  // the file in DVD_RTAV, or "" for DVD_RTAV itself
+    bool moved;        // the link replaces the recording's own file, which moves outside
+    int write, edit, remove;  // what each operation returns
+};
+
+void PrintTo(const PlantedLink& c, std::ostream* os) { *os << (*c.name ? c.name : "DVD_RTAV"); }
+
+class PlantedLinks : public ::testing::TestWithParam<PlantedLink> {
+protected:
+    // A recording of one program with the link in place; its target lies in `outside`.
+    void SetUp() override
+    {
+        RecordOne(m_dir);
+        fs::create_directory(m_outside);
+        const PlantedLink& c = GetParam();
+        const fs::path rtav = m_dir / "DVD_RTAV";
+        const fs::path link = *c.name ? rtav / c.name : rtav;
+        const fs::path target = m_outside / (*c.name ? c.name : "DVD_RTAV");
+        if (c.moved)
+            fs::rename(link, target);
+        else
+            WriteBytes(target, {'n', 'o', 't', ' ', 'y', 'o', 'u', 'r', 's'});
+        if (fs::is_directory(target))
+            fs::create_directory_symlink(target, link);
+        else
+            fs::create_symlink(target, link);
+        m_link = link;
+        m_before = Snapshot(m_outside);
+    }
+    void ExpectOutsideUntouched(const char* operation) const
+    {
+        EXPECT_EQ(Snapshot(m_outside), m_before) << operation << " changed the link's target";
+        EXPECT_TRUE(fs::is_symlink(m_link)) << operation << " replaced the link";
+    }
+
+    TestFolder m_dir;
+    fs::path m_outside = m_dir / "outside";
+    fs::path m_link;
+    std::map<std::string, std::vector<uint8_t>> m_before;
+};
+
+TEST_P(PlantedLinks, NeverWrittenOrRemovedThrough)
+{
+    const PlantedLink& c = GetParam();
+    {
+        Handle h;
+        Source s = Source::PsFile("ntsc_mp2.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        EXPECT_EQ(Write(h, m_dir), c.write);
+    }
+    ExpectOutsideUntouched("a write");
+    {
+        Handle h;
+        ASSERT_EQ(RtavOpen(h, m_dir.wide().c_str()), 0) << "reading follows the link";
+        const int deleted = RtavDeleteProgram(h, 0, 1, &kMaker);
+        EXPECT_EQ(deleted == 0 ? RtavClose(h) : deleted, c.edit);
+    }
+    ExpectOutsideUntouched("a deletion");
+    {
+        Handle h;
+        ASSERT_EQ(RtavOpen(h, m_dir.wide().c_str()), 0);
+        EXPECT_EQ(RtavDeleteRecording(h), c.remove);
+    }
+    ExpectOutsideUntouched("removing the recording");
+}
+
+constexpr int kRefused = RTAV_E_LINK_REFUSED;
+// Any link where the recording's folder or files are is refused; links where temporary files
+// once had fixed names are someone else's files that no temporary uses now. The movie file
+// plays no part in an edit of the management information. Removing a recording removes its
+// files, which are not there when links take their place.
+INSTANTIATE_TEST_SUITE_P(
+    Recording, PlantedLinks,
+    ::testing::Values(PlantedLink{"", true, kRefused, kRefused, kRefused},
+                      PlantedLink{"VR_MOVIE.VRO", true, kRefused, 0, kRefused},
+                      PlantedLink{"VR_MANGR.IFO", true, kRefused, kRefused, kRefused},
+                      PlantedLink{"VR_MANGR.BUP", true, kRefused, kRefused, kRefused},
+                      PlantedLink{"VR_MANGR.IFO.tmp", false, 0, 0, 145},
+                      PlantedLink{"VR_MANGR.BUP.tmp", false, 0, 0, 145},
+                      PlantedLink{"VR_MOVIE.VRO.tmp", false, 0, 0, 145}),
+    [](const auto& info) {
+        std::string name = *info.param.name ? info.param.name : "DVD_RTAV";
+        for (char& ch : name)
+            if (ch == '.')
+                ch = '_';
+        return name;
+    });
 
 }  // namespace

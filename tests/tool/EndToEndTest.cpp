@@ -280,6 +280,56 @@ TEST_F(EndToEnd, RemoveKeepsAFolderThatHoldsOtherFiles)
     EXPECT_FALSE(fs::exists(folder / "VR_MANGR.IFO"));
 }
 
+TEST_F(EndToEnd, OneWriterOrEditorAtATimeWhileOthersRead)
+{
+    const std::string out = m_scratch / "busy";
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const fs::path folder = fs::path(out) / "DVD_RTAV";
+    // The first writer stops at its first progress message, in the middle of its write; the
+    // others run meanwhile, from processes of their own.
+    std::vector<ProcessResult> others;
+    std::vector<std::string> before, after;
+    const ProcessResult first = RunBlockedAtFirstMessage({Tool(), "record", out, Fixture("pal_ac3.mpg")}, [&](pid_t) {
+        before = {ReadFile(folder / "VR_MANGR.IFO"), ReadFile(folder / "VR_MANGR.BUP"), ReadFile(folder / "VR_MOVIE.VRO")};
+        for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+                 {"record", out, Fixture("ntsc_lpcm.mpg"), "-q"}, {"delete-program", out, "1"}, {"remove", out},
+                 {"info", out}})
+            others.push_back(Rtav(args));
+        after = {ReadFile(folder / "VR_MANGR.IFO"), ReadFile(folder / "VR_MANGR.BUP"), ReadFile(folder / "VR_MOVIE.VRO")};
+    });
+    EXPECT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(others.size(), 4u);
+    const std::string refusal = "another program is writing or editing the recording";
+    EXPECT_EQ(others[0].status, 1);
+    EXPECT_THAT(others[0].err, HasSubstr("rtav: recording into " + out + ": " + refusal));
+    EXPECT_EQ(others[1].status, 1);
+    EXPECT_THAT(others[1].err, HasSubstr(refusal));
+    EXPECT_EQ(others[2].status, 1);
+    EXPECT_THAT(others[2].err, HasSubstr(refusal));
+    EXPECT_EQ(others[3].status, 0) << "a reader is not blocked: " << others[3].err;
+    EXPECT_EQ(after, before) << "a refused command changed the recording";
+    EXPECT_EQ(InfoJson(out)["programs"].size(), 2u);
+    const ProcessResult check = Rtav({"check", out});
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+TEST_F(EndToEnd, RemoveNeverFollowsALinkedRecordingFolder)
+{
+    const std::string elsewhere = m_scratch / "elsewhere";
+    ASSERT_EQ(Rtav({"record", elsewhere, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const fs::path target = fs::path(elsewhere) / "DVD_RTAV";
+    const std::string movie = ReadFile(target / "VR_MOVIE.VRO");
+    const std::string out = m_scratch / "linked";
+    fs::create_directory(out);
+    fs::create_directory_symlink(target, fs::path(out) / "DVD_RTAV");
+    const ProcessResult removed = Rtav({"remove", out});
+    EXPECT_EQ(removed.status, 1);
+    EXPECT_THAT(removed.err, HasSubstr("symbolic link"));
+    EXPECT_EQ(ReadFile(target / "VR_MOVIE.VRO"), movie);
+    EXPECT_TRUE(fs::exists(target / "VR_MANGR.IFO"));
+    EXPECT_TRUE(fs::is_symlink(fs::path(out) / "DVD_RTAV"));
+}
+
 TEST_F(EndToEnd, ProgressBarOnATerminal)
 {
     const ProcessResult result = RunOnTerminal({Tool(), "record", m_scratch / "bar", Fixture("ntsc_mp2.mpg")});

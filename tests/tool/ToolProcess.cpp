@@ -211,15 +211,21 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv)
     return result;
 }
 
-ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal)
+ProcessResult RunBlockedAtFirstMessage(const std::vector<std::string>& argv,
+                                       const std::function<void(pid_t)>& whileBlocked)
 {
     size_t filled = 0;
     const Child child = Start(argv, [&](int errorPipe) { filled = FillPipe(errorPipe); });
     WaitForBlockedWrite(child.pid);
-    kill(child.pid, signal);
+    whileBlocked(child.pid);
     ProcessResult result = Finish(child);
     result.err.erase(0, filled);
     return result;
+}
+
+ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal)
+{
+    return RunBlockedAtFirstMessage(argv, [signal](pid_t pid) { kill(pid, signal); });
 }
 
 std::string RtavPath() { return RTAV_TOOL_PATH; }

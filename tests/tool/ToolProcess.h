@@ -3,7 +3,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <sys/types.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,7 +25,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv);
 ProcessResult RunOnTerminal(const std::vector<std::string>& argv);
 
 // Runs with a standard error pipe that is full from the start, so that the child blocks at its
-// first message; sends it the signal there, then collects its output as RunProcess does.
+// first message; runs `whileBlocked` with the child's process id there, then collects its output
+// as RunProcess does.
+ProcessResult RunBlockedAtFirstMessage(const std::vector<std::string>& argv,
+                                       const std::function<void(pid_t)>& whileBlocked);
+
+// RunBlockedAtFirstMessage, sending the child the signal where it blocks.
 ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal);
 
 // Runs argv[0] as RunProcess does; once the child's descriptor open on `path` reads between

@@ -65,17 +65,19 @@ void RunRemove(const std::string& folder)
 {
     // Opening names the recording's folder to the handle even when VR_MANGR.IFO turns out to be
     // damaged, so that a recording that no longer reads can still be removed.
+    // A link named DVD_RTAV is looked at, not followed: the library refuses to remove through it.
     const std::filesystem::path recording = std::filesystem::path(folder) / "DVD_RTAV";
     std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(recording, error);
     Handle handle;
     const int opened = RtavOpen(handle.get(), Utf8ToWide(folder).c_str());
-    if (opened != RTAV_OK && !std::filesystem::is_directory(recording, error))
+    if (opened != RTAV_OK && !std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
         Check(opened, "opening the recording in " + folder);
     if (opened != RTAV_OK)
         std::cerr << "rtav: warning: " << DescribeFailure(LibraryError("reading the recording in " + folder, opened))
                   << "; removing its files all the same\n";
     Check(RtavDeleteRecording(handle.get()), "removing the recording in " + folder);
-    if (std::filesystem::exists(recording, error))
+    if (std::filesystem::exists(std::filesystem::symlink_status(recording, error)))
         throw ToolError("the recording in " + folder + " is still there");
     std::cout << "Removed the recording in " << folder << "\n";
 }

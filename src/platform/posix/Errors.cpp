@@ -20,7 +20,10 @@ uint32_t MapErrno(int err) noexcept
     case EBUSY: return Win32Error::SharingViolation;
     case EEXIST: return Win32Error::AlreadyExists;
     case EINVAL: return Win32Error::InvalidParameter;
-    case ENOSPC: return Win32Error::DiskFull;
+    case ENOSPC:
+    // A file at the largest size its file system (or the process's limit) allows has no more
+    // room, whatever the disk holds.
+    case EFBIG: return Win32Error::DiskFull;
     case ENOTEMPTY: return Win32Error::DirNotEmpty;
     case ENAMETOOLONG: return Win32Error::FilenameExcedRange;
     case EIO: return Win32Error::IoDevice;

@@ -7,8 +7,10 @@
 
 #include <utility>
 
+#include "api/Win32Exception.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "rtav/rtav.h"
 
 namespace {
 
@@ -19,17 +21,22 @@ int Fd(intptr_t handle) { return static_cast<int>(handle); }
 void File::Open(const std::wstring& path, Mode mode)
 {
     Close();
-    int flags = O_CLOEXEC;
+    // Only reading follows a link in the last component (File.h says why).
+    int flags = mode == Mode::Read ? O_CLOEXEC : O_CLOEXEC | O_NOFOLLOW;
     switch (mode) {
     case Mode::Read: flags |= O_RDONLY; break;
     case Mode::ReadWrite: flags |= O_RDWR; break;
     case Mode::CreateAlways: flags |= O_WRONLY | O_CREAT | O_TRUNC; break;
     case Mode::OpenAlways: flags |= O_RDWR | O_CREAT; break;
+    case Mode::CreateNew: flags |= O_WRONLY | O_CREAT | O_EXCL; break;
     }
     const std::string native = ToNativePath(path);
     const int fd = ::open(native.c_str(), flags, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == ELOOP && (flags & O_NOFOLLOW))
+            RaiseError(RTAV_E_LINK_REFUSED);
         RaiseLastError();
+    }
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
         ::close(fd);

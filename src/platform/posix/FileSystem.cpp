@@ -25,6 +25,14 @@ PathKind GetPathKind(const std::wstring& path) noexcept
     return S_ISDIR(st.st_mode) ? PathKind::Folder : PathKind::File;
 }
 
+bool IsSymbolicLink(const std::wstring& path) noexcept
+{
+    struct stat st {};
+    return ::lstat(ToNativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+uint32_t CurrentProcessId() noexcept { return static_cast<uint32_t>(::getpid()); }
+
 void CreateFolder(const std::wstring& path)
 {
     if (::mkdir(ToNativePath(path).c_str(), 0777) != 0)

@@ -6,6 +6,7 @@
 #include "api/Win32Exception.h"
 #include "platform/Errors.h"
 #include "platform/win32/Windows.h"
+#include "rtav/rtav.h"
 
 namespace {
 
@@ -26,13 +27,26 @@ void File::Open(const std::wstring& path, Mode mode)
     case Mode::ReadWrite: access = GENERIC_READ | GENERIC_WRITE; break;
     case Mode::CreateAlways: access = GENERIC_WRITE; disposition = CREATE_ALWAYS; break;
     case Mode::OpenAlways: access = GENERIC_READ | GENERIC_WRITE; disposition = OPEN_ALWAYS; break;
+    case Mode::CreateNew: access = GENERIC_WRITE; disposition = CREATE_NEW; break;
     }
+    // A mode that writes opens a link itself rather than its target, and then refuses it.
+    const bool writes = mode != Mode::Read;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (writes ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     // Shared as a POSIX file is: other readers and writers, and deletion, are not refused.
     const HANDLE file = ::CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
+                                      nullptr, disposition, flags, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        // CREATE_NEW says ERROR_FILE_EXISTS; callers see the one code of a taken name, as on POSIX.
+        if (::GetLastError() == ERROR_FILE_EXISTS)
+            RaiseError(Win32Error::AlreadyExists);
         RaiseLastError();
+    }
     m_handle = reinterpret_cast<intptr_t>(file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (writes && ::GetFileInformationByHandle(file, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        Close();
+        RaiseError(RTAV_E_LINK_REFUSED);
+    }
 }
 
 size_t File::Read(void* buffer, size_t n)

@@ -15,6 +15,14 @@ PathKind GetPathKind(const std::wstring& path) noexcept
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? PathKind::Folder : PathKind::File;
 }
 
+bool IsSymbolicLink(const std::wstring& path) noexcept
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+uint32_t CurrentProcessId() noexcept { return ::GetCurrentProcessId(); }
+
 void CreateFolder(const std::wstring& path)
 {
     if (!::CreateDirectoryW(path.c_str(), nullptr))

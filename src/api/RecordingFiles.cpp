@@ -1,0 +1,17 @@
+#include "api/RecordingFiles.h"
+
+#include "api/Win32Exception.h"
+#include "io/Path.h"
+#include "platform/FileSystem.h"
+#include "rtav/rtav.h"
+
+namespace RecordingFiles {
+
+void RefuseLinks(const std::wstring& folder, std::initializer_list<const wchar_t*> names)
+{
+    for (const wchar_t* name : names)
+        if (IsSymbolicLink(JoinPath(folder, name)))
+            RaiseError(RTAV_E_LINK_REFUSED);
+}
+
+}  // namespace RecordingFiles
