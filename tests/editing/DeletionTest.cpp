@@ -1,5 +1,6 @@
 // The three deletions: what each removes with it, what a refused one leaves (nothing), and what
 // RtavClose writes (the file, a byte-identical backup, read back alike by a fresh handle).
+#include <climits>
 #include <functional>
 #include <sstream>
 
@@ -134,6 +135,33 @@ TEST_F(DeletionTest, RefusedDeletionsChangeNothingAndCloseWritesNothing)
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), c.rc) << c.what;
         EXPECT_EQ(Survey(m_handle), before) << c.what;
+    }
+    EXPECT_EQ(RtavClose(m_handle), 0);
+    ExpectNothingSaved();
+}
+
+// Program 1, cell 1 of program 1, cell 1 of user-defined PGC 1 and play list 1 can all be deleted:
+// a number whose low 8 or 16 bits name one of them must delete nothing.
+TEST_F(DeletionTest, NumbersOutOfRangeAreRefusedWhole)
+{
+    const RtavManufacturerInfo* maker = &Maker();
+    const auto before = Survey(m_handle);
+    for (int number : {257, 513, 65537, 0x10101, -255, -65535, INT_MIN}) {
+        const struct {
+            const char* what;
+            int rc;
+        } calls[] = {
+            {"program", RtavDeleteProgram(m_handle, 0, number, maker)},
+            {"program's PGC", RtavDeleteProgram(m_handle, number, 1, maker)},
+            {"cell's program", RtavDeleteCell(m_handle, 0, number, 1, maker)},
+            {"cell of a program", RtavDeleteCell(m_handle, 0, 1, number, maker)},
+            {"cell's user-defined PGC", RtavDeleteCell(m_handle, number, 0, 1, maker)},
+            {"cell of a user-defined PGC", RtavDeleteCell(m_handle, 1, 0, number, maker)},
+            {"play list", RtavDeletePlaylist(m_handle, number, maker)},
+        };
+        for (const auto& call : calls)
+            EXPECT_EQ(call.rc, kInvalidParameter) << call.what << " " << number;
+        EXPECT_EQ(Survey(m_handle), before) << number;
     }
     EXPECT_EQ(RtavClose(m_handle), 0);
     ExpectNothingSaved();

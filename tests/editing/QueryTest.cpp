@@ -1,4 +1,6 @@
 // The query functions on the editing recording, as tables of calls and the records they give.
+#include <climits>
+
 #include "editing/EditingFixture.h"
 
 namespace editing {
@@ -18,8 +20,9 @@ TEST_F(QueryTest, PgcCounts)
     };
     const Case cases[] = {
         {0, 0, 4, 8},   {1, 0, 0, 2}, {2, 0, 0, 1}, {3, 0, 0, 1}, {4, 0, 0, 0}, {5, 0, 0, 1},
-        {257, 0, 0, 2},  // only the low 8 bits name a user-defined PGC
-        {6, kInvalidParameter}, {256, kInvalidParameter}, {-1, kInvalidParameter},
+        // No number is cut to its low bits.
+        {6, kInvalidParameter}, {256, kInvalidParameter}, {257, kInvalidParameter}, {513, kInvalidParameter},
+        {-1, kInvalidParameter}, {-255, kInvalidParameter}, {INT_MIN, kInvalidParameter}, {INT_MAX, kInvalidParameter},
     };
     for (const Case& c : cases) {
         int programs = -7, cells = -7;
@@ -55,7 +58,14 @@ TEST_F(QueryTest, ProgramInfo)
         {0, 2, 0, 0, 2, "日本語の番組", ""},
         {0, 3, 0, 0, 2, "Still life", kFullText},  // fills the area: no terminator
         {0, 4, 0, 0x81, 2, "Kept", ""},
-        {0, 257, 0, 0, 2, "Morning news", "Sub one"},  // only the low 8 bits count
+        // No number is cut to its low bits.
+        {0, 257, kInvalidParameter},
+        {0, 513, kInvalidParameter},
+        {0, 65537, kInvalidParameter},
+        {0, -255, kInvalidParameter},
+        {0, INT_MIN, kInvalidParameter},
+        {257, 1, kInvalidParameter},
+        {-256, 1, kInvalidParameter},
         {0, 0, kInvalidParameter},
         {0, 5, kInvalidParameter},
         {1, 0, kInvalidParameter},  // a user-defined PGC has no programs
@@ -128,7 +138,12 @@ TEST_F(QueryTest, EntryPointInfo)
         {1, 1, 2, 0, start + kGoalUnits * VobUnit(1), "Goal", "Replay", true},
         // A text of 96 UTF-8 bytes is cut between characters.
         {1, 1, 3, 0, start + kLongTextUnits * VobUnit(1), kLongTextCut, "", true},
-        {1, 1, 65538, 0, start + kGoalUnits * VobUnit(1), "Goal", "Replay", true},  // low 16 bits
+        {1, 1, 65535, 0, start, "", "", false},  // the largest number the format counts
+        {1, 1, 65538, kInvalidParameter},        // never cut to its low 16 bits
+        {1, 1, -65534, kInvalidParameter},
+        {1, 1, INT_MIN, kInvalidParameter},
+        {257, 1, 1, kInvalidParameter},
+        {1, 257, 1, kInvalidParameter},
         {1, 1, 0, 0, start, "", "", false},  // none selected: the cell's start
         {1, 1, 4, 0, start, "", "", false},
         {2, 2, 1, 0, VobStartPtm(3), "", "", true},
@@ -180,11 +195,12 @@ TEST_F(QueryTest, VobInfo)
         EXPECT_EQ(record.sectorCount, VobSectors(v)) << v;
         sector += VobSectors(v);
     }
-    auto record = Blank<RtavVobRecord>();
-    EXPECT_EQ(RtavGetVobInfo(m_handle, 65537, &record), 0);  // only the low 16 bits count
-    EXPECT_EQ(record.startPtm, VobStartPtm(1));
-    for (int v : {0, 7, 65536, -1})
+    // No number is cut to its low bits, and nothing is written for a refused one.
+    for (int v : {0, 7, 65536, 65537, 65538, -1, -65535, INT_MIN}) {
+        auto record = Blank<RtavVobRecord>();
         EXPECT_EQ(RtavGetVobInfo(m_handle, v, &record), kInvalidParameter) << v;
+        EXPECT_TRUE(Untouched(&record.recorded, sizeof record - 4)) << v;
+    }
 }
 
 TEST_F(QueryTest, VobStreamInfoDecodesTheAttributeWords)
@@ -217,7 +233,7 @@ TEST_F(QueryTest, VobStreamInfoDecodesTheAttributeWords)
             EXPECT_TRUE(Untouched(&record.audio1, sizeof record.audio1)) << c.set;
     }
     auto record = Blank<RtavVobStreamRecord>();
-    for (int set : {0, 9, -1})
+    for (int set : {0, 9, -1, 257, 65537, -255, INT_MIN})
         EXPECT_EQ(RtavGetVobStreamInfo(m_handle, set, &record), kInvalidParameter) << set;
 }
 
@@ -251,6 +267,9 @@ TEST_F(QueryTest, FindVobu)
         {1, UINT64_MAX, kInvalidParameter},  // would wrap past the VOB's start
         {0, 0, kInvalidParameter},
         {7, 0, kInvalidParameter},
+        {65537, 0, kInvalidParameter},  // never cut to its low 16 bits
+        {-65535, 0, kInvalidParameter},
+        {INT_MIN, 0, kInvalidParameter},
     };
     for (const Case& c : cases) {
         uint64_t time = c.time;
@@ -292,11 +311,12 @@ TEST_F(QueryTest, Playlists)
         EXPECT_EQ(Area(record.secondaryText), Padded("Second")) << l;
         EXPECT_TRUE(Untouched(record.reserved, sizeof record.reserved)) << l;
     }
-    auto record = Blank<RtavPlaylistRecord>();
-    EXPECT_EQ(RtavGetPlaylistInfo(m_handle, 257, &record), 0);  // only the low 8 bits count
-    EXPECT_EQ(Area(record.primaryText), Padded(PlaylistName(1)));
-    for (int l : {0, 9, 256})
+    // No number is cut to its low bits.
+    for (int l : {0, 9, 256, 257, 513, -255, INT_MIN}) {
+        auto record = Blank<RtavPlaylistRecord>();
         EXPECT_EQ(RtavGetPlaylistInfo(m_handle, l, &record), kInvalidParameter) << l;
+        EXPECT_TRUE(Untouched(&record.type, sizeof record - 4)) << l;
+    }
 }
 
 }  // namespace
