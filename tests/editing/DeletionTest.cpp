@@ -4,6 +4,7 @@
 #include <functional>
 #include <sstream>
 
+#include "ScopedTimeZone.h"
 #include "editing/EditingFixture.h"
 #include "ifo/RtrVmg.h"
 
@@ -428,6 +429,30 @@ TEST_F(DeletionTest, EditingNeverOpensTheMovieFile)
     ExpectSaved();
     EXPECT_TRUE(std::filesystem::is_symlink(movie));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "missing"));
+}
+
+// A real recorder's zone word (0x121C, UTC+9:00) survives a deletion and RtavClose on machines
+// in any zone: the times already in the file keep their meaning.
+TEST(EditedZone, ADeletionKeepsTheFilesZoneWord)
+{
+    for (const char* zone : {"UTC0", "America/New_York", "Asia/Tokyo", "EST5"}) {
+        ScopedTimeZone machine(zone);
+        TestFolder folder;
+        const std::filesystem::path ifo = WriteRecording(folder.path());
+        std::vector<uint8_t> bytes = ReadBytes(ifo);
+        bytes.at(64) = 0x12;
+        bytes.at(65) = 0x1C;
+        WriteBytes(ifo, bytes);
+        Handle handle;
+        ASSERT_EQ(RtavOpen(handle, folder.wide().c_str()), 0);
+        ASSERT_EQ(RtavDeleteProgram(handle, 0, 1, &Maker()), 0) << zone;
+        ASSERT_EQ(RtavClose(handle), 0);
+        for (const auto& saved : {ReadBytes(ifo), ReadBytes(ifo.parent_path() / "VR_MANGR.BUP")}) {
+            ASSERT_NE(saved, bytes) << zone;
+            EXPECT_EQ(saved.at(64), 0x12) << zone;
+            EXPECT_EQ(saved.at(65), 0x1C) << zone;
+        }
+    }
 }
 
 }  // namespace

@@ -319,5 +319,67 @@ TEST_F(QueryTest, Playlists)
     }
 }
 
+// The whole texts, where the 65-byte areas of the records hold only their start; a buffer too
+// small gets the longest start that ends between characters, and the call says so.
+TEST_F(QueryTest, WholeTextsOfProgramsAndPlayLists)
+{
+    const std::string japanese = "日本語の番組";  // 18 bytes
+    struct Case {
+        const char* what;
+        int playlist, program;  // a play list when playlist > 0
+        size_t primarySize, secondarySize;
+        int rc;
+        std::string primary = "", secondary = "";
+    };
+    const Case cases[] = {
+        {"whole", 0, 2, 19, 1, 0, japanese, ""},
+        {"the 65-byte text whole", 0, 3, 11, 66, 0, "Still life", kFullText},
+        {"secondary skipped", 0, 1, 13, 0, 0, "Morning news", "#"},
+        {"both skipped", 0, 1, 0, 0, 0, "#", "#"},
+        {"one byte short", 0, 2, 18, 1, kInsufficientBuffer, "日本語の番", ""},
+        {"inside the first character", 0, 2, 3, 1, kInsufficientBuffer, "", ""},
+        {"secondary one byte short", 0, 3, 11, 65, kInsufficientBuffer, "Still life", std::string(kFullText, 64)},
+        {"room for the terminator only", 0, 1, 1, 8, kInsufficientBuffer, "", "Sub one"},
+        {"play list", 2, 0, 7, 7, 0, "List 2", "Second"},
+        {"play list short", 8, 0, 6, 7, kInsufficientBuffer, "List ", "Second"},
+        {"program 0", 0, 0, 8, 8, kInvalidParameter},
+        {"program 5", 0, 5, 8, 8, kInvalidParameter},
+        {"program 257", 0, 257, 8, 8, kInvalidParameter},
+        {"program -255", 0, -255, 8, 8, kInvalidParameter},
+        {"play list 9", 9, 0, 8, 8, kInvalidParameter},
+        {"play list 257", 257, 0, 8, 8, kInvalidParameter},
+        {"play list -255", -255, 0, 8, 8, kInvalidParameter},
+    };
+    for (const Case& c : cases) {
+        std::string primary(RTAV_WHOLE_TEXT_SIZE, '#'), secondary(RTAV_WHOLE_TEXT_SIZE, '#');
+        const int rc = c.playlist != 0
+                           ? RtavGetPlaylistTexts(m_handle, c.playlist, primary.data(), c.primarySize, secondary.data(),
+                                                  c.secondarySize)
+                           : RtavGetProgramTexts(m_handle, 0, c.program, primary.data(), c.primarySize,
+                                                 secondary.data(), c.secondarySize);
+        ASSERT_EQ(rc, c.rc) << c.what;
+        if (rc == kInvalidParameter)
+            continue;
+        // A skipped buffer is left alone; the others hold a terminated text and nothing behind it.
+        for (auto [buffer, size, expected] : {std::tuple{&primary, c.primarySize, c.primary},
+                                              std::tuple{&secondary, c.secondarySize, c.secondary}}) {
+            const std::string held = size == 0 ? buffer->substr(0, 1) : std::string(buffer->c_str());
+            EXPECT_EQ(held, expected) << c.what;
+            EXPECT_EQ(buffer->find_first_not_of('#', size), std::string::npos) << c.what;
+        }
+    }
+}
+
+TEST_F(QueryTest, WholeTextsRefuseNullBuffersThatHaveASize)
+{
+    char buffer[8];
+    EXPECT_EQ(RtavGetProgramTexts(m_handle, 0, 1, nullptr, 8, buffer, sizeof buffer), kInvalidParameter);
+    EXPECT_EQ(RtavGetProgramTexts(m_handle, 0, 1, buffer, sizeof buffer, nullptr, 1), kInvalidParameter);
+    EXPECT_EQ(RtavGetPlaylistTexts(m_handle, 1, nullptr, 1, nullptr, 0), kInvalidParameter);
+    EXPECT_EQ(RtavGetProgramTexts(m_handle, 0, 1, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(RtavGetProgramTexts(nullptr, 0, 1, buffer, sizeof buffer, buffer, sizeof buffer),
+              RTAV_ERROR_INVALID_HANDLE);
+}
+
 }  // namespace
 }  // namespace editing

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "ScopedTimeZone.h"
 #include "ifo/IfoTestUtil.h"
 #include "platform/FileSystem.h"
 #include "platform/Time.h"
@@ -14,30 +15,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets the process's time zone for one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
 
 void Put(Bytes& bytes, size_t offset, const Bytes& value) { std::copy(value.begin(), value.end(), bytes.begin() + offset); }
 
