@@ -17,7 +17,7 @@
  * ordinal only, with no names (1 RtavCreate, 2 RtavDestroy, 3 RtavAddProgram, 4 RtavWrite,
  * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
- * RtavGetErrorMessage is not exported there.
+ * RtavGetErrorMessage, RtavGetProgramTexts and RtavGetPlaylistTexts are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  *
  * Writers, editors and readers. A recording (the DVD_RTAV folder) has at most one writer or
@@ -91,8 +91,12 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_ERROR_NOT_ENOUGH_MEMORY 8
 /** VR_MANGR.IFO is not a management-information file, or it is damaged. */
 #define RTAV_ERROR_INVALID_DATA 13
-/** An argument check failed, or a number names no program, cell, VOB or play list. */
+/** An argument check failed (a text that is not UTF-8, say), or a number names no program,
+ *  cell, VOB or play list (negative numbers and numbers past a list's end included: no number
+ *  is ever cut to its low bits). */
 #define RTAV_ERROR_INVALID_PARAMETER 87
+/** A host buffer is too small for a whole text (RtavGetProgramTexts, RtavGetPlaylistTexts). */
+#define RTAV_ERROR_INSUFFICIENT_BUFFER 122
 
 /** A management-information list is at its limit (64 attribute sets, 999 VOBs, 99 programs,
  *  999 cells, 999 entry points of a cell, or a time-map field of the format). RtavWrite checks
@@ -112,6 +116,10 @@ typedef struct RtavBrisol* RtavHandle;
  *  symbolic link (see "Symbolic links" below): nothing was changed, and the link's target is
  *  never touched. */
 #define RTAV_E_LINK_REFUSED ((int)0x20000105u)
+/** A program's text cannot be stored whole in the recording's character set: it holds a
+ *  character the set lacks, takes more than 64 bytes there, or is a secondary text in a set
+ *  other than Shift-JIS (which alone keeps one). Nothing is stored in its place. */
+#define RTAV_E_TEXT_UNREPRESENTABLE ((int)0x20000106u)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -178,10 +186,12 @@ typedef struct RtavSystemTime {
     uint16_t wMilliseconds;
 } RtavSystemTime;
 
-/** A program's texts, for RtavAddProgram. */
+/** A program's texts, for RtavAddProgram. A text is stored in the recording's character set
+ *  (ISO 8859-1, Shift-JIS or EUC-KR, VR_MANGR.IFO byte 67), where it must fit 64 bytes: 64
+ *  Latin-1 characters, 32 Japanese ones. */
 typedef struct RtavProgramInfo {
     uint32_t cbSize;           /**< sizeof(RtavProgramInfo) */
-    const char* primaryText;   /**< the title: UTF-8, at most 64 bytes, not null */
+    const char* primaryText;   /**< the title: well-formed UTF-8, not null */
     const char* secondaryText; /**< a second text, the same form, or null */
 } RtavProgramInfo;
 
@@ -347,8 +357,9 @@ typedef int(RTAV_CALL* RtavProgressProc)(const RtavProgress* progress);
 /* ---------------------------------------------------------------------------------------------
  * Output records of the queries (the same size and layout on every target). The host sets
  * cbSize; the library fills the other fields and leaves the ones marked "not written" alone.
- * Texts are UTF-8, zero-padded to 65 bytes (unterminated only when 65 bytes long). PTMs are
- * 27 MHz ticks.
+ * Texts are UTF-8, zero-padded to 65 bytes (unterminated only when 65 bytes long); a longer
+ * text is cut between characters, never inside one (RtavGetProgramTexts and RtavGetPlaylistTexts
+ * give whole texts). PTMs are 27 MHz ticks.
  * ------------------------------------------------------------------------------------------ */
 
 #define RTAV_TEXT_SIZE 65
@@ -452,9 +463,12 @@ RTAV_API int RTAV_CALL RtavCreate(RtavHandle* handle);
 /** 2. Destroys a handle and everything it holds, without saving. */
 RTAV_API int RTAV_CALL RtavDestroy(RtavHandle handle);
 
-/** 3. Adds a program with its source to the recording job. The source is examined now and
- *  refused with RTAV_E_SOURCE_UNREADABLE or a constraint code when it cannot be recorded; the
- *  program then stays in the job without a VOB. */
+/** 3. Adds a program with its source to the recording job. A text that is not well-formed UTF-8,
+ *  or that takes more than 64 bytes in every character set holding it, is refused with 87; one
+ *  that no character set of the format holds (an emoji, say) with RTAV_E_TEXT_UNREPRESENTABLE;
+ *  a refused text adds nothing. The source is examined now and refused with
+ *  RTAV_E_SOURCE_UNREADABLE or a constraint code when it cannot be recorded; the program then
+ *  stays in the job without a VOB. */
 RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* program,
                                       const RtavSourceInfo* source);
 
@@ -464,7 +478,13 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
  *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written.
  *  RTAV_E_RECORDING_LOCKED while another writer or editor holds the recording,
- *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV or file of it (see the top of this header). */
+ *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV or file of it (see the top of this header).
+ *  Texts: an existing recording keeps its character set; a new one declares Shift-JIS when that
+ *  holds every text of the job whole, else ISO 8859-1. A text the chosen set cannot hold fails
+ *  the write with RTAV_E_TEXT_UNREPRESENTABLE before any byte is written.
+ *  Times: the recording times of new VOBs (and a new manufacturer's edit time) are stored in the
+ *  zone of the recording's time-zone word (VR_MANGR.IFO bytes 64-65), which an existing
+ *  recording keeps exactly; a new recording takes the machine's zone. */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
                                  const wchar_t* destination, RtavProgressProc progress,
                                  intptr_t value);
@@ -480,7 +500,8 @@ RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle);
 RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder);
 
 /** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording, and then lets
- *  go of the recording for other writers and editors (a failed save keeps holding it). */
+ *  go of the recording for other writers and editors (a failed save keeps holding it). The file's
+ *  character set and time-zone word are written back as read. */
 RTAV_API int RTAV_CALL RtavClose(RtavHandle handle);
 
 /** 13. The numbers of programs and cells of a PGC. */
@@ -495,7 +516,9 @@ RTAV_API int RTAV_CALL RtavGetProgramInfo(RtavHandle handle, int pgc, int progra
 RTAV_API int RTAV_CALL RtavGetCellInfo(RtavHandle handle, int pgc, int program, int cell,
                                        RtavCellRecord* record);
 
-/** 16. An entry point of a movie cell; 0 or a number above the count reports the cell's start. */
+/** 16. An entry point of a movie cell; 0 or a number above the count (up to 65535, the most the
+ *  format counts) reports the cell's start. A negative number or one above 65535 is refused
+ *  with 87. */
 RTAV_API int RTAV_CALL RtavGetEntryPointInfo(RtavHandle handle, int pgc, int program, int cell,
                                              int entryPoint, RtavEntryPointRecord* record);
 
@@ -536,6 +559,26 @@ RTAV_API int RTAV_CALL RtavGetPlaylistInfo(RtavHandle handle, int playlist,
 /** 24. Deletes a play list with its user-defined PGC. */
 RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist,
                                           const RtavManufacturerInfo* maker);
+
+/** The whole size of a text of the two functions below, terminating zero included: a buffer of
+ *  this size holds any text a recording can store (64 bytes in the file's character set). */
+#define RTAV_WHOLE_TEXT_SIZE 193
+
+/** A program's whole texts (pgc 0, program from 1) as zero-terminated UTF-8, where the query
+ *  record's 65-byte areas may hold only their start. primary and secondary take buffers of
+ *  primarySize and secondarySize bytes; a size of 0 skips its text, and the buffer may then be
+ *  null (a null buffer with another size is refused with 87). Returns 0 when both texts fit whole.
+ *  When a buffer is too small (smaller than the text's bytes plus its terminating zero) it
+ *  receives the longest start of the text that ends between characters, zero-terminated (when
+ *  its size is at least 1), and the call returns RTAV_ERROR_INSUFFICIENT_BUFFER (122); buffers
+ *  of RTAV_WHOLE_TEXT_SIZE bytes are always large enough. Exported by name only: not by
+ *  rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetProgramTexts(RtavHandle handle, int pgc, int program, char* primary,
+                                           size_t primarySize, char* secondary, size_t secondarySize);
+
+/** A play list's whole name and secondary text, as RtavGetProgramTexts. */
+RTAV_API int RTAV_CALL RtavGetPlaylistTexts(RtavHandle handle, int playlist, char* primary,
+                                            size_t primarySize, char* secondary, size_t secondarySize);
 
 /** Writes a one-line English text for code into buffer (at most size - 1 characters and a
  *  terminating zero) and returns the length of the whole text. Works for every code the

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ public:
     void WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* destination, RtavProgressProc progress,
                         intptr_t value);
     void DeleteRecording();
+    // Decides the character set of the recording a write adds to, before anything is written;
+    // RTAV_E_TEXT_UNREPRESENTABLE when it cannot hold every text of the job.
+    void SettleCharSet(bool existing);
+    bool TreeHoldsJobTexts() const;
 
     // Editing (ordinals 11 to 18, 21 to 23).
     void OpenRecording(const wchar_t* folder);
@@ -45,6 +50,10 @@ public:
     void FindVobu(int vob, uint64_t* time, RtavVobuRecord* record);
     void GetPlaylistCount(int* count);
     void GetPlaylistInfo(int playlist, RtavPlaylistRecord* record);
+    // Whole texts into host buffers (functions exported by name); RTAV_ERROR_INSUFFICIENT_BUFFER
+    // when one does not fit, after both buffers were filled as far as they go.
+    void GetProgramTexts(int pgc, int program, std::span<char> primary, std::span<char> secondary);
+    void GetPlaylistTexts(int playlist, std::span<char> primary, std::span<char> secondary);
 
     // Deletions (ordinals 19, 20, 24).
     void DeleteCell(int pgc, int program, int cell, const RtavManufacturerInfo* maker);
@@ -57,6 +66,11 @@ public:
     void SelectProgram(int pgc, int program);
     void SelectCell(int pgc, int program, int cell);
     void SelectEntryPoint(int pgc, int program, int cell, int entryPoint);
+    // A host's 1-based list number, whole: a negative one is refused (87), so that no number
+    // wraps around into another.
+    static size_t ListNumber(int number);
+    // Entry points are counted in 16 bits: a larger number can never name one.
+    static constexpr int kMaxEntryPointNumber = 0xFFFF;
     // The cursor levels, top down; ResetCursor forgets the given level and every level below it
     // (also for whoever replaces or prunes the tree the cursor points into).
     enum class CursorLevel { Pgc, Program, Cell, EntryPoint };

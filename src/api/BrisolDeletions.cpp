@@ -111,7 +111,7 @@ void CBrisol::DeleteProgram(int pgc, int program, const RtavManufacturerInfo* ma
 void CBrisol::DeletePlaylist(int playlist, const RtavManufacturerInfo* maker)
 {
     CPlSrpt& playlists = *m_pVmg->m_pRtrVmgi->m_pPlSrpt;
-    CPlSrp* entry = playlists.GetPlSrp(static_cast<uint8_t>(playlist));
+    CPlSrp* entry = playlists.GetPlSrp(ListNumber(playlist));
     // PGC number 0 names no user-defined PGC.
     if (!entry || entry->m_nPlType != 0 || entry->m_nPgcNumber == 0)
         Refuse();

@@ -23,17 +23,45 @@ using RecordingFiles::kIfo;
 
 [[noreturn]] void Refuse() { RaiseError(Win32Error::InvalidParameter); }
 
+// The length of the longest start of `utf8` of at most `limit` bytes that ends between
+// characters.
+size_t WholeCharacters(const std::string& utf8, size_t limit)
+{
+    size_t length = std::min(utf8.size(), limit);
+    if (length < utf8.size())
+        while (length > 0 && (static_cast<uint8_t>(utf8[length]) & 0xC0) == 0x80)
+            --length;
+    return length;
+}
+
 // A 65-byte text area of an output record: UTF-8, zero-padded, unterminated only when the text
 // fills all 65 bytes. A longer text is cut between characters, never inside one.
 void FillText(char (&area)[RTAV_TEXT_SIZE], const std::wstring& text)
 {
     const std::string utf8 = WideToUtf8(text);
-    size_t length = std::min(utf8.size(), sizeof area);
-    if (length < utf8.size())
-        while (length > 0 && (static_cast<uint8_t>(utf8[length]) & 0xC0) == 0x80)
-            --length;
     std::memset(area, 0, sizeof area);
-    std::memcpy(area, utf8.data(), length);
+    std::memcpy(area, utf8.data(), WholeCharacters(utf8, sizeof area));
+}
+
+// A host buffer for a whole text, zero-terminated; false when the text does not fit, the buffer
+// then holding as much of it as fits between characters.
+bool CopyWholeText(std::span<char> buffer, const std::wstring& text)
+{
+    if (buffer.empty())
+        return true;  // the host skips this text
+    const std::string utf8 = WideToUtf8(text);
+    const size_t length = WholeCharacters(utf8, buffer.size() - 1);
+    std::memcpy(buffer.data(), utf8.data(), length);
+    buffer[length] = '\0';
+    return length == utf8.size();
+}
+
+void CopyWholeTexts(std::span<char> primary, const std::wstring& primaryText, std::span<char> secondary,
+                    const std::wstring& secondaryText)
+{
+    const bool primaryWhole = CopyWholeText(primary, primaryText);
+    if (!CopyWholeText(secondary, secondaryText) || !primaryWhole)
+        RaiseError(Win32Error::InsufficientBuffer);
 }
 
 // Cell `cell` (1-based) of `program`, or null. A program's cells follow each other in the list.
@@ -51,6 +79,13 @@ CCi* CellOfProgram(const CPgci& pgc, const CPgi* program, int cell)
 }  // namespace
 
 // --- the cursor ---
+
+size_t CBrisol::ListNumber(int number)
+{
+    if (number < 0)
+        Refuse();
+    return static_cast<size_t>(number);
+}
 
 void CBrisol::ResetCursor(CursorLevel level)
 {
@@ -80,7 +115,7 @@ void CBrisol::SelectPgc(int pgc)
     CPgci* selected = m_pVmg->m_pOrgPgci.get();
     if (pgc != 0) {
         ++m_nCursorSearches;
-        selected = m_pVmg->m_pUdPgcit ? m_pVmg->m_pUdPgcit->GetUdPgci(static_cast<uint8_t>(pgc)) : nullptr;
+        selected = m_pVmg->m_pUdPgcit ? m_pVmg->m_pUdPgcit->GetUdPgci(ListNumber(pgc)) : nullptr;
         if (!selected)
             Refuse();
     }
@@ -100,7 +135,7 @@ void CBrisol::SelectProgram(int pgc, int program)
     if (program == m_nCurProgram)
         return;
     ++m_nCursorSearches;
-    CPgi* selected = m_pCurPgci->GetPgi(static_cast<uint8_t>(program));
+    CPgi* selected = m_pCurPgci->GetPgi(ListNumber(program));
     if (!selected)
         Refuse();
     ResetCursor(CursorLevel::Program);
@@ -114,7 +149,7 @@ void CBrisol::SelectCell(int pgc, int program, int cell)
     if (cell == m_nCurCell)
         return;
     ++m_nCursorSearches;
-    CCi* selected = pgc != 0 ? NodeAt(m_pCurPgci->m_listCi, static_cast<size_t>(cell))
+    CCi* selected = pgc != 0 ? NodeAt(m_pCurPgci->m_listCi, ListNumber(cell))
                              : CellOfProgram(*m_pCurPgci, m_pCurPgi, cell);
     if (!selected)
         Refuse();
@@ -129,10 +164,13 @@ void CBrisol::SelectEntryPoint(int pgc, int program, int cell, int entryPoint)
     auto* movieCell = dynamic_cast<CMCi*>(m_pCurCi);
     if (!movieCell)
         Refuse();
+    // Numbers past the count report the cell's start, up to the most the format can count.
+    if (entryPoint > kMaxEntryPointNumber)
+        Refuse();
     if (entryPoint == m_nCurEntryPoint)
         return;
     ++m_nCursorSearches;
-    m_pCurEpi = movieCell->GetEntryPoint(static_cast<uint16_t>(entryPoint));
+    m_pCurEpi = movieCell->GetEntryPoint(ListNumber(entryPoint));
     m_nCurEntryPoint = entryPoint;
 }
 
@@ -228,7 +266,7 @@ void CBrisol::GetEntryPointInfo(int pgc, int program, int cell, int entryPoint, 
 
 void CBrisol::GetVobInfo(int vob, RtavVobRecord* record)
 {
-    const CMVobi* vobi = m_pVmg->m_pMAvfit->m_pMAvfi->GetVobi(static_cast<uint16_t>(vob));
+    const CMVobi* vobi = m_pVmg->m_pMAvfit->m_pMAvfi->GetVobi(ListNumber(vob));
     if (!vobi)
         Refuse();
     const CMVobGi& info = *vobi->m_pMVobGi;
@@ -241,7 +279,7 @@ void CBrisol::GetVobInfo(int vob, RtavVobRecord* record)
 
 void CBrisol::GetVobStreamInfo(int streamInfo, RtavVobStreamRecord* record)
 {
-    const CMVobSti* sti = m_pVmg->m_pMAvfit->GetSti(streamInfo);
+    const CMVobSti* sti = m_pVmg->m_pMAvfit->GetSti(ListNumber(streamInfo));
     if (!sti)
         Refuse();
     DecodeVideoAttributes(sti->m_wVideoAttr, &record->video);
@@ -253,7 +291,7 @@ void CBrisol::GetVobStreamInfo(int streamInfo, RtavVobStreamRecord* record)
 
 void CBrisol::FindVobu(int vob, uint64_t* time, RtavVobuRecord* record)
 {
-    const CMVobi* vobi = m_pVmg->m_pMAvfit->m_pMAvfi->GetVobi(static_cast<uint16_t>(vob));
+    const CMVobi* vobi = m_pVmg->m_pMAvfit->m_pMAvfi->GetVobi(ListNumber(vob));
     if (!vobi)
         Refuse();
     // The host passes a time relative to the VOB's start; one that would wrap past the end of
@@ -280,7 +318,7 @@ void CBrisol::GetPlaylistCount(int* count)
 
 void CBrisol::GetPlaylistInfo(int playlist, RtavPlaylistRecord* record)
 {
-    const CPlSrp* entry = m_pVmg->m_pRtrVmgi->m_pPlSrpt->GetPlSrp(static_cast<uint8_t>(playlist));
+    const CPlSrp* entry = m_pVmg->m_pRtrVmgi->m_pPlSrpt->GetPlSrp(ListNumber(playlist));
     if (!entry)
         Refuse();
     record->type = entry->m_nPlType;
@@ -288,6 +326,22 @@ void CBrisol::GetPlaylistInfo(int playlist, RtavPlaylistRecord* record)
     m_pVmg->ToLocalSystemTime(entry->m_recTime, &record->created);
     FillText(record->primaryText, entry->m_strPrimaryText);
     FillText(record->secondaryText, entry->m_strSecondaryText);
+}
+
+void CBrisol::GetProgramTexts(int pgc, int program, std::span<char> primary, std::span<char> secondary)
+{
+    SelectProgram(pgc, program);
+    if (!m_pCurPgi)
+        Refuse();
+    CopyWholeTexts(primary, m_pCurPgi->m_strPrimaryText, secondary, m_pCurPgi->m_strSecondaryText);
+}
+
+void CBrisol::GetPlaylistTexts(int playlist, std::span<char> primary, std::span<char> secondary)
+{
+    const CPlSrp* entry = m_pVmg->m_pRtrVmgi->m_pPlSrpt->GetPlSrp(ListNumber(playlist));
+    if (!entry)
+        Refuse();
+    CopyWholeTexts(primary, entry->m_strPrimaryText, secondary, entry->m_strSecondaryText);
 }
 
 // --- attribute words ---

@@ -68,13 +68,27 @@ void CreateFolderUnlessThere(const std::wstring& folder)
     }
 }
 
+// A text that no recording could store is refused at once; whether the recording's own set
+// holds it is known only when the write has read the recording.
+std::wstring StorableText(const char* utf8)
+{
+    std::wstring text = utf8 ? Utf8ToWide(utf8) : std::wstring();
+    switch (CRtrVmg::FitInAnyCharSet(text)) {
+    case TextFit::Whole: return text;
+    case TextFit::TooLong: RaiseError(Win32Error::InvalidParameter);
+    case TextFit::Unrepresentable: break;
+    }
+    RaiseError(RTAV_E_TEXT_UNREPRESENTABLE);
+}
+
 }  // namespace
 
 void CBrisol::AddProgram(const RtavProgramInfo* program, const RtavSourceInfo* source)
 {
-    const std::wstring secondary = program->secondaryText ? Utf8ToWide(program->secondaryText) : std::wstring();
-    m_programs.push_back(std::make_unique<CPgc>(m_pVmg.get(), m_pVmg->m_pOrgPgci.get(),
-                                                Utf8ToWide(program->primaryText), secondary));
+    std::wstring primary = StorableText(program->primaryText);
+    std::wstring secondary = StorableText(program->secondaryText);
+    m_programs.push_back(std::make_unique<CPgc>(m_pVmg.get(), m_pVmg->m_pOrgPgci.get(), std::move(primary),
+                                                std::move(secondary)));
     // A refused source leaves the program in the job without a VOB.
     m_programs.back()->AddVob(source);
 }
@@ -98,12 +112,14 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     // the recording already in the folder is read into it and the job is added behind it.
     ResetTree();
     const std::wstring ifo = JoinPath(m_strFolder, kIfo);
-    if (FileExists(ifo)) {
+    const bool existing = FileExists(ifo);
+    if (existing) {
         ReportPhase(progress, RTAV_PHASE_READ);
         m_pVmg->ReadFromFile(ifo);
         LinkJobToTree();
     }
     CheckJobFits(*m_pVmg, m_programs);
+    SettleCharSet(existing);
     for (auto& program : m_programs)
         program->WriteProgram(m_strFolder, progress);
 
@@ -112,4 +128,21 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     m_pVmg->WriteToFile(ifo);
     CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
     m_openedIfo = m_pVmg->ToBytes();
+}
+
+bool CBrisol::TreeHoldsJobTexts() const
+{
+    return std::all_of(m_programs.begin(), m_programs.end(), [&](const auto& program) {
+        return m_pVmg->HoldsTexts(program->m_strPrimaryText, program->m_strSecondaryText);
+    });
+}
+
+// An existing recording keeps the character set its texts are in; a new one takes the Japanese
+// set where that holds every text, else ISO 8859-1.
+void CBrisol::SettleCharSet(bool existing)
+{
+    if (!existing && !TreeHoldsJobTexts())
+        m_pVmg->m_nCharSet = CRtrVmg::kCharSetLatin1;
+    if (!TreeHoldsJobTexts())
+        RaiseError(RTAV_E_TEXT_UNREPRESENTABLE);
 }

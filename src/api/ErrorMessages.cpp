@@ -30,6 +30,7 @@ constexpr std::array kMessages = {
     ErrorMessage{Win32Error::SharingViolation, "the file is in use"},
     ErrorMessage{Win32Error::InvalidParameter, "an argument is not valid, or a number names nothing"},
     ErrorMessage{Win32Error::DiskFull, "the disk is full"},
+    ErrorMessage{Win32Error::InsufficientBuffer, "a buffer is too small for the whole text"},
     ErrorMessage{Win32Error::CallNotImplemented, "this function is not available"},
     ErrorMessage{Win32Error::ModNotFound, "a component library could not be loaded"},
     ErrorMessage{Win32Error::ProcNotFound, "a component library lacks a function"},
@@ -45,6 +46,9 @@ constexpr std::array kMessages = {
                  "try again when it has finished"},
     ErrorMessage{U(RTAV_E_LINK_REFUSED),
                  "the recording's folder or one of its files is a symbolic link, which is never written through"},
+    ErrorMessage{U(RTAV_E_TEXT_UNREPRESENTABLE),
+                 "a text cannot be stored whole in the recording's character set (a character it lacks, over 64 "
+                 "bytes there, or a second text outside Shift-JIS); shorten or change the text"},
     ErrorMessage{U(RTAV_E_MUX_FAILED), "multiplexing failed"},
     ErrorMessage{U(RTAV_E_BAD_SOURCE), "the source kind is unknown, or an entry point lies outside its VOB"},
     ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},

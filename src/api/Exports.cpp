@@ -9,11 +9,14 @@
 #include "api/Win32Exception.h"
 #include "module/DllException.h"
 #include "platform/Errors.h"
+#include "platform/Text.h"
 #include "rtav/rtav.h"
 
 namespace {
 
-constexpr size_t kMaxProgramText = 64;
+// The longest UTF-8 form of a text that fits a 64-byte field in some character set (64
+// half-width katakana); whether it fits the recording's set is checked when that is known.
+constexpr size_t kMaxProgramText = RTAV_WHOLE_TEXT_SIZE - 1;
 constexpr int kMaxEntryPoints = 999;
 constexpr uint32_t kMaxMakerId = 32;
 constexpr uint32_t kMaxMakerData = 10240;
@@ -33,7 +36,16 @@ bool SizedRecord(const Record* record)
     return record && record->cbSize == sizeof(Record);
 }
 
-bool ShortText(const char* text) { return text && strnlen(text, kMaxProgramText + 1) <= kMaxProgramText; }
+bool HostText(const char* text)
+{
+    if (!text)
+        return false;
+    const size_t length = strnlen(text, kMaxProgramText + 1);
+    return length <= kMaxProgramText && IsUtf8(std::string_view(text, length));
+}
+
+// A buffer for a text: null only when it holds nothing.
+bool TextBuffer(const char* buffer, size_t size) { return buffer || size == 0; }
 
 bool ValidMaker(const RtavManufacturerInfo* maker)
 {
@@ -58,7 +70,7 @@ int Guarded(Operation&& operation) noexcept
     }
 }
 
-// The common frame of ordinals 2 to 5 and 11 to 24.
+// The common frame of ordinals 2 to 5 and 11 to 24, and of the functions exported by name.
 template <class Checks, class Operation>
 int Frame(RtavHandle handle, Checks&& argumentsValid, Operation&& operation) noexcept
 {
@@ -102,8 +114,8 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
     return Frame(
         handle,
         [&] {
-            return SizedRecord(program) && ShortText(program->primaryText) &&
-                   (!program->secondaryText || ShortText(program->secondaryText)) && SizedRecord(source) &&
+            return SizedRecord(program) && HostText(program->primaryText) &&
+                   (!program->secondaryText || HostText(program->secondaryText)) && SizedRecord(source) &&
                    source->entryCount <= kMaxEntryPoints;
         },
         [&](CBrisol& b) { b.AddProgram(program, source); });
@@ -198,6 +210,22 @@ RTAV_API int RTAV_CALL RtavGetPlaylistInfo(RtavHandle handle, int playlist, Rtav
 {
     return Frame(
         handle, [&] { return SizedRecord(record); }, [&](CBrisol& b) { b.GetPlaylistInfo(playlist, record); });
+}
+
+RTAV_API int RTAV_CALL RtavGetProgramTexts(RtavHandle handle, int pgc, int program, char* primary, size_t primarySize,
+                                           char* secondary, size_t secondarySize)
+{
+    return Frame(
+        handle, [&] { return TextBuffer(primary, primarySize) && TextBuffer(secondary, secondarySize); },
+        [&](CBrisol& b) { b.GetProgramTexts(pgc, program, {primary, primarySize}, {secondary, secondarySize}); });
+}
+
+RTAV_API int RTAV_CALL RtavGetPlaylistTexts(RtavHandle handle, int playlist, char* primary, size_t primarySize,
+                                            char* secondary, size_t secondarySize)
+{
+    return Frame(
+        handle, [&] { return TextBuffer(primary, primarySize) && TextBuffer(secondary, secondarySize); },
+        [&](CBrisol& b) { b.GetPlaylistTexts(playlist, {primary, primarySize}, {secondary, secondarySize}); });
 }
 
 RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist, const RtavManufacturerInfo* maker)

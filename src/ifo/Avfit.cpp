@@ -127,7 +127,7 @@ uint32_t CMAvfit::GetMAvfiOffset() const
     return static_cast<uint32_t>(CMAvfiti::kSize + CMVobSti::kSize * m_listSti.size());
 }
 
-CMVobSti* CMAvfit::GetSti(unsigned number) const { return NodeAt(m_listSti, number); }
+CMVobSti* CMAvfit::GetSti(size_t number) const { return NodeAt(m_listSti, number); }
 
 // Sets read with two audio streams or with sub-pictures never match a new VOB's.
 CMVobSti* CMAvfit::FindSti(uint16_t video, uint32_t audio) const
@@ -210,7 +210,7 @@ uint32_t CMAvfi::GetSize() const
     return size;
 }
 
-CMVobi* CMAvfi::GetVobi(uint16_t number) const { return NodeAt(m_listVobi, number); }
+CMVobi* CMAvfi::GetVobi(size_t number) const { return NodeAt(m_listVobi, number); }
 
 CMVobi* CMAvfi::AddVobi(CMVobSti* sti)
 {

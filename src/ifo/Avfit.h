@@ -164,7 +164,7 @@ public:
     uint32_t GetSize() const;
 
     // The VOB numbered `number`, null for 0 or a number past the count.
-    CMVobi* GetVobi(uint16_t number) const;
+    CMVobi* GetVobi(size_t number) const;
     // A new VOB with attribute set `sti`, placed behind the previous VOB in the movie file.
     CMVobi* AddVobi(CMVobSti* sti);
     // Deletes `vobi`; the VOBs behind it in the movie file move down by its size.
@@ -188,7 +188,7 @@ public:
     uint32_t GetSize() const;
 
     // The set numbered `number`, null when there is none.
-    CMVobSti* GetSti(unsigned number) const;
+    CMVobSti* GetSti(size_t number) const;
     // The set with this video word and this single audio stream, or null.
     CMVobSti* FindSti(uint16_t video, uint32_t audio) const;
     // The same, added when there is none.

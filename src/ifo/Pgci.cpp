@@ -139,7 +139,7 @@ CMCi* CPgci::CreateMovieCell(CPgi* pgi, CMVobi* vobi)
     return created;
 }
 
-CPgi* CPgci::GetPgi(unsigned number) const { return NodeAt(m_listPgi, number & 0xFF); }
+CPgi* CPgci::GetPgi(size_t number) const { return NodeAt(m_listPgi, number); }
 
 CCi* CPgci::GetCi(unsigned number) const { return NodeAt(m_listCi, number); }
 
@@ -303,7 +303,7 @@ CMCEpi* CMCi::AddEntryPoint(uint64_t ptm, const char* primary, const char* secon
     return m_listEpi.insert(at, std::move(epi))->get();
 }
 
-CMCEpi* CMCi::GetEntryPoint(unsigned number) const { return NodeAt(m_listEpi, number & 0xFFFF); }
+CMCEpi* CMCi::GetEntryPoint(size_t number) const { return NodeAt(m_listEpi, number); }
 
 void CSCGi::Read(ByteReader& r)
 {

@@ -113,8 +113,8 @@ public:
 
     // The entry point at `ptm` (27 MHz), added in time order; an existing one takes the texts.
     CMCEpi* AddEntryPoint(uint64_t ptm, const char* primary = nullptr, const char* secondary = nullptr);
-    // The entry point numbered `number` (only its low 16 bits count), or null.
-    CMCEpi* GetEntryPoint(unsigned number) const;
+    // The entry point numbered `number`, null for 0 or a number past the count.
+    CMCEpi* GetEntryPoint(size_t number) const;
 
     NodeList<CMCEpi> m_listEpi;  // ascending time
     CMVobi* m_pMVobi;
@@ -186,8 +186,8 @@ public:
     CPgi* CreatePgi(const wchar_t* primary, const wchar_t* secondary);
     // A movie cell of `pgi` playing the whole of `vobi`, at the end; the program counts it.
     CMCi* CreateMovieCell(CPgi* pgi, CMVobi* vobi);
-    // The program numbered `number` (only its low 8 bits count), or null.
-    CPgi* GetPgi(unsigned number) const;
+    // The program numbered `number`, null for 0 or a number past the count.
+    CPgi* GetPgi(size_t number) const;
     // The cell numbered `number`, or null.
     CCi* GetCi(unsigned number) const;
     // Deletes `cell` of `pgi` (may be null); true when the program went with its last cell.

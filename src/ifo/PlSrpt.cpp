@@ -70,7 +70,7 @@ uint32_t CPlSrpt::GetSize() const
     return static_cast<uint32_t>(CPlSrpti::kSize + CPlSrp::kSize * m_listPlSrp.size());
 }
 
-CPlSrp* CPlSrpt::GetPlSrp(unsigned number) const { return NodeAt(m_listPlSrp, number & 0xFF); }
+CPlSrp* CPlSrpt::GetPlSrp(size_t number) const { return NodeAt(m_listPlSrp, number); }
 
 CPlSrp* CPlSrpt::FindPlSrpByItemText(uint16_t itemText) const
 {

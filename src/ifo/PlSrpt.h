@@ -51,8 +51,8 @@ public:
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;
 
-    // The play list numbered `number` (only its low 8 bits count), null when there is none.
-    CPlSrp* GetPlSrp(unsigned number) const;
+    // The play list numbered `number`, null for 0 or a number past the count.
+    CPlSrp* GetPlSrp(size_t number) const;
     // The first play list whose item text number is `itemText`, or null.
     CPlSrp* FindPlSrpByItemText(uint16_t itemText) const;
     // Deletes `entry`; the play lists of later user-defined PGCs take their PGC's new number.

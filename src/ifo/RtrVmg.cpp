@@ -10,6 +10,13 @@ namespace {
 
 constexpr std::array<uint8_t, 12> kIdentifier{'D', 'V', 'D', '_', 'R', 'T', 'R', '_', 'V', 'M', 'G', '0'};
 
+// The time-zone word: the type in the high nibble of byte 64, the offset in the 12 bits below.
+constexpr uint8_t kTimeZoneTypeMask = 0xF0;
+constexpr uint16_t kTimeZoneOffsetMask = 0x0FFF;
+
+// The offset bits as minutes east of UTC (12-bit two's complement).
+int OffsetMinutes(uint16_t bits) { return bits & 0x800 ? static_cast<int>(bits) - 0x1000 : static_cast<int>(bits); }
+
 // Reads a range of VMGI_MAT that the system carries without interpreting it.
 void ReadKept(ByteReader& r, size_t size) { r.skip(size); }
 
@@ -44,6 +51,17 @@ std::wstring KeepBytes(std::span<const uint8_t> bytes)
 }
 
 // ASCII reads the same in every set the file can declare; only other text needs a converter.
+std::optional<std::string> EncodeInSet(std::wstring_view text, CharSet set)
+{
+    return IsAscii(text) ? std::string(text.begin(), text.end()) : EncodeCharSet(text, set);
+}
+
+TextFit FitInSet(std::wstring_view text, CharSet set)
+{
+    const std::optional<std::string> bytes = EncodeInSet(text, set);
+    return !bytes ? TextFit::Unrepresentable : bytes->size() > kTextHalfSize ? TextFit::TooLong : TextFit::Whole;
+}
+
 std::wstring DecodeHalf(std::span<const uint8_t> half, CharSet set)
 {
     const size_t length = half[kTextHalfSize - 1] != 0
@@ -55,18 +73,21 @@ std::wstring DecodeHalf(std::span<const uint8_t> half, CharSet set)
     std::wstring text = DecodeCharSet(bytes, set);
     // Some sets give two byte sequences the same character (Shift-JIS's duplicated extension
     // rows); such a text keeps its non-ASCII bytes undecoded, so that it is written back as read.
-    const std::string again = EncodeCharSet(text, set);
-    if (!std::equal(bytes.begin(), bytes.end(), again.begin(), again.end(),
-                    [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
+    const std::optional<std::string> again = EncodeCharSet(text, set);
+    if (!again || !std::equal(bytes.begin(), bytes.end(), again->begin(), again->end(),
+                              [](uint8_t a, char b) { return a == static_cast<uint8_t>(b); }))
         text = KeepBytes(bytes);
     return text;
 }
 
-// Cut at 64 bytes, even inside a double-byte character.
+// Cut at 64 bytes, even inside a double-byte character (texts from a host are checked to fit
+// before they reach the tree); a character the set cannot hold is refused, never replaced.
 void EncodeHalf(const std::wstring& text, CharSet set, std::span<uint8_t> half)
 {
-    const std::string bytes = IsAscii(text) ? std::string(text.begin(), text.end()) : EncodeCharSet(text, set);
-    std::copy_n(bytes.begin(), std::min(bytes.size(), kTextHalfSize), half.begin());
+    const std::optional<std::string> bytes = EncodeInSet(text, set);
+    if (!bytes)
+        RaiseError(RTAV_E_TEXT_UNREPRESENTABLE);
+    std::copy_n(bytes->begin(), std::min(bytes->size(), kTextHalfSize), half.begin());
 }
 
 }  // namespace
@@ -86,8 +107,9 @@ void CVmgiMat::Read(ByteReader& r)
     f.skip(4);                               // 28 VMGI end address
     m_nVersion = f.u16();                    // 32
     ReadKept(f, 30);                         // 34
-    m_pRtrVmg->m_nTimeZoneType = f.u8();     // 64, the offset in byte 65 is rebuilt
-    f.skip(1);                               // 65
+    const uint16_t zone = f.u16();           // 64
+    m_pRtrVmg->m_nTimeZoneType = static_cast<uint8_t>(zone >> 8 & kTimeZoneTypeMask);
+    m_pRtrVmg->m_nTimeZoneOffset = static_cast<uint16_t>(zone & kTimeZoneOffsetMask);
     m_nByte66 = f.u8();                      // 66
     m_pRtrVmg->m_nCharSet = f.u8();          // 67
     CopyInto(m_abOpaque68, f.bytes(15));     // 68
@@ -134,11 +156,10 @@ void CVmgiMat::Write(ByteWriter& w) const
 
 uint16_t CVmgiMat::GetTimeZoneWord() const
 {
-    const uint8_t type = m_pRtrVmg->m_nTimeZoneType;
-    uint16_t word = static_cast<uint16_t>(type << 8);
-    if (type != 0)
-        word |= static_cast<uint16_t>(GetLocalUtcOffsetMinutes() & 0x0FFF);
-    return word;
+    const uint8_t type = m_pRtrVmg->m_nTimeZoneType & kTimeZoneTypeMask;
+    const auto& kept = m_pRtrVmg->m_nTimeZoneOffset;
+    const int offset = kept ? *kept : type != 0 ? GetLocalUtcOffsetMinutes() : 0;
+    return static_cast<uint16_t>(type << 8 | (offset & kTimeZoneOffsetMask));
 }
 
 // ---- RTR_VMGI ----
@@ -254,6 +275,7 @@ void CRtrVmg::Adopt(CRtrVmg& fresh)
 {
     Clear();
     m_nTimeZoneType = fresh.m_nTimeZoneType;
+    m_nTimeZoneOffset = fresh.m_nTimeZoneOffset;
     m_nCharSet = fresh.m_nCharSet;
     m_pRtrVmgi = std::move(fresh.m_pRtrVmgi);
     m_pMAvfit = std::move(fresh.m_pMAvfit);
@@ -342,9 +364,15 @@ std::vector<uint8_t> CRtrVmg::ToBytes() const
 
 // ---- file-wide services ----
 
+// A time added to a recording means the same instant as the times already in it.
 void CRtrVmg::StampNow(RecordTime& time) const
 {
-    time.SetFromSystemTime(m_nTimeZoneType != 0 ? GetLocalSystemTime() : GetUtcSystemTime());
+    if (m_nTimeZoneType == 0)
+        time.SetFromSystemTime(GetUtcSystemTime());
+    else if (m_nTimeZoneOffset)
+        time.SetFromSystemTime(GetZoneSystemTime(OffsetMinutes(*m_nTimeZoneOffset)));
+    else
+        time.SetFromSystemTime(GetLocalSystemTime());
 }
 
 // A stored UTC time that does not convert is reported as stored.
@@ -362,6 +390,20 @@ CharSet CRtrVmg::GetCharSet() const
     case kCharSetEucKr: return CharSet::EucKr;
     default: return CharSet::Latin1;
     }
+}
+
+bool CRtrVmg::HoldsTexts(std::wstring_view primary, std::wstring_view secondary) const
+{
+    return FitInSet(primary, GetCharSet()) == TextFit::Whole &&
+           (secondary.empty() || (m_nCharSet == kCharSetShiftJis && FitInSet(secondary, CharSet::ShiftJis) == TextFit::Whole));
+}
+
+TextFit CRtrVmg::FitInAnyCharSet(std::wstring_view text)
+{
+    TextFit best = TextFit::Unrepresentable;
+    for (CharSet set : {CharSet::ShiftJis, CharSet::Latin1, CharSet::EucKr})
+        best = std::min(best, FitInSet(text, set));
+    return best;
 }
 
 void CRtrVmg::DecodeText(std::span<const uint8_t> field, std::wstring& primary, std::wstring& secondary) const

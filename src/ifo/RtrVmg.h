@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -28,8 +29,9 @@ public:
     explicit CVmgiMat(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
-    // Bits 15-8 the time-zone type; with a local-time type, bits 11-0 the local offset from UTC
-    // in minutes (12-bit two's complement).
+    // Bits 15-12 the time-zone type; with a local-time type, bits 11-0 the offset from UTC in
+    // minutes (12-bit two's complement) of the zone the file's times are in: the file's own as
+    // read, the machine's for a new tree.
     uint16_t GetTimeZoneWord() const;
 
     // Start addresses as read; only the root's Read uses them.
@@ -87,6 +89,9 @@ struct RtrVmgLayout {
     uint32_t nSize = 0;  // the whole file
 };
 
+// How a text fits a 64-byte half of a text field, best first.
+enum class TextFit { Whole, TooLong, Unrepresentable };
+
 class CRtrVmg : public CRtrVmgInformation {
 public:
     static constexpr uint8_t kCharSetLatin1 = 0x11;
@@ -114,20 +119,32 @@ public:
     // The file's bytes.
     std::vector<uint8_t> ToBytes() const;
 
-    // The current time: local when the file keeps local times, else UTC.
+    // The current time as the file keeps its times: UTC, the local time of the zone the file
+    // was recorded in, or the machine's local time for a new tree.
     void StampNow(RecordTime& time) const;
     // A stored time as local time for the host.
     void ToLocalSystemTime(const RecordTime& time, RtavSystemTime* out) const;
     // A 128-byte text field to its two texts; a half whose first byte is 0 leaves its text as it
     // was, and the secondary half counts only in Shift-JIS files.
     void DecodeText(std::span<const uint8_t> field, std::wstring& primary, std::wstring& secondary) const;
-    // Two texts to a 128-byte text field, each cut at 64 bytes.
+    // Two texts to a 128-byte text field, each cut at 64 bytes; RTAV_E_TEXT_UNREPRESENTABLE for
+    // a character the file's set cannot hold.
     void EncodeText(const std::wstring& primary, const std::wstring& secondary, std::span<uint8_t> field) const;
     void ReadText(ByteReader& r, std::wstring& primary, std::wstring& secondary) const;
     void WriteText(ByteWriter& w, const std::wstring& primary, const std::wstring& secondary) const;
     CharSet GetCharSet() const;
+    // Whether the file's text fields hold both texts whole: every character in the file's set,
+    // at most 64 bytes each there, and a secondary text only where the set keeps one (Shift-JIS).
+    bool HoldsTexts(std::wstring_view primary, std::wstring_view secondary) const;
+    // How `text` fits a text field in the best of the character sets a file can declare.
+    static TextFit FitInAnyCharSet(std::wstring_view text);
 
-    uint8_t m_nTimeZoneType = 0x10;  // 0: times in the file are UTC
+    // The type bits of the time-zone word, as the high nibble of byte 64 (0x10 for a new tree);
+    // 0: times in the file are UTC.
+    uint8_t m_nTimeZoneType = 0x10;
+    // The low 12 bits of the time-zone word as read, which the times in the file are relative to;
+    // none for a new tree, which takes the machine's offset.
+    std::optional<uint16_t> m_nTimeZoneOffset;
     uint8_t m_nCharSet = kCharSetShiftJis;
     std::unique_ptr<CRtrVmgi> m_pRtrVmgi;
     std::unique_ptr<CMAvfit> m_pMAvfit;

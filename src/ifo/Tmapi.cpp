@@ -53,7 +53,7 @@ void CTmapGi::ComputeAddressOffset()
         return;
     uint32_t start = 0;
     uint32_t size = 0;
-    vobi->m_pMAvfi->GetVobi(static_cast<uint16_t>(number - 1))->m_pTmapi->GetVobExtent(start, size);
+    vobi->m_pMAvfi->GetVobi(number - 1)->m_pTmapi->GetVobExtent(start, size);
     m_nAddressOffset = start + size;
 }
 

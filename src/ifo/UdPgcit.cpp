@@ -63,7 +63,7 @@ uint32_t CUdPgcit::GetSize() const
     return size;
 }
 
-CPgci* CUdPgcit::GetUdPgci(unsigned number) const { return NodeAt(m_listUdPgci, number & 0xFF); }
+CPgci* CUdPgcit::GetUdPgci(size_t number) const { return NodeAt(m_listUdPgci, number); }
 
 bool CUdPgcit::IsVobiReferenced(const CMVobi* vobi) const
 {

@@ -32,8 +32,8 @@ public:
     void Write(ByteWriter& w) const override;
     virtual uint32_t GetSize() const;
 
-    // The PGC numbered `number` (only its low 8 bits count), or null.
-    CPgci* GetUdPgci(unsigned number) const;
+    // The PGC numbered `number`, null for 0 or a number past the count.
+    CPgci* GetUdPgci(size_t number) const;
     // True when a movie cell of some user-defined PGC plays `vobi`.
     bool IsVobiReferenced(const CMVobi* vobi) const;
     // Deletes `pgci`; the PGCs behind it move up one number.

@@ -18,6 +18,7 @@ constexpr uint32_t SharingViolation = 32;
 constexpr uint32_t InvalidParameter = 87;
 constexpr uint32_t DiskFull = 112;
 constexpr uint32_t CallNotImplemented = 120;
+constexpr uint32_t InsufficientBuffer = 122;
 constexpr uint32_t ModNotFound = 126;
 constexpr uint32_t ProcNotFound = 127;
 constexpr uint32_t DirNotEmpty = 145;

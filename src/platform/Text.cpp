@@ -39,6 +39,24 @@ void AppendWide(std::wstring& out, uint32_t c)
 
 bool IsSurrogate(uint32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
+// The length of the well-formed UTF-8 sequence at `i` with its code point in `c`, or 0.
+size_t DecodeUtf8At(std::string_view text, size_t i, uint32_t& c)
+{
+    const auto b = static_cast<uint8_t>(text[i]);
+    const size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len != 0 && i + len <= text.size();
+    for (size_t k = 1; ok && k < len; ++k) {
+        const auto t = static_cast<uint8_t>(text[i + k]);
+        ok = (t & 0xC0) == 0x80;
+        c = (c << 6) | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static constexpr uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    ok = ok && c >= kMinimum[len] && c <= 0x10FFFF && !IsSurrogate(c);
+    return ok ? len : 0;
+}
+
 }  // namespace
 
 std::wstring Utf8ToWide(std::string_view text)
@@ -47,19 +65,9 @@ std::wstring Utf8ToWide(std::string_view text)
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        const auto b = static_cast<uint8_t>(text[i]);
-        size_t len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        uint32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-        bool ok = len != 0 && i + len <= text.size();
-        for (size_t k = 1; ok && k < len; ++k) {
-            const auto t = static_cast<uint8_t>(text[i + k]);
-            ok = (t & 0xC0) == 0x80;
-            c = (c << 6) | (t & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        static constexpr uint32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
-        ok = ok && c >= kMinimum[len] && c <= 0x10FFFF && !IsSurrogate(c);
-        if (ok) {
+        uint32_t c = 0;
+        const size_t len = DecodeUtf8At(text, i, c);
+        if (len != 0) {
             AppendWide(out, c);
             i += len;
         } else {
@@ -68,6 +76,18 @@ std::wstring Utf8ToWide(std::string_view text)
         }
     }
     return out;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    for (size_t i = 0; i < text.size();) {
+        uint32_t c = 0;
+        const size_t len = DecodeUtf8At(text, i, c);
+        if (len == 0)
+            return false;
+        i += len;
+    }
+    return true;
 }
 
 std::string WideToUtf8(std::wstring_view text)

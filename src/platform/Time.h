@@ -9,6 +9,9 @@ RtavSystemTime GetLocalSystemTime();
 // The current UTC time (GetSystemTime).
 RtavSystemTime GetUtcSystemTime();
 
+// The current time in the zone `utcOffsetMinutes` east of UTC, whatever the machine's zone.
+RtavSystemTime GetZoneSystemTime(int utcOffsetMinutes);
+
 // The local zone's standard offset from UTC in minutes, east positive, daylight saving not
 // applied (the negated Bias of GetTimeZoneInformation).
 int GetLocalUtcOffsetMinutes();

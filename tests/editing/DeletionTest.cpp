@@ -1,8 +1,10 @@
 // The three deletions: what each removes with it, what a refused one leaves (nothing), and what
 // RtavClose writes (the file, a byte-identical backup, read back alike by a fresh handle).
+#include <climits>
 #include <functional>
 #include <sstream>
 
+#include "ScopedTimeZone.h"
 #include "editing/EditingFixture.h"
 #include "ifo/RtrVmg.h"
 
@@ -134,6 +136,33 @@ TEST_F(DeletionTest, RefusedDeletionsChangeNothingAndCloseWritesNothing)
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), c.rc) << c.what;
         EXPECT_EQ(Survey(m_handle), before) << c.what;
+    }
+    EXPECT_EQ(RtavClose(m_handle), 0);
+    ExpectNothingSaved();
+}
+
+// Program 1, cell 1 of program 1, cell 1 of user-defined PGC 1 and play list 1 can all be deleted:
+// a number whose low 8 or 16 bits name one of them must delete nothing.
+TEST_F(DeletionTest, NumbersOutOfRangeAreRefusedWhole)
+{
+    const RtavManufacturerInfo* maker = &Maker();
+    const auto before = Survey(m_handle);
+    for (int number : {257, 513, 65537, 0x10101, -255, -65535, INT_MIN}) {
+        const struct {
+            const char* what;
+            int rc;
+        } calls[] = {
+            {"program", RtavDeleteProgram(m_handle, 0, number, maker)},
+            {"program's PGC", RtavDeleteProgram(m_handle, number, 1, maker)},
+            {"cell's program", RtavDeleteCell(m_handle, 0, number, 1, maker)},
+            {"cell of a program", RtavDeleteCell(m_handle, 0, 1, number, maker)},
+            {"cell's user-defined PGC", RtavDeleteCell(m_handle, number, 0, 1, maker)},
+            {"cell of a user-defined PGC", RtavDeleteCell(m_handle, 1, 0, number, maker)},
+            {"play list", RtavDeletePlaylist(m_handle, number, maker)},
+        };
+        for (const auto& call : calls)
+            EXPECT_EQ(call.rc, kInvalidParameter) << call.what << " " << number;
+        EXPECT_EQ(Survey(m_handle), before) << number;
     }
     EXPECT_EQ(RtavClose(m_handle), 0);
     ExpectNothingSaved();
@@ -400,6 +429,30 @@ TEST_F(DeletionTest, EditingNeverOpensTheMovieFile)
     ExpectSaved();
     EXPECT_TRUE(std::filesystem::is_symlink(movie));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "missing"));
+}
+
+// A real recorder's zone word (0x121C, UTC+9:00) survives a deletion and RtavClose on machines
+// in any zone: the times already in the file keep their meaning.
+TEST(EditedZone, ADeletionKeepsTheFilesZoneWord)
+{
+    for (const char* zone : {"UTC0", "America/New_York", "Asia/Tokyo", "EST5"}) {
+        ScopedTimeZone machine(zone);
+        TestFolder folder;
+        const std::filesystem::path ifo = WriteRecording(folder.path());
+        std::vector<uint8_t> bytes = ReadBytes(ifo);
+        bytes.at(64) = 0x12;
+        bytes.at(65) = 0x1C;
+        WriteBytes(ifo, bytes);
+        Handle handle;
+        ASSERT_EQ(RtavOpen(handle, folder.wide().c_str()), 0);
+        ASSERT_EQ(RtavDeleteProgram(handle, 0, 1, &Maker()), 0) << zone;
+        ASSERT_EQ(RtavClose(handle), 0);
+        for (const auto& saved : {ReadBytes(ifo), ReadBytes(ifo.parent_path() / "VR_MANGR.BUP")}) {
+            ASSERT_NE(saved, bytes) << zone;
+            EXPECT_EQ(saved.at(64), 0x12) << zone;
+            EXPECT_EQ(saved.at(65), 0x1C) << zone;
+        }
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ namespace editing {
 
 constexpr int kInvalidData = 13;
 constexpr int kInvalidParameter = 87;
+constexpr int kInsufficientBuffer = 122;
 constexpr uint8_t kUntouched = 0xAB;
 
 class Handle {

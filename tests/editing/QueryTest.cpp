@@ -1,4 +1,6 @@
 // The query functions on the editing recording, as tables of calls and the records they give.
+#include <climits>
+
 #include "editing/EditingFixture.h"
 
 namespace editing {
@@ -18,8 +20,9 @@ TEST_F(QueryTest, PgcCounts)
     };
     const Case cases[] = {
         {0, 0, 4, 8},   {1, 0, 0, 2}, {2, 0, 0, 1}, {3, 0, 0, 1}, {4, 0, 0, 0}, {5, 0, 0, 1},
-        {257, 0, 0, 2},  // only the low 8 bits name a user-defined PGC
-        {6, kInvalidParameter}, {256, kInvalidParameter}, {-1, kInvalidParameter},
+        // No number is cut to its low bits.
+        {6, kInvalidParameter}, {256, kInvalidParameter}, {257, kInvalidParameter}, {513, kInvalidParameter},
+        {-1, kInvalidParameter}, {-255, kInvalidParameter}, {INT_MIN, kInvalidParameter}, {INT_MAX, kInvalidParameter},
     };
     for (const Case& c : cases) {
         int programs = -7, cells = -7;
@@ -55,7 +58,14 @@ TEST_F(QueryTest, ProgramInfo)
         {0, 2, 0, 0, 2, "日本語の番組", ""},
         {0, 3, 0, 0, 2, "Still life", kFullText},  // fills the area: no terminator
         {0, 4, 0, 0x81, 2, "Kept", ""},
-        {0, 257, 0, 0, 2, "Morning news", "Sub one"},  // only the low 8 bits count
+        // No number is cut to its low bits.
+        {0, 257, kInvalidParameter},
+        {0, 513, kInvalidParameter},
+        {0, 65537, kInvalidParameter},
+        {0, -255, kInvalidParameter},
+        {0, INT_MIN, kInvalidParameter},
+        {257, 1, kInvalidParameter},
+        {-256, 1, kInvalidParameter},
         {0, 0, kInvalidParameter},
         {0, 5, kInvalidParameter},
         {1, 0, kInvalidParameter},  // a user-defined PGC has no programs
@@ -128,7 +138,12 @@ TEST_F(QueryTest, EntryPointInfo)
         {1, 1, 2, 0, start + kGoalUnits * VobUnit(1), "Goal", "Replay", true},
         // A text of 96 UTF-8 bytes is cut between characters.
         {1, 1, 3, 0, start + kLongTextUnits * VobUnit(1), kLongTextCut, "", true},
-        {1, 1, 65538, 0, start + kGoalUnits * VobUnit(1), "Goal", "Replay", true},  // low 16 bits
+        {1, 1, 65535, 0, start, "", "", false},  // the largest number the format counts
+        {1, 1, 65538, kInvalidParameter},        // never cut to its low 16 bits
+        {1, 1, -65534, kInvalidParameter},
+        {1, 1, INT_MIN, kInvalidParameter},
+        {257, 1, 1, kInvalidParameter},
+        {1, 257, 1, kInvalidParameter},
         {1, 1, 0, 0, start, "", "", false},  // none selected: the cell's start
         {1, 1, 4, 0, start, "", "", false},
         {2, 2, 1, 0, VobStartPtm(3), "", "", true},
@@ -180,11 +195,12 @@ TEST_F(QueryTest, VobInfo)
         EXPECT_EQ(record.sectorCount, VobSectors(v)) << v;
         sector += VobSectors(v);
     }
-    auto record = Blank<RtavVobRecord>();
-    EXPECT_EQ(RtavGetVobInfo(m_handle, 65537, &record), 0);  // only the low 16 bits count
-    EXPECT_EQ(record.startPtm, VobStartPtm(1));
-    for (int v : {0, 7, 65536, -1})
+    // No number is cut to its low bits, and nothing is written for a refused one.
+    for (int v : {0, 7, 65536, 65537, 65538, -1, -65535, INT_MIN}) {
+        auto record = Blank<RtavVobRecord>();
         EXPECT_EQ(RtavGetVobInfo(m_handle, v, &record), kInvalidParameter) << v;
+        EXPECT_TRUE(Untouched(&record.recorded, sizeof record - 4)) << v;
+    }
 }
 
 TEST_F(QueryTest, VobStreamInfoDecodesTheAttributeWords)
@@ -217,7 +233,7 @@ TEST_F(QueryTest, VobStreamInfoDecodesTheAttributeWords)
             EXPECT_TRUE(Untouched(&record.audio1, sizeof record.audio1)) << c.set;
     }
     auto record = Blank<RtavVobStreamRecord>();
-    for (int set : {0, 9, -1})
+    for (int set : {0, 9, -1, 257, 65537, -255, INT_MIN})
         EXPECT_EQ(RtavGetVobStreamInfo(m_handle, set, &record), kInvalidParameter) << set;
 }
 
@@ -251,6 +267,9 @@ TEST_F(QueryTest, FindVobu)
         {1, UINT64_MAX, kInvalidParameter},  // would wrap past the VOB's start
         {0, 0, kInvalidParameter},
         {7, 0, kInvalidParameter},
+        {65537, 0, kInvalidParameter},  // never cut to its low 16 bits
+        {-65535, 0, kInvalidParameter},
+        {INT_MIN, 0, kInvalidParameter},
     };
     for (const Case& c : cases) {
         uint64_t time = c.time;
@@ -292,11 +311,74 @@ TEST_F(QueryTest, Playlists)
         EXPECT_EQ(Area(record.secondaryText), Padded("Second")) << l;
         EXPECT_TRUE(Untouched(record.reserved, sizeof record.reserved)) << l;
     }
-    auto record = Blank<RtavPlaylistRecord>();
-    EXPECT_EQ(RtavGetPlaylistInfo(m_handle, 257, &record), 0);  // only the low 8 bits count
-    EXPECT_EQ(Area(record.primaryText), Padded(PlaylistName(1)));
-    for (int l : {0, 9, 256})
+    // No number is cut to its low bits.
+    for (int l : {0, 9, 256, 257, 513, -255, INT_MIN}) {
+        auto record = Blank<RtavPlaylistRecord>();
         EXPECT_EQ(RtavGetPlaylistInfo(m_handle, l, &record), kInvalidParameter) << l;
+        EXPECT_TRUE(Untouched(&record.type, sizeof record - 4)) << l;
+    }
+}
+
+// The whole texts, where the 65-byte areas of the records hold only their start; a buffer too
+// small gets the longest start that ends between characters, and the call says so.
+TEST_F(QueryTest, WholeTextsOfProgramsAndPlayLists)
+{
+    const std::string japanese = "日本語の番組";  // 18 bytes
+    struct Case {
+        const char* what;
+        int playlist, program;  // a play list when playlist > 0
+        size_t primarySize, secondarySize;
+        int rc;
+        std::string primary = "", secondary = "";
+    };
+    const Case cases[] = {
+        {"whole", 0, 2, 19, 1, 0, japanese, ""},
+        {"the 65-byte text whole", 0, 3, 11, 66, 0, "Still life", kFullText},
+        {"secondary skipped", 0, 1, 13, 0, 0, "Morning news", "#"},
+        {"both skipped", 0, 1, 0, 0, 0, "#", "#"},
+        {"one byte short", 0, 2, 18, 1, kInsufficientBuffer, "日本語の番", ""},
+        {"inside the first character", 0, 2, 3, 1, kInsufficientBuffer, "", ""},
+        {"secondary one byte short", 0, 3, 11, 65, kInsufficientBuffer, "Still life", std::string(kFullText, 64)},
+        {"room for the terminator only", 0, 1, 1, 8, kInsufficientBuffer, "", "Sub one"},
+        {"play list", 2, 0, 7, 7, 0, "List 2", "Second"},
+        {"play list short", 8, 0, 6, 7, kInsufficientBuffer, "List ", "Second"},
+        {"program 0", 0, 0, 8, 8, kInvalidParameter},
+        {"program 5", 0, 5, 8, 8, kInvalidParameter},
+        {"program 257", 0, 257, 8, 8, kInvalidParameter},
+        {"program -255", 0, -255, 8, 8, kInvalidParameter},
+        {"play list 9", 9, 0, 8, 8, kInvalidParameter},
+        {"play list 257", 257, 0, 8, 8, kInvalidParameter},
+        {"play list -255", -255, 0, 8, 8, kInvalidParameter},
+    };
+    for (const Case& c : cases) {
+        std::string primary(RTAV_WHOLE_TEXT_SIZE, '#'), secondary(RTAV_WHOLE_TEXT_SIZE, '#');
+        const int rc = c.playlist != 0
+                           ? RtavGetPlaylistTexts(m_handle, c.playlist, primary.data(), c.primarySize, secondary.data(),
+                                                  c.secondarySize)
+                           : RtavGetProgramTexts(m_handle, 0, c.program, primary.data(), c.primarySize,
+                                                 secondary.data(), c.secondarySize);
+        ASSERT_EQ(rc, c.rc) << c.what;
+        if (rc == kInvalidParameter)
+            continue;
+        // A skipped buffer is left alone; the others hold a terminated text and nothing behind it.
+        for (auto [buffer, size, expected] : {std::tuple{&primary, c.primarySize, c.primary},
+                                              std::tuple{&secondary, c.secondarySize, c.secondary}}) {
+            const std::string held = size == 0 ? buffer->substr(0, 1) : std::string(buffer->c_str());
+            EXPECT_EQ(held, expected) << c.what;
+            EXPECT_EQ(buffer->find_first_not_of('#', size), std::string::npos) << c.what;
+        }
+    }
+}
+
+TEST_F(QueryTest, WholeTextsRefuseNullBuffersThatHaveASize)
+{
+    char buffer[8];
+    EXPECT_EQ(RtavGetProgramTexts(m_handle, 0, 1, nullptr, 8, buffer, sizeof buffer), kInvalidParameter);
+    EXPECT_EQ(RtavGetProgramTexts(m_handle, 0, 1, buffer, sizeof buffer, nullptr, 1), kInvalidParameter);
+    EXPECT_EQ(RtavGetPlaylistTexts(m_handle, 1, nullptr, 1, nullptr, 0), kInvalidParameter);
+    EXPECT_EQ(RtavGetProgramTexts(m_handle, 0, 1, nullptr, 0, nullptr, 0), 0);
+    EXPECT_EQ(RtavGetProgramTexts(nullptr, 0, 1, buffer, sizeof buffer, buffer, sizeof buffer),
+              RTAV_ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ TEST(Text, Latin1KeepsEveryByte)
         all.push_back(static_cast<uint8_t>(b));
     const std::wstring decoded = DecodeCharSet(all, CharSet::Latin1);
     EXPECT_EQ(decoded[0xE8], L'\u00e9');
-    const std::string encoded = EncodeCharSet(decoded, CharSet::Latin1);
+    const std::string encoded = EncodeCharSet(decoded, CharSet::Latin1).value();
     EXPECT_EQ(Bytes(encoded.begin(), encoded.end()), all);
 }
 
@@ -47,18 +47,36 @@ TEST(Text, UndecodableBytesSurviveAndShowAsReplacement)
 {
     const Bytes broken{'A', 0x81, 0xFF, 0x82, 'B', 0x93};  // bad pairs and a truncated lead byte
     const std::wstring decoded = DecodeCharSet(broken, CharSet::ShiftJis);
-    const std::string again = EncodeCharSet(decoded, CharSet::ShiftJis);
+    const std::string again = EncodeCharSet(decoded, CharSet::ShiftJis).value();
     EXPECT_EQ(Bytes(again.begin(), again.end()), broken);
     const std::string host = WideToUtf8(decoded);
     EXPECT_EQ(host.substr(0, 1), "A");
     EXPECT_NE(host.find("\xEF\xBF\xBD"), std::string::npos);  // U+FFFD towards the host
 }
 
-TEST(Text, UnencodableCharactersBecomeQuestionMarks)
+// A character the set lacks makes the whole text unencodable: no stand-in such as '?' is ever
+// produced for it.
+TEST(Text, UnencodableCharactersRefuseTheText)
 {
-    EXPECT_EQ(EncodeCharSet(L"a\u65e5", CharSet::Latin1), "a?");
-    EXPECT_EQ(EncodeCharSet(L"\u00e9", CharSet::EucKr), "?");
-    EXPECT_EQ(EncodeCharSet(L"\U0001F600", CharSet::ShiftJis), "?");
+    struct Case {
+        const wchar_t* text;
+        CharSet set;
+    };
+    for (const Case& c : {Case{L"a\u65e5", CharSet::Latin1}, Case{L"\u00e9", CharSet::EucKr},
+                          Case{L"Caf\u00e9", CharSet::ShiftJis}, Case{L"\U0001F600", CharSet::ShiftJis},
+                          Case{L"x\U0001F600", CharSet::Latin1}})
+        EXPECT_EQ(EncodeCharSet(c.text, c.set), std::nullopt) << static_cast<int>(c.set);
+    EXPECT_EQ(EncodeCharSet(L"Caf\u00e9 cr\u00e8me", CharSet::Latin1), "Caf\xE9 cr\xE8me");
+    EXPECT_EQ(EncodeCharSet(L"\u041C\u0438\u0440", CharSet::ShiftJis), "\x84\x4D\x84\x79\x84\x82");  // Cyrillic
+}
+
+TEST(Text, WellFormedUtf8)
+{
+    for (const char* good : {"", "plain", "Caf\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80"})
+        EXPECT_TRUE(IsUtf8(good)) << good;
+    for (const char* bad : {"a\xFF", "\xC0\x80", "\xE6\x97", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80",
+                            "Caf\xE9"})
+        EXPECT_FALSE(IsUtf8(bad)) << bad;
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(Pgci, ReadingAssignsCellsByTheProgramsCounts)
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(pgc->m_listCi[i]->m_pPgi, expected[i]) << i;
     EXPECT_EQ(pgc->GetPgi(2)->m_nCellCount, 3);
-    EXPECT_EQ(pgc->GetPgi(257), pgc->GetPgi(1));
+    EXPECT_EQ(pgc->GetPgi(257), nullptr);  // a number is never cut to its low bits
     EXPECT_EQ(pgc->GetPgi(0), nullptr);
     EXPECT_EQ(pgc->GetPgi(3), nullptr);
 }
@@ -161,7 +161,7 @@ TEST(Cells, EntryPointsStayInTimeOrder)
     EXPECT_EQ(cell->GetEntryPoint(3)->m_nPtm, 900u);
     EXPECT_EQ(again->m_strPrimaryText, L"named");
     EXPECT_EQ(again->m_nEpType, 0);  // the type is not changed
-    EXPECT_EQ(cell->GetEntryPoint(65537), cell->GetEntryPoint(1));
+    EXPECT_EQ(cell->GetEntryPoint(65537), nullptr);  // a number is never cut to its low bits
     EXPECT_EQ(cell->GetEntryPoint(0), nullptr);
     EXPECT_EQ(cell->GetEntryPoint(4), nullptr);
 }

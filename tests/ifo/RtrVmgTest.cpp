@@ -1,12 +1,14 @@
 // The root: the layout of the whole file, VMGI_MAT, reading and writing files, the file-wide
 // time services.
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "TestFolder.h"
+#include "ScopedTimeZone.h"
 #include "ifo/IfoTestUtil.h"
 #include "platform/FileSystem.h"
 #include "platform/Time.h"
@@ -15,30 +17,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets the process's time zone for one test.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char* zone)
-    {
-        if (const char* old = std::getenv("TZ"))
-            m_old = old, m_hadOld = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ScopedTimeZone()
-    {
-        if (m_hadOld)
-            setenv("TZ", m_old.c_str(), 1);
-        else
-            unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string m_old;
-    bool m_hadOld = false;
-};
 
 void Put(Bytes& bytes, size_t offset, const Bytes& value) { std::copy(value.begin(), value.end(), bytes.begin() + offset); }
 
@@ -80,6 +58,37 @@ TEST(RtrVmg, TimeZoneWordCarriesTheLocalOffset)
         t.vmg.m_nTimeZoneType = c.type;
         const Bytes file = t.vmg.ToBytes();
         EXPECT_EQ(LoadBE16(&file[64]), c.word) << c.zone;
+    }
+}
+
+// A real recorder's word (0x121C, UTC+9:00 in a Japanese file) and others: an edited file keeps
+// its zone exactly, whatever the machine's zone and however many machines edit it in turn.
+TEST(RtrVmg, TimeZoneWordIsKeptThroughEditsInEveryZone)
+{
+    for (const Bytes& word : {B({0x12, 0x1C}), B({0x1E, 0xD4}), B({0x10, 0x00}), B({0x00, 0x00}), B({0x1F, 0xC4}),
+                              B({0x50, 0x1C})}) {
+        Bytes file = BuildRichFile();
+        Put(file, 64, word);
+        for (const char* zone : {"UTC0", "America/New_York", "Asia/Tokyo", "EST5", "JST-9", "UTC0"}) {
+            ScopedTimeZone machine(zone);
+            FreshTree t;
+            ByteReader r(file);
+            t.vmg.Read(r);
+            t.vmg.m_pOrgPgci->CreatePgi(L"edited", nullptr);  // an edit changes the file
+            const Bytes saved = t.vmg.ToBytes();
+            EXPECT_EQ(Bytes(saved.begin() + 64, saved.begin() + 66), word) << zone << " " << int{word[0]};
+            file = saved;
+        }
+    }
+}
+
+TEST(RtrVmg, ANewTreeTakesTheMachinesOffsetWhole)
+{
+    for (auto [zone, word] : {std::pair{"JST-9", B({0x12, 0x1C})}, {"EST5", B({0x1E, 0xD4})}, {"UTC0", B({0x10, 0})}}) {
+        ScopedTimeZone machine(zone);
+        FreshTree t;
+        const Bytes file = t.vmg.ToBytes();
+        EXPECT_EQ(Bytes(file.begin() + 64, file.begin() + 66), word) << zone;
     }
 }
 
@@ -258,6 +267,47 @@ TEST(RtrVmgTime, StampsLocalOrUniversalTimeAsTheFileKeeps)
     t.vmg.m_nTimeZoneType = 0;
     t.vmg.StampNow(utc);
     EXPECT_EQ((local.hour + 24 - utc.hour) % 24, 9);
+}
+
+// Seconds since 1970 of a stored time read as UTC fields.
+time_t Seconds(const RecordTime& t)
+{
+    std::tm tm{};
+    tm.tm_year = t.year - 1900;
+    tm.tm_mon = t.month - 1;
+    tm.tm_mday = t.day;
+    tm.tm_hour = t.hour;
+    tm.tm_min = t.minute;
+    tm.tm_sec = t.second;
+    return timegm(&tm);
+}
+
+// A time added to a read file is in the file's zone, not the machine's: the new VOB of a
+// Japanese recording edited in New York is stamped UTC+9, like the ones already in it.
+TEST(RtrVmgTime, StampsNewTimesInTheZoneTheFileKeeps)
+{
+    struct Case {
+        Bytes word;
+        const char* machine;
+        int offsetMinutes;
+    };
+    for (const Case& c : {Case{B({0x12, 0x1C}), "America/New_York", 540}, Case{B({0x12, 0x1C}), "UTC0", 540},
+                          Case{B({0x1E, 0xD4}), "Asia/Tokyo", -300}, Case{B({0x10, 0x00}), "JST-9", 0},
+                          Case{B({0x00, 0x00}), "JST-9", 0}, Case{B({0x1F, 0xC4}), "JST-9", -60}}) {
+        ScopedTimeZone machine(c.machine);
+        Bytes file = BuildRichFile();
+        Put(file, 64, c.word);
+        FreshTree t;
+        ByteReader r(file);
+        t.vmg.Read(r);
+        const time_t before = std::time(nullptr);
+        RecordTime stamped;
+        t.vmg.StampNow(stamped);
+        const time_t after = std::time(nullptr);
+        const time_t instant = Seconds(stamped) - c.offsetMinutes * 60;
+        EXPECT_GE(instant, before) << c.machine << " " << c.offsetMinutes;
+        EXPECT_LE(instant, after) << c.machine << " " << c.offsetMinutes;
+    }
 }
 
 TEST(RtrVmgTime, ReportsStoredUniversalTimeAsLocalTime)

@@ -45,7 +45,7 @@ TEST(PlSrpt, RemovingAPlaylistRenumbersTheLaterPgcs)
     EXPECT_EQ(t.vmg.GetLayout().nMAvfitSa, avfitBefore - 146);
     EXPECT_EQ(table.GetPlSrp(0), nullptr);
     EXPECT_EQ(table.GetPlSrp(3), nullptr);
-    EXPECT_EQ(table.GetPlSrp(257), table.GetPlSrp(1));
+    EXPECT_EQ(table.GetPlSrp(257), nullptr);  // a number is never cut to its low bits
 }
 
 TEST(PlSrpt, PlaylistCarriesItsOpaqueBytes)
@@ -114,7 +114,7 @@ TEST(UdPgcit, RemovingAPgcMovesTheNextUp)
     EXPECT_EQ(u.Table().GetUdPgci(1), second);
     EXPECT_EQ(u.Table().GetUdPgci(2), nullptr);
     EXPECT_EQ(u.Table().GetUdPgci(0), nullptr);
-    EXPECT_EQ(u.Table().GetUdPgci(257), second);
+    EXPECT_EQ(u.Table().GetUdPgci(257), nullptr);  // a number is never cut to its low bits
 }
 
 TEST(UdPgcit, OnlyMovieCellsOfUserPgcsReferenceAVob)

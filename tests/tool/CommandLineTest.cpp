@@ -92,13 +92,25 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"TitleBeforeAnySource", {"record", "@out", "--title", "A", "@source.mpg"},
                   "--title must follow the source"},
         UsageCase{"TitleTwice", {"record", "@out", "@source.mpg", "--title", "A", "--title", "B"}, "given twice"},
-        UsageCase{"TitleTooLong", {"record", "@out", "@source.mpg", "--title", std::string(65, 't')}, "64 bytes"},
+        UsageCase{"TitleNotUtf8", {"record", "@out", "@source.mpg", "--title", "Caf\xE9"}, "UTF-8"},
+        UsageCase{"SubtitleNotUtf8", {"record", "@out", "@source.mpg", "--subtitle", "\xE6\x97"}, "UTF-8"},
         UsageCase{"AudioWithoutVideo", {"record", "@out", "@source.mpg", "--audio", "@source.mpg"},
                   "--audio must follow the --video"},
         UsageCase{"VideoWithoutAudio", {"record", "@out", "--video", "@source.mpg"}, "needs an --audio"},
         UsageCase{"EntryNotATime", {"record", "@out", "@source.mpg", "--entry", "soon"}, "not a time"},
         UsageCase{"MakerTooLong", {"record", "@out", "--maker", std::string(33, 'm')}, "at most 32"},
-        UsageCase{"MakerDataTooLarge", {"delete-program", "@", "1", "--maker-data", "@big.bin"}, "10240"}),
+        UsageCase{"MakerDataTooLarge", {"delete-program", "@", "1", "--maker-data", "@big.bin"}, "10240"},
+        // Numbers are decimal digits that fit: nothing is read as another number.
+        UsageCase{"ProgramInHex", {"delete-program", "@", "0x101"}, "not a number"},
+        UsageCase{"ProgramNegative", {"delete-program", "@", "-255"}, "not a number"},
+        UsageCase{"ProgramWithSpace", {"delete-program", "@", " 1"}, "not a number"},
+        UsageCase{"ProgramOverflow", {"delete-program", "@", "4294967297"}, "PROGRAM"},
+        UsageCase{"ProgramFarTooLarge", {"delete-program", "@", "99999999999999999999"}, "PROGRAM"},
+        UsageCase{"CellWithUnit", {"delete-cell", "@", "0", "1", "1e3"}, "not a number"},
+        UsageCase{"PgcNegative", {"delete-cell", "@", "-1", "1", "1"}, "not a number"},
+        UsageCase{"PlaylistWord", {"delete-playlist", "@", "two"}, "not a number"},
+        UsageCase{"VobInOctal", {"find", "@", "0o17", "0"}, "not a number"},
+        UsageCase{"ExtractProgramWord", {"extract", "@", "--program", "one"}, "not a number"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A failure of the library: "rtav: <what failed>: <its message> (code 0x........)", exit 1.

@@ -15,6 +15,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
 using nlohmann::json;
 namespace fs = std::filesystem;
 
@@ -210,6 +211,85 @@ TEST_F(EndToEnd, ARefusedSourceWritesNothing)
     EXPECT_THAT(result.err, HasSubstr("rtav: adding " + Fixture("tone.mp2") + ": "));
     EXPECT_THAT(result.err, HasSubstr("(code 0xA0000009)"));
     EXPECT_FALSE(fs::exists(out));
+}
+
+// A Latin-1 title and a 32-character Japanese one (64 bytes in the file, 96 in UTF-8) are
+// stored and shown whole, in both forms of `info`.
+TEST_F(EndToEnd, TitlesAreStoredAndShownWhole)
+{
+    const std::string japanese = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみ";
+    for (const std::string& title : {std::string("Caf\xC3\xA9 cr\xC3\xA8me"), japanese}) {
+        ScratchFolder folder;
+        const std::string out = folder / "titled";
+        const ProcessResult recorded = Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "--title", title, "-q"});
+        ASSERT_EQ(recorded.status, 0) << recorded.err;
+        const ProcessResult info = Rtav({"info", out});
+        EXPECT_THAT(info.out, HasSubstr("  Program 1: \"" + title + "\"\n"));
+        EXPECT_EQ(InfoJson(out)["programs"][0]["title"], title);
+    }
+}
+
+TEST_F(EndToEnd, TitlesNoCharacterSetHoldsWriteNothing)
+{
+    const std::string mixed = m_scratch / "mixed";
+    const ProcessResult both = Rtav({"record", mixed, Fixture("ntsc_mp2.mpg"), "--title", "Caf\xC3\xA9",
+                                     Fixture("ntsc_mp2.mpg"), "--title", "日本語"});
+    EXPECT_EQ(both.status, 1);
+    EXPECT_THAT(both.err, HasSubstr("character set"));
+    EXPECT_THAT(both.err, HasSubstr("(code 0x20000106)"));
+    EXPECT_FALSE(fs::exists(fs::path(mixed) / "DVD_RTAV"));  // refused before the library wrote anything
+
+    const std::string emoji = m_scratch / "emoji";
+    const ProcessResult refused = Rtav({"record", emoji, Fixture("ntsc_mp2.mpg"), "--title", "\xF0\x9F\x98\x80"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("(code 0x20000106)"));
+    EXPECT_FALSE(fs::exists(emoji));
+
+    const std::string tooLong = m_scratch / "long";
+    const ProcessResult longTitle = Rtav({"record", tooLong, Fixture("ntsc_mp2.mpg"), "--title", std::string(65, 't')});
+    EXPECT_EQ(longTitle.status, 1);
+    EXPECT_THAT(longTitle.err, HasSubstr("64 bytes"));
+    EXPECT_FALSE(fs::exists(tooLong));
+}
+
+// A title from a foreign disc may hold a terminal's control sequence: `info` shows it escaped.
+TEST_F(EndToEnd, ControlCharactersInTitlesAreShownEscaped)
+{
+    const std::string out = m_scratch / "hostile";
+    const std::string title = "\x1b]0;pwned\x07 \xC2\x9B" "2J";
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "--title", title, "-q"}).status, 0);
+    const ProcessResult text = Rtav({"info", out});
+    EXPECT_THAT(text.out, HasSubstr("Program 1: \"\\x1b]0;pwned\\x07 \\u009b2J\"\n"));
+    const ProcessResult document = Rtav({"info", out, "--json"});
+    EXPECT_THAT(document.out, HasSubstr("\"title\": \"\\u001b]0;pwned\\u0007 \\u009b2J\""));
+    for (const std::string& printed : {text.out, document.out}) {
+        EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+        EXPECT_EQ(printed.find('\x07'), std::string::npos);
+        EXPECT_EQ(printed.find("\xC2\x9B"), std::string::npos);
+    }
+    EXPECT_EQ(json::parse(document.out)["programs"][0]["title"], title);
+}
+
+// 257 must not name program 1, nor -255 anything: the recording stays as it was.
+TEST_F(EndToEnd, NumbersOutOfRangeDeleteNothing)
+{
+    const std::string out = m_scratch / "numbers";
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const std::string ifo = ReadFile(fs::path(out) / "DVD_RTAV" / "VR_MANGR.IFO");
+    for (const auto& [args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"delete-program", out, "257"}, 1},
+             {{"delete-program", out, "65537"}, 1},
+             {{"delete-program", out, "-255"}, 2},
+             {{"delete-cell", out, "0", "1", "257"}, 1},
+             {{"delete-cell", out, "0", "257", "1"}, 1},
+             {{"delete-cell", out, "256", "0", "1"}, 1},
+         }) {
+        const ProcessResult result = Rtav(args);
+        EXPECT_EQ(result.status, status) << args[1] << " " << args.back() << result.err;
+        EXPECT_THAT(result.out, Not(HasSubstr("Deleted"))) << args.back();
+    }
+    EXPECT_EQ(ReadFile(fs::path(out) / "DVD_RTAV" / "VR_MANGR.IFO"), ifo);
+    EXPECT_EQ(InfoJson(out)["programs"].size(), 1u);
 }
 
 TEST_F(EndToEnd, RecordingAddsToTheRecordingThere)

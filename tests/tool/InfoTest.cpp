@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "Info.h"
+#include "TerminalText.h"
 
 namespace rtavtool {
 namespace {
@@ -118,6 +119,43 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
              "  Play list 1: \"Best of\", type 0, PGC 1, created 2026-12-06 00:09:05, duration 00:00:10.000, 1 cell\n",
          })
         EXPECT_THAT(text, HasSubstr(line));
+}
+
+// Texts come from the file: control characters, C1 controls and invisible format characters
+// (bidirectional overrides, tags) are shown escaped, in both forms; printable ones as they are.
+TEST(InfoText, EscapesWhatWouldNotPrint)
+{
+    struct Case {
+        std::string title;
+        std::string shown;       // between the quotes of the text form
+        std::string jsonString;  // between the quotes of the JSON form
+    };
+    const Case cases[] = {
+        {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07", "\\u001b]0;owned\\u0007"},
+        {"a\tb\nc\rd", "a\\x09b\\x0ac\\x0dd", "a\\tb\\nc\\rd"},
+        {"del\x7F", "del\\x7f", "del\\u007f"},
+        {"csi\xC2\x9B" "31m", "csi\\u009b31m", "csi\\u009b31m"},
+        {"rtl\xE2\x80\xAE" "txt", "rtl\\u202etxt", "rtl\\u202etxt"},
+        {"tag\xF3\xA0\x80\x81", "tag\\U000e0001", "tag\\udb40\\udc01"},
+        {"say \"hi\" \\ bye", "say \\\"hi\\\" \\\\ bye", "say \\\"hi\\\" \\\\ bye"},
+        {"Caf\xC3\xA9 日本", "Caf\xC3\xA9 日本", "Caf\xC3\xA9 日本"},
+    };
+    for (const Case& c : cases) {
+        Recording r;
+        r.folder = "out";
+        r.programs.push_back({1, 0, c.title, "", {}});
+        std::ostringstream out;
+        PrintInfo(r, out);
+        EXPECT_THAT(out.str(), HasSubstr("  Program 1: \"" + c.shown + "\"\n")) << c.shown;
+        const std::string document = InfoJsonText(r);
+        EXPECT_THAT(document, HasSubstr("\"title\": \"" + c.jsonString + "\"")) << c.jsonString;
+        EXPECT_EQ(json::parse(document)["programs"][0]["title"], c.title) << c.jsonString;
+    }
+}
+
+TEST(InfoText, EscapesBytesThatAreNotUtf8)
+{
+    EXPECT_EQ(EscapeForTerminal("a\xFF\xC3"), "a\\xff\\xc3");
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ constexpr int kInfoSchemaVersion = 1;
 
 void PrintInfo(const Recording& recording, std::ostream& out);
 nlohmann::json InfoJson(const Recording& recording);
+// The document as printed: every control and non-printing character of a text escaped.
+std::string InfoJsonText(const Recording& recording);
 
 // "2026-12-18 11:02:03" (separator ' ') or "2026-12-18T11:02:03" (separator 'T').
 std::string FormatDate(const RtavSystemTime& time, char separator);

@@ -30,7 +30,7 @@ void RunInfo(const std::string& folder, bool json)
     OpenRecording recording(folder);
     const Recording model = ReadRecording(recording.get(), folder);
     if (json)
-        std::cout << InfoJson(model).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
+        std::cout << InfoJsonText(model);
     else
         PrintInfo(model, std::cout);
 }

@@ -2,6 +2,7 @@
 // ("...Ptm") beside durations in seconds; absent dates are null.
 #include "Info.h"
 #include "StreamDescription.h"
+#include "TerminalText.h"
 #include "TimeArgument.h"
 
 namespace rtavtool {
@@ -129,6 +130,12 @@ json InfoJson(const Recording& recording)
             {"vobs", VobsJson(recording)},
             {"streamSets", StreamSetsJson(recording)},
             {"playlists", PlaylistsJson(recording)}};
+}
+
+std::string InfoJsonText(const Recording& recording)
+{
+    const std::string dumped = InfoJson(recording).dump(2, ' ', false, json::error_handler_t::replace);
+    return EscapeJsonNonPrinting(dumped) + "\n";
 }
 
 }  // namespace rtavtool

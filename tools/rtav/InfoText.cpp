@@ -3,6 +3,7 @@
 
 #include "Info.h"
 #include "StreamDescription.h"
+#include "TerminalText.h"
 #include "TimeArgument.h"
 
 namespace rtavtool {
@@ -14,7 +15,8 @@ std::string Plural(size_t count, const char* noun)
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
 
-std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+// Texts come from the file: whatever they hold is shown, never sent to the terminal raw.
+std::string Quoted(const std::string& text) { return "\"" + EscapeForTerminal(text) + "\""; }
 
 std::string Texts(const std::string& title, const std::string& subtitle)
 {

@@ -57,30 +57,57 @@ int ContinuationCount(unsigned char lead)
     return -1;
 }
 
-}  // namespace
-
-std::wstring Utf8ToWide(std::string_view text)
+// The length of the sequence at `at` as far as it goes (lead and continuation bytes), with its
+// code point; `valid` tells whether it is a whole, shortest, non-surrogate UTF-8 sequence.
+size_t ScanUtf8(std::string_view text, size_t at, char32_t& point, bool& valid)
 {
     static constexpr unsigned char kLeadMask[] = {0x7F, 0x1F, 0x0F, 0x07};
     static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-    auto continuation = [&](size_t at) { return at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80; };
+    auto continuation = [&](size_t i) { return i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80; };
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const int count = ContinuationCount(lead);
+    if (count < 0) {
+        valid = false;
+        return 1;
+    }
+    point = lead & kLeadMask[count];
+    size_t length = 1;
+    for (; length <= static_cast<size_t>(count) && continuation(at + length); ++length)
+        point = (point << 6) | (static_cast<unsigned char>(text[at + length]) & 0x3F);
+    const bool whole = length == static_cast<size_t>(count) + 1;
+    valid = whole && point >= kSmallest[count] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+    return length;
+}
+
+}  // namespace
+
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t& point)
+{
+    bool valid = false;
+    const size_t length = ScanUtf8(text, at, point, valid);
+    return valid ? length : 0;
+}
+
+bool IsUtf8(std::string_view text)
+{
+    char32_t point = 0;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = DecodeUtf8(text, i, point);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+std::wstring Utf8ToWide(std::string_view text)
+{
     std::wstring wide;
     for (size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int count = ContinuationCount(lead);
-        if (count < 0) {
-            wide += kReplacement;
-            ++i;
-            continue;
-        }
-        char32_t point = lead & kLeadMask[count];
-        size_t length = 1;
-        for (; length <= static_cast<size_t>(count) && continuation(i + length); ++length)
-            point = (point << 6) | (static_cast<unsigned char>(text[i + length]) & 0x3F);
-        const bool whole = length == static_cast<size_t>(count) + 1;
-        const bool valid = whole && point >= kSmallest[count] && point <= 0x10FFFF && (point < 0xD800 || point > 0xDFFF);
+        char32_t point = 0;
+        bool valid = false;
+        i += ScanUtf8(text, i, point, valid);
         wide += valid ? static_cast<wchar_t>(point) : kReplacement;
-        i += length;
     }
     return wide;
 }

@@ -60,6 +60,12 @@ private:
     Handle m_handle;
 };
 
+// The length of the well-formed UTF-8 sequence at `at` with its code point in `point`, or 0.
+size_t DecodeUtf8(std::string_view text, size_t at, char32_t& point);
+
+// True when the whole of `text` is well-formed UTF-8.
+bool IsUtf8(std::string_view text);
+
 // UTF-8 arguments to the library's wide strings (one wchar_t per code point); a malformed byte
 // becomes U+FFFD.
 std::wstring Utf8ToWide(std::string_view text);

@@ -84,8 +84,9 @@ public:
           m_subtitle(options.subtitle), m_first(Utf8ToWide(options.Name())), m_second(Utf8ToWide(options.audio)),
           m_entries(options.entries)
     {
-        if (m_title.size() > kMaxText || m_subtitle.size() > kMaxText)
-            throw UsageError("--title and --subtitle take at most " + std::to_string(kMaxText) + " bytes");
+        // How long a text may be depends on the recording's character set: the library judges.
+        if (!IsUtf8(m_title) || !IsUtf8(m_subtitle))
+            throw UsageError("--title and --subtitle must be UTF-8 text");
         m_program = {sizeof(RtavProgramInfo), m_title.c_str(), m_subtitle.empty() ? nullptr : m_subtitle.c_str()};
         const bool programStream = !options.programStream.empty();
         m_psFile.path = m_first.c_str();
@@ -107,7 +108,7 @@ public:
     std::optional<uint64_t> expectedPictures() const { return m_expected; }
 
 private:
-    static constexpr size_t kMaxText = 64;
+    static constexpr size_t kMaxText = 64;  // a name taken from a file: fits every character set
 
     std::string m_title;
     std::string m_subtitle;
@@ -154,8 +155,12 @@ void RunRecord(const RecordOptions& options)
     Handle handle;
     std::vector<std::optional<uint64_t>> expected;
     for (size_t i = 0; i < sources.size(); ++i) {
-        Check(RtavAddProgram(handle.get(), sources[i]->program(), sources[i]->source()),
-              "adding " + options.sources[i].Name());
+        const int code = RtavAddProgram(handle.get(), sources[i]->program(), sources[i]->source());
+        Check(code, "adding " + options.sources[i].Name() +
+                        (code == RTAV_ERROR_INVALID_PARAMETER
+                             ? " (a text takes at most 64 bytes in the recording's character set: 64 Latin-1 or 32 "
+                               "Japanese characters; a source at most 999 entry points)"
+                             : ""));
         expected.push_back(sources[i]->expectedPictures());
     }
     EnsureFolder(options.destination);

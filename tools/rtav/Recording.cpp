@@ -19,6 +19,16 @@ Record Sized()
     return record;
 }
 
+// The whole texts of a program or play list, which the records' 65-byte areas may cut.
+template <class Read>
+void ReadWholeTexts(std::string& title, std::string& subtitle, Read&& read, const std::string& what)
+{
+    char primary[RTAV_WHOLE_TEXT_SIZE], secondary[RTAV_WHOLE_TEXT_SIZE];
+    Check(read(primary, secondary), "reading the texts of " + what);
+    title = primary;
+    subtitle = secondary;
+}
+
 // Lists without a count (VOBs, stream attribute sets) are read until a number names nothing.
 template <class Read>
 void ReadUntilMissing(int limit, Read&& read)
@@ -72,8 +82,12 @@ std::vector<Program> ReadPrograms(RtavHandle handle)
         Program program;
         program.number = p;
         program.type = record.programType;
-        program.title = FieldText(record.primaryText);
-        program.subtitle = FieldText(record.secondaryText);
+        ReadWholeTexts(
+            program.title, program.subtitle,
+            [&](char* primary, char* secondary) {
+                return RtavGetProgramTexts(handle, 0, p, primary, RTAV_WHOLE_TEXT_SIZE, secondary, RTAV_WHOLE_TEXT_SIZE);
+            },
+            "program " + std::to_string(p));
         program.cells = ReadCells(handle, 0, p, static_cast<int>(record.cellCount));
         list.push_back(std::move(program));
     }
@@ -124,8 +138,13 @@ std::vector<Playlist> ReadPlaylists(RtavHandle handle)
     for (int l = 1; l <= count; ++l) {
         auto record = Sized<RtavPlaylistRecord>();
         Check(RtavGetPlaylistInfo(handle, l, &record), "reading play list " + std::to_string(l));
-        Playlist playlist{l, record.type, static_cast<int>(record.pgcNumber), record.created,
-                          FieldText(record.primaryText), FieldText(record.secondaryText), {}};
+        Playlist playlist{l, record.type, static_cast<int>(record.pgcNumber), record.created, {}, {}, {}};
+        ReadWholeTexts(
+            playlist.title, playlist.subtitle,
+            [&](char* primary, char* secondary) {
+                return RtavGetPlaylistTexts(handle, l, primary, RTAV_WHOLE_TEXT_SIZE, secondary, RTAV_WHOLE_TEXT_SIZE);
+            },
+            "play list " + std::to_string(l));
         int programs = 0, cells = 0;
         Check(RtavGetPgcCounts(handle, playlist.pgc, &programs, &cells),
               "counting the cells of play list " + std::to_string(l));

@@ -40,6 +40,15 @@ std::string TimeCheck(const std::string& text)
     }
 }
 
+// Numbers are plain decimal digits: the parser alone would also take "0x101" (257), " 12" or a
+// sign; it refuses what does not fit an int.
+const CLI::Validator kNumber(
+    [](const std::string& text) {
+        const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        return digits ? std::string() : "'" + text + "' is not a number (decimal digits, from 0)";
+    },
+    "", "");
+
 void AddMakerOptions(CLI::App* command, MakerOptions& maker)
 {
     command->add_option("--maker", maker.id, "manufacturer identifier stored in the recording (at most 32 bytes)")
@@ -162,8 +171,8 @@ struct Tool {
                              ->check(kExistingFile);
         switches.video = AddRaw(c, "--video", "video elementary-stream file of a source")->type_name("FILE")->check(kExistingFile);
         switches.audio = AddRaw(c, "--audio", "audio elementary-stream file of that source")->type_name("FILE")->check(kExistingFile);
-        switches.title = AddRaw(c, "--title", "title of the program (at most 64 bytes)");
-        switches.subtitle = AddRaw(c, "--subtitle", "second text of the program (at most 64 bytes)");
+        switches.title = AddRaw(c, "--title", "title of the program (at most 64 bytes in the recording's character set)");
+        switches.subtitle = AddRaw(c, "--subtitle", "second text of the program (Japanese recordings only; the same limit)");
         switches.entry = AddRaw(c, "--entry", "entry point at TIME from the start, hh:mm:ss.fff or seconds; repeatable")
                              ->type_name("TIME")
                              ->check(TimeCheck, "");
@@ -188,7 +197,7 @@ struct Tool {
             return 0;
         });
         AddFolder(find);
-        find->add_option("VOB", vob, "VOB number, from 1")->required();
+        find->add_option("VOB", vob, "VOB number, from 1")->required()->check(kNumber);
         find->add_option("TIME", time, "time from the VOB's start, hh:mm:ss.fff or seconds")
             ->required()
             ->type_name("TIME")
@@ -207,9 +216,9 @@ struct Tool {
                                             return 0;
                                         });
         AddFolder(cellCommand);
-        cellCommand->add_option("PGC", pgc, "0 for the recorded programs, n for the n-th play list's PGC")->required();
-        cellCommand->add_option("PROGRAM", program, "program number in PGC 0; 0 in a play list's PGC")->required();
-        cellCommand->add_option("CELL", cell, "cell number within the program, or within the PGC")->required();
+        cellCommand->add_option("PGC", pgc, "0 for the recorded programs, n for the n-th play list's PGC")->required()->check(kNumber);
+        cellCommand->add_option("PROGRAM", program, "program number in PGC 0; 0 in a play list's PGC")->required()->check(kNumber);
+        cellCommand->add_option("CELL", cell, "cell number within the program, or within the PGC")->required()->check(kNumber);
         AddMakerOptions(cellCommand, maker);
 
         CLI::App* programCommand = Command("delete-program", "delete a program with all its cells, then save", [this] {
@@ -217,7 +226,7 @@ struct Tool {
             return 0;
         });
         AddFolder(programCommand);
-        programCommand->add_option("PROGRAM", program, "program number, from 1")->required();
+        programCommand->add_option("PROGRAM", program, "program number, from 1")->required()->check(kNumber);
         AddMakerOptions(programCommand, maker);
 
         CLI::App* playlistCommand = Command("delete-playlist", "delete a play list with its PGC, then save", [this] {
@@ -225,7 +234,7 @@ struct Tool {
             return 0;
         });
         AddFolder(playlistCommand);
-        playlistCommand->add_option("N", playlist, "play list number, from 1")->required();
+        playlistCommand->add_option("N", playlist, "play list number, from 1")->required()->check(kNumber);
         AddMakerOptions(playlistCommand, maker);
 
         CLI::App* remove = Command("remove", "delete the recording: its three files and the DVD_RTAV folder", [this] {
@@ -242,7 +251,7 @@ struct Tool {
             return 0;
         });
         c->add_option("DIR", extract.folder, "folder that holds DVD_RTAV")->required();
-        c->add_option("--program", extract.program, "program number")->capture_default_str();
+        c->add_option("--program", extract.program, "program number")->capture_default_str()->check(kNumber);
         c->add_option("-o,--output", extract.output, "file to write; standard output when absent or '-'");
     }
 

@@ -69,7 +69,7 @@ std::wstring DecodeCharSet(std::span<const uint8_t> bytes, CharSet set)
     return out;
 }
 
-std::string EncodeCharSet(std::wstring_view text, CharSet set)
+std::optional<std::string> EncodeCharSet(std::wstring_view text, CharSet set)
 {
     std::string out;
     IconvHandle cd = set == CharSet::Latin1 ? nullptr : OpenIconv(IconvName(set), "WCHAR_T");
@@ -79,7 +79,9 @@ std::string EncodeCharSet(std::wstring_view text, CharSet set)
             continue;
         }
         if (set == CharSet::Latin1 || !cd) {
-            out += c >= 0 && c < 0x100 && (set == CharSet::Latin1 || c < 0x80) ? static_cast<char>(c) : '?';
+            if (c < 0 || c >= (set == CharSet::Latin1 ? 0x100 : 0x80))
+                return std::nullopt;
+            out += static_cast<char>(c);
             continue;
         }
         wchar_t one = c;
@@ -88,12 +90,9 @@ std::string EncodeCharSet(std::wstring_view text, CharSet set)
         char encoded[8];
         char* outPtr = encoded;
         size_t outLeft = sizeof encoded;
-        if (iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1)) {
-            iconv(static_cast<iconv_t>(cd.get()), nullptr, nullptr, nullptr, nullptr);
-            out += '?';
-        } else {
-            out.append(encoded, sizeof encoded - outLeft);
-        }
+        if (iconv(static_cast<iconv_t>(cd.get()), &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<size_t>(-1))
+            return std::nullopt;
+        out.append(encoded, sizeof encoded - outLeft);
     }
     return out;
 }

@@ -19,11 +19,12 @@ RtavSystemTime FromTm(const std::tm& tm, int milliseconds)
     return st;
 }
 
-RtavSystemTime Now(bool local)
+// The current time, local or in UTC moved on by `shiftSeconds`.
+RtavSystemTime Now(bool local, time_t shiftSeconds = 0)
 {
     timeval tv{};
     gettimeofday(&tv, nullptr);
-    const time_t seconds = tv.tv_sec;
+    const time_t seconds = tv.tv_sec + shiftSeconds;
     std::tm tm{};
     if (local)
         localtime_r(&seconds, &tm);
@@ -37,6 +38,8 @@ RtavSystemTime Now(bool local)
 RtavSystemTime GetLocalSystemTime() { return Now(true); }
 
 RtavSystemTime GetUtcSystemTime() { return Now(false); }
+
+RtavSystemTime GetZoneSystemTime(int utcOffsetMinutes) { return Now(false, time_t{utcOffsetMinutes} * 60); }
 
 int GetLocalUtcOffsetMinutes()
 {

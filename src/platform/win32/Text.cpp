@@ -48,7 +48,7 @@ std::wstring DecodeCharSet(std::span<const uint8_t> bytes, CharSet set)
     return out;
 }
 
-std::string EncodeCharSet(std::wstring_view text, CharSet set)
+std::optional<std::string> EncodeCharSet(std::wstring_view text, CharSet set)
 {
     const UINT page = CodePage(set);
     std::string out;
@@ -68,10 +68,9 @@ std::string EncodeCharSet(std::wstring_view text, CharSet set)
         BOOL usedDefault = FALSE;
         const int count = ::WideCharToMultiByte(page, WC_NO_BEST_FIT_CHARS, &text[i], units, encoded,
                                                 sizeof encoded, nullptr, &usedDefault);
-        if (count > 0 && !usedDefault)
-            out.append(encoded, static_cast<size_t>(count));
-        else
-            out += '?';
+        if (count <= 0 || usedDefault)
+            return std::nullopt;
+        out.append(encoded, static_cast<size_t>(count));
         i += static_cast<size_t>(units - 1);
     }
     return out;

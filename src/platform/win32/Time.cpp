@@ -32,6 +32,22 @@ RtavSystemTime GetUtcSystemTime()
     return FromNative(st);
 }
 
+RtavSystemTime GetZoneSystemTime(int utcOffsetMinutes)
+{
+    constexpr int64_t kTicksPerMinute = 60 * 10'000'000LL;  // FILETIME counts 100 ns
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER ticks{};
+    ticks.LowPart = now.dwLowDateTime;
+    ticks.HighPart = now.dwHighDateTime;
+    ticks.QuadPart += static_cast<uint64_t>(int64_t{utcOffsetMinutes} * kTicksPerMinute);
+    const FILETIME shifted{ticks.LowPart, ticks.HighPart};
+    SYSTEMTIME st{};
+    if (!::FileTimeToSystemTime(&shifted, &st))
+        ::GetSystemTime(&st);
+    return FromNative(st);
+}
+
 int GetLocalUtcOffsetMinutes()
 {
     TIME_ZONE_INFORMATION zone{};
