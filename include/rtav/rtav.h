@@ -73,6 +73,10 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_PROGRAM_PROTECTED ((int)0x20000101u)
 /** A deletion would remove a VOB that a play list still plays. */
 #define RTAV_E_VOB_IN_USE ((int)0x20000102u)
+/** An edit that shortens VR_MOVIE.VRO was committed (its journal is on the disk) but could not be
+ *  completed, or the journal of an interrupted edit cannot be read. The recording is left as the
+ *  journal describes it; the next RtavOpen or RtavWrite completes the edit. */
+#define RTAV_E_INCOMPLETE_EDIT ((int)0x20000107u)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -415,13 +419,19 @@ RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* 
                                  intptr_t value);
 
 /** 5. Deletes VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP and the DVD_RTAV folder of the recording
- *  last written or opened through this handle. 0 without doing anything when there is none. */
+ *  last written or opened through this handle, with the journal and the temporary files an
+ *  interrupted edit or write left there. 0 without doing anything when there is none. */
 RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle);
 
-/** 11. Opens the recording in DVD_RTAV under folder (87 when either folder is missing). */
+/** 11. Opens the recording in DVD_RTAV under folder (87 when either folder is missing). An
+ *  interrupted edit found there is completed or undone first (see RtavCloseCompacting). */
 RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder);
 
-/** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording. */
+/** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording, and nothing
+ *  else: VR_MOVIE.VRO is left as it is, for hosts that take the removed VOBs' sectors out of it
+ *  themselves (RtavCloseCompacting does that too). VR_MANGR.IFO is written to a temporary file,
+ *  forced to the disk and renamed into place, then VR_MANGR.BUP is replaced the same way: a
+ *  crash leaves the old or the new VR_MANGR.IFO, never a part of one. */
 RTAV_API int RTAV_CALL RtavClose(RtavHandle handle);
 
 /** 13. The numbers of programs and cells of a PGC. */
@@ -448,10 +458,11 @@ RTAV_API int RTAV_CALL RtavGetVobStreamInfo(RtavHandle handle, int streamInfo,
                                             RtavVobStreamRecord* record);
 
 /** 19. Deletes a cell (and its program with its last cell; in PGC 0 also the VOB it plays).
- *  Deletions change only the management information: the start sectors of the VOBs behind a
- *  removed VOB are lowered as if its sectors had been taken out of VR_MOVIE.VRO, which the library
- *  never touches. A host that keeps the recording as plain files removes those sectors itself
- *  (compare RtavGetVobInfo before and after, as `rtav delete-...` does). */
+ *  Deletions change only the management information in memory: the start sectors of the VOBs
+ *  behind a removed VOB are lowered as if its sectors had been taken out of VR_MOVIE.VRO.
+ *  RtavCloseCompacting then takes them out; RtavClose leaves the movie file to the host. The
+ *  handle remembers which sectors of the movie file (as it was when opened) each removed VOB
+ *  held. */
 RTAV_API int RTAV_CALL RtavDeleteCell(RtavHandle handle, int pgc, int program, int cell,
                                       const RtavManufacturerInfo* maker);
 
@@ -474,6 +485,36 @@ RTAV_API int RTAV_CALL RtavGetPlaylistInfo(RtavHandle handle, int playlist,
 /** 24. Deletes a play list with its user-defined PGC. */
 RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist,
                                           const RtavManufacturerInfo* maker);
+
+/** Saves the recording as RtavClose does and takes the sectors of the VOBs that the deletions
+ *  since RtavOpen (or the last save) removed out of VR_MOVIE.VRO, so that the movie file and
+ *  the lowered start sectors agree. Not exported by rtav.dll.
+ *
+ *  Only the data behind the first removed VOB moves, in this order, so that a crash (power loss,
+ *  kill -9) at any point leaves the recording as before or as after the deletions:
+ *   1. the kept data behind the first removed VOB is copied to a temporary file beside
+ *      VR_MOVIE.VRO, and the new VR_MANGR.IFO to one beside it; both are forced to the disk;
+ *   2. a journal, DVD_RTAV/RTAV_EDIT.JNL, naming them is written, forced to the disk and renamed
+ *      into place: the commit point; a crash before it leaves the recording as before;
+ *   3. the copied data is written over VR_MOVIE.VRO at the first removed sector, the file is cut
+ *      behind it and forced to the disk; the new VR_MANGR.IFO is renamed into place, then
+ *      VR_MANGR.BUP is replaced; the temporary files and the journal are removed.
+ *  RtavOpen and RtavWrite complete a committed edit they find (step 3 may be done again) and
+ *  remove the temporary files of one that was not committed.
+ *
+ *  Before writing anything the call checks the free space it needs (RtavGetCompactionSpace) and
+ *  fails with 112 when there is less, or when the process may not write files that large.
+ *  Any failure before the commit point (a failed read or write, a full disk) leaves all three
+ *  files as they were and the deletions in the handle, to be saved again; a failure after it
+ *  returns RTAV_E_INCOMPLETE_EDIT. 13 when VR_MOVIE.VRO is shorter than the removed VOBs' sectors
+ *  or the VOBs left do not lie where the deletions moved them. */
+RTAV_API int RTAV_CALL RtavCloseCompacting(RtavHandle handle);
+
+/** The free space in bytes that RtavCloseCompacting needs on the recording's file system for the
+ *  deletions made so far: the kept data behind the first removed VOB, the new VR_MANGR.IFO and
+ *  VR_MANGR.BUP and the journal, each rounded up to 64 KiB; 0 when nothing is to be saved.
+ *  Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes);
 
 /** Writes a one-line English text for code into buffer (at most size - 1 characters and a
  *  terminating zero) and returns the length of the whole text. Works for every code the

@@ -1,5 +1,6 @@
 #include "api/Brisol.h"
 
+#include "api/EditJournal.h"
 #include "api/HandleRegistry.h"
 #include "api/Pgc.h"
 #include "ifo/RtrVmg.h"
@@ -30,7 +31,10 @@ void CBrisol::AdoptTree(std::unique_ptr<CRtrVmg> vmg)
     m_bModified = 0;
     m_pVmg = std::move(vmg);
     LinkJobToTree();
+    RememberMovieLayout();
 }
+
+void CBrisol::RememberMovieLayout() { m_movieLayout.Remember(*m_pVmg->m_pMAvfit->m_pMAvfi); }
 
 void CBrisol::ResetTree() { AdoptTree(NewTree()); }
 
@@ -51,5 +55,6 @@ void CBrisol::DeleteRecording()
         return;
     for (const wchar_t* name : {L"VR_MOVIE.VRO", L"VR_MANGR.IFO", L"VR_MANGR.BUP"})
         DeleteFileIfExists(JoinPath(m_strFolder, name));
+    EditJournal::RemoveLeftovers(m_strFolder);
     RemoveFolder(m_strFolder);
 }

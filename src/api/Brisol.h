@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "api/MovieLayout.h"
 #include "rtav/rtav.h"
 
 class CRtrVmg;
@@ -33,7 +34,11 @@ public:
 
     // Editing (ordinals 11 to 18, 21 to 23).
     void OpenRecording(const wchar_t* folder);
-    void SaveRecording();
+    // Saves the management files when a deletion changed them; with `compact`, also takes the
+    // removed VOBs' sectors out of the movie file.
+    void SaveRecording(bool compact);
+    // The free space SaveRecording(true) needs now.
+    uint64_t CompactionSpace();
     void GetPgcCounts(int pgc, int* programs, int* cells);
     void GetProgramInfo(int pgc, int program, RtavProgramRecord* record);
     void GetCellInfo(int pgc, int program, int cell, RtavCellRecord* record);
@@ -68,6 +73,8 @@ public:
     static std::unique_ptr<CRtrVmg> NewTree();
     // Links the job's programs to the tree's Original PGC (after the tree's tables were replaced).
     void LinkJobToTree();
+    // Takes the VOBs' sectors as the tree describes them, after the tree was read or written.
+    void RememberMovieLayout();
     static void DecodeVideoAttributes(uint16_t word, RtavVideoAttributes* out);
     static void DecodeAudioAttributes(uint32_t value, RtavAudioAttributes* out);
 
@@ -75,6 +82,8 @@ public:
     CBrisol* m_pSelf = nullptr;
     std::vector<std::unique_ptr<CPgc>> m_programs;
     std::wstring m_strFolder;
+    // The movie file as the tree last described it on the disk, and the VOBs removed since.
+    CMovieLayout m_movieLayout;
 
     int m_bModified = 0;
     int m_nCurPgc = -1;

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "api/Brisol.h"
+#include "api/EditJournal.h"
+#include "api/MovieCompaction.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
@@ -146,19 +148,40 @@ void CBrisol::OpenRecording(const wchar_t* folder)
     ResetTree();
     if (!FolderExists(m_strFolder))
         Refuse();
+    EditJournal::Recover(m_strFolder);
     // A refused file leaves the empty tree; a read one replaces the tables the job links to.
     m_pVmg->ReadFromFile(JoinPath(m_strFolder, kIfoName));
     LinkJobToTree();
+    RememberMovieLayout();
 }
 
-void CBrisol::SaveRecording()
+void CBrisol::SaveRecording(bool compact)
 {
     if (!m_bModified)
         return;
-    const std::wstring ifo = JoinPath(m_strFolder, kIfoName);
-    m_pVmg->WriteToFile(ifo);
-    CopyFileReplacing(ifo, JoinPath(m_strFolder, kBupName));
+    if (compact && m_movieLayout.HasRemovals()) {
+        CMovieCompaction(m_strFolder, *m_pVmg, m_movieLayout.RemovedSpans(*m_pVmg->m_pMAvfit->m_pMAvfi)).Save();
+    } else {
+        // The file goes first: a crash before the backup is replaced leaves the new file and the
+        // old backup, and the file is what opening reads.
+        const std::wstring ifo = JoinPath(m_strFolder, kIfoName);
+        m_pVmg->WriteToFile(ifo);
+        CopyFileReplacing(ifo, JoinPath(m_strFolder, kBupName));
+    }
     m_bModified = 0;
+    // From here on the tree describes the files as saved (a host that calls RtavClose after a
+    // deletion cuts the movie file itself).
+    RememberMovieLayout();
+}
+
+uint64_t CBrisol::CompactionSpace()
+{
+    if (!m_bModified)
+        return 0;
+    std::vector<SectorSpan> removed;
+    if (m_movieLayout.HasRemovals())
+        removed = m_movieLayout.RemovedSpans(*m_pVmg->m_pMAvfit->m_pMAvfi);
+    return CMovieCompaction(m_strFolder, *m_pVmg, std::move(removed)).SpaceNeeded();
 }
 
 // --- queries ---

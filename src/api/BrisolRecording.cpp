@@ -1,5 +1,6 @@
 // The recording side of the handle: collecting programs and writing them.
 #include "api/Brisol.h"
+#include "api/EditJournal.h"
 #include "api/Pgc.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
@@ -41,6 +42,7 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     // Every write starts from a fresh tree, so a second write never doubles the file's tables;
     // the recording already in the folder is read into it and the job is added behind it.
     ResetTree();
+    EditJournal::Recover(m_strFolder);
     const std::wstring ifo = JoinPath(m_strFolder, L"VR_MANGR.IFO");
     if (FileExists(ifo)) {
         ReportPhase(progress, RTAV_PHASE_READ);
@@ -54,4 +56,5 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
     m_pVmg->WriteToFile(ifo);
     CopyFileReplacing(ifo, JoinPath(m_strFolder, L"VR_MANGR.BUP"));
+    RememberMovieLayout();
 }

@@ -40,6 +40,8 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_TABLE_FULL), "a management-information table is full"},
     ErrorMessage{U(RTAV_E_PROGRAM_PROTECTED), "the program is protected"},
     ErrorMessage{U(RTAV_E_VOB_IN_USE), "a play list still plays this VOB"},
+    ErrorMessage{U(RTAV_E_INCOMPLETE_EDIT),
+                 "an interrupted edit of the recording is not complete; opening the recording again completes it"},
     ErrorMessage{U(RTAV_E_MUX_FAILED), "multiplexing failed"},
     ErrorMessage{U(RTAV_E_BAD_SOURCE), "the source kind is unknown, or an entry point lies outside its VOB"},
     ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},

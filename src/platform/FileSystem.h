@@ -3,7 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <vector>
+
+#include "platform/File.h"
 
 #if defined(_WIN32)
 constexpr wchar_t kPathSeparator = L'\\';
@@ -37,3 +41,20 @@ void SyncFolder(const std::wstring& path) noexcept; // makes a rename in it dura
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 // Writes `bytes` over `path` the same way.
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size);
+
+// A new file beside `path` under a unique name (`<path>.<pid>.<n>.tmp`), opened for writing; its
+// path in `temporary`.
+File CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary);
+
+// Copies up to `count` bytes from `from`'s position to `to`'s in large pieces; returns the bytes
+// copied, fewer only when `from` ends first.
+uint64_t CopyBytes(File& from, File& to, uint64_t count);
+
+// The bytes that may still be written on the file system that holds `folder` (the space left to
+// unprivileged users).
+uint64_t FreeSpace(const std::wstring& folder);
+// The largest file the process may write (a per-process limit, such as `ulimit -f`); UINT64_MAX
+// when there is none.
+uint64_t FileSizeLimit() noexcept;
+// The names of the entries of `folder`, without "." and "..".
+std::vector<std::wstring> ListFolder(const std::wstring& folder);

@@ -1,4 +1,4 @@
-// librtav.so exports its 19 functions and the error text, and nothing else.
+// librtav.so exports its 19 functions, the error text and the compacting save, and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,7 +25,8 @@ TEST(Exports, OnlyTheCInterface)
         "RtavCreate", "RtavDestroy", "RtavAddProgram", "RtavWrite", "RtavDeleteRecording", "RtavOpen", "RtavClose",
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
-        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage"};
+        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavCloseCompacting",
+        "RtavGetCompactionSpace"};
     EXPECT_EQ(exported, expected);
 }
 

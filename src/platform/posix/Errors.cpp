@@ -20,7 +20,9 @@ uint32_t MapErrno(int err) noexcept
     case EBUSY: return Win32Error::SharingViolation;
     case EEXIST: return Win32Error::AlreadyExists;
     case EINVAL: return Win32Error::InvalidParameter;
-    case ENOSPC: return Win32Error::DiskFull;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return Win32Error::DiskFull;  // a full quota and a file-size limit (ulimit -f) alike
     case ENOTEMPTY: return Win32Error::DirNotEmpty;
     case ENAMETOOLONG: return Win32Error::FilenameExcedRange;
     case EIO: return Win32Error::IoDevice;
