@@ -55,6 +55,18 @@ void RemoveIfExists(const std::wstring& path)
         RemoveFile(path);
 }
 
+// A journal being written when the process died; only journals are written under these names.
+void RemoveJournalTemporaries(const std::wstring& folder) noexcept
+{
+    try {
+        for (const std::wstring& name : ListFolder(folder))
+            if (IsTemporaryOf(name, RecordingFiles::kJournal))
+                RemoveFile(JoinPath(folder, name));
+    } catch (...) {
+        // as above
+    }
+}
+
 }  // namespace
 
 void EditJournal::Write(const std::wstring& folder) const
@@ -139,6 +151,7 @@ void EditJournal::Complete(const std::wstring& folder) const
         SyncFolder(folder);
     }
     RemoveFile(JoinPath(folder, RecordingFiles::kJournal));
+    RemoveJournalTemporaries(folder);
     SyncFolder(folder);
 }
 
@@ -153,14 +166,18 @@ void EditJournal::Discard(const std::wstring& folder) const noexcept
             // a temporary that stays behind changes nothing of the recording
         }
     }
+    RemoveJournalTemporaries(folder);
     SyncFolder(folder);
 }
 
 void EditJournal::Recover(const std::wstring& folder)
 {
     const std::optional<EditJournal> journal = Read(folder);
-    if (!journal)
+    if (!journal) {
+        // The process died while it wrote the first journal: nothing else of the edit happened.
+        RemoveJournalTemporaries(folder);
         return;
+    }
     if (journal->state == State::Prepared) {
         journal->Discard(folder);
         return;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "AlteredStream.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
 #include "rtav/rtav.h"
@@ -43,26 +44,14 @@ private:
 fs::path RecordingFolder(const TestFolder& dir) { return dir / "DVD_RTAV"; }
 fs::path Movie(const TestFolder& dir) { return RecordingFolder(dir) / "VR_MOVIE.VRO"; }
 
-// A copy of a fixture program stream with one byte of MPEG audio data changed: multiplexed, it
-// gives a VOB of the same size, times and recording second as the original, with other bytes.
+// A copy of a fixture with one byte of its audio changed (see AlteredStream.h).
 fs::path AlteredCopy(const TestFolder& dir, const std::string& fixture)
 {
-    std::vector<uint8_t> bytes = ReadBytes(TestData(fixture));
-    for (size_t i = 0; i + 9 < bytes.size(); ++i) {
-        if (bytes[i] != 0 || bytes[i + 1] != 0 || bytes[i + 2] != 1 || bytes[i + 3] != 0xC0)
-            continue;
-        const size_t length = size_t{bytes[i + 4]} << 8 | bytes[i + 5];
-        const size_t payload = i + 9 + bytes[i + 8];
-        const size_t at = payload + 300;
-        if (at < i + 6 + length && bytes[at] != 0xFF && bytes[at] != 0xFE) {
-            bytes[at] ^= 0x01;
-            const fs::path copy = dir / ("altered-" + fixture);
-            WriteBytes(copy, bytes);
-            return copy;
-        }
-    }
-    ADD_FAILURE() << "no audio packet to alter in " << fixture;
-    return {};
+    const std::vector<uint8_t> altered = AlteredAudioByte(ReadBytes(TestData(fixture)));
+    EXPECT_FALSE(altered.empty()) << "no audio packet to alter in " << fixture;
+    const fs::path copy = dir / ("altered-" + fixture);
+    WriteBytes(copy, altered);
+    return copy;
 }
 
 // Records the program-stream files, one program each titled "1", "2", ... in one write.
