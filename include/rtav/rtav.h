@@ -3,7 +3,8 @@
  *
  * This is the one header a host needs. A host creates a handle with RtavCreate, then either
  * records (RtavAddProgram for every program, RtavWrite once) or edits (RtavOpen, the queries,
- * the deletions, RtavClose), and finally releases the handle with RtavDestroy.
+ * the deletions, RtavCloseCompacting or RtavClose), and finally releases the handle with
+ * RtavDestroy.
  *
  * Every function returns a 32-bit code: 0 on success, a Win32-style error number (6 invalid
  * handle, 13 invalid data, 87 invalid parameter, 2 file not found, 112 disk full, ...) or one of
@@ -17,7 +18,7 @@
  * ordinal only, with no names (1 RtavCreate, 2 RtavDestroy, 3 RtavAddProgram, 4 RtavWrite,
  * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
- * RtavGetErrorMessage is not exported there.
+ * RtavGetErrorMessage, RtavCloseCompacting and RtavGetCompactionSpace are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  */
 #ifndef RTAV_RTAV_H
