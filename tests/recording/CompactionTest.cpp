@@ -18,6 +18,7 @@
 #include "AlteredStream.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
+#include "ifo/RtrVmg.h"
 #include "rtav/rtav.h"
 
 namespace {
@@ -228,6 +229,33 @@ TEST(CompactionSave, AMovieFileShorterThanTheRemovedVobIsRefused)
     EXPECT_EQ(RtavCloseCompacting(h), kInvalidData);
     EXPECT_EQ(ReadBytes(Movie(dir)), movie);
     EXPECT_EQ(ReadBytes(RecordingFolder(dir) / "VR_MANGR.IFO"), ifo);
+    EXPECT_EQ(FilesIn(RecordingFolder(dir)), kRecordingFiles);
+}
+
+// A file of another recorder whose second VOB overlaps the first: taking the first one's sectors
+// out would cut into the second, so nothing is written.
+TEST(CompactionSave, VobsThatOverlapAreRefused)
+{
+    TestFolder dir;
+    Record(dir, {TestData("ntsc_mp2.mpg"), TestData("pal_ac3.mpg")});
+    const fs::path ifoPath = RecordingFolder(dir) / "VR_MANGR.IFO";
+    {
+        CRtrVmg vmg;
+        vmg.Initialize();
+        vmg.ReadFromFile(ifoPath.wstring());
+        vmg.m_pMAvfit->m_pMAvfi->GetVobi(2)->m_pTmapi->m_pTmapGi->m_nAddressOffset -= 10;
+        vmg.WriteToFile(ifoPath.wstring());
+    }
+    const std::vector<uint8_t> movie = ReadBytes(Movie(dir));
+    const std::vector<uint8_t> ifo = ReadBytes(ifoPath);
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    ASSERT_EQ(RtavDeleteProgram(h, 0, 1, &kMaker), 0);
+    uint64_t space = 0;
+    EXPECT_EQ(RtavGetCompactionSpace(h, &space), kInvalidData);
+    EXPECT_EQ(RtavCloseCompacting(h), kInvalidData);
+    EXPECT_EQ(ReadBytes(Movie(dir)), movie);
+    EXPECT_EQ(ReadBytes(ifoPath), ifo);
     EXPECT_EQ(FilesIn(RecordingFolder(dir)), kRecordingFiles);
 }
 

@@ -232,15 +232,16 @@ protected:
         fs::copy(fs::path(m_pristine) / "DVD_RTAV", fs::path(m_work) / "DVD_RTAV", fs::copy_options::recursive);
     }
     std::vector<std::string> Deletion() const { return {RtavPath(), "delete-program", m_work, "2"}; }
-    // Returns true when the recording is as after the deletion.
+    // Returns true when the recording is as after the deletion. `rtav check` comes first: it
+    // completes or undoes the deletion as every command that opens the recording does.
     bool ExpectBeforeOrAfter(const std::string& when)
     {
+        ExpectChecks(m_work);
         const ProcessResult info = RunRtav({"info", m_work});
         EXPECT_EQ(info.status, 0) << when << ": " << info.err;
         for (const auto& [name, bytes] : FilesIn(fs::path(m_work) / "DVD_RTAV"))
             EXPECT_TRUE(kRecordingFiles.count(name) || (bytes.empty() && name.ends_with(".tmp")))
                 << when << ": " << name << " was left";
-        ExpectChecks(m_work);
         const std::vector<std::string> programs = Extracted(m_scratch, m_work);
         EXPECT_TRUE(programs == m_before || programs == m_after) << when << ": " << programs.size() << " programs";
         return programs == m_after;
