@@ -55,16 +55,22 @@ void RemoveIfExists(const std::wstring& path)
         RemoveFile(path);
 }
 
-// A journal being written when the process died; only journals are written under these names.
-void RemoveJournalTemporaries(const std::wstring& folder) noexcept
+// The temporaries of `base` that a killed process left, best effort.
+void RemoveTemporariesOf(const std::wstring& folder, const std::wstring& base) noexcept
 {
     try {
         for (const std::wstring& name : ListFolder(folder))
-            if (IsTemporaryOf(name, RecordingFiles::kJournal))
+            if (IsTemporaryOf(name, base))
                 RemoveFile(JoinPath(folder, name));
     } catch (...) {
-        // as above
+        // a temporary that stays behind changes nothing of the recording
     }
+}
+
+// A journal being written when the process died; only journals are written under these names.
+void RemoveJournalTemporaries(const std::wstring& folder) noexcept
+{
+    RemoveTemporariesOf(folder, RecordingFiles::kJournal);
 }
 
 }  // namespace
@@ -152,6 +158,9 @@ void EditJournal::Complete(const std::wstring& folder) const
     }
     RemoveFile(JoinPath(folder, RecordingFiles::kJournal));
     RemoveJournalTemporaries(folder);
+    // A backup copy that an earlier, killed completion began; while the journal stood, the
+    // recording was this edit's alone.
+    RemoveTemporariesOf(folder, RecordingFiles::kBup);
     SyncFolder(folder);
 }
 
