@@ -216,7 +216,7 @@ TEST_F(TooLittleRoom, TheSpaceTheMessageAsksForIsEnough)
 // What a killed deletion may leave once the recording was opened again: the recording as before
 // or as after, checking, with every program extracting as one of the two says; besides the three
 // files only empty temporaries (of the instant before the journal names them).
-class KilledDeletion : public ::testing::Test {
+class InterruptedDeletion : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -247,27 +247,35 @@ protected:
         return programs == m_after;
     }
 
+    // The deletion under strace, with `fault` (e.g. "signal=KILL") injected at the n-th `call`.
+    ProcessResult RunInjected(const std::string& call, const std::string& fault, int n) const
+    {
+        std::vector<std::string> argv = {"/usr/bin/env", "strace", "-f", "-o", "/dev/null", "-e", "trace=" + call,
+                                         "-e", "inject=" + call + ":" + fault + ":when=" + std::to_string(n)};
+        const std::vector<std::string> deletion = Deletion();
+        argv.insert(argv.end(), deletion.begin(), deletion.end());
+        return RunProcess(argv);
+    }
+    static bool CanTrace() { return Shell("strace -o /dev/null true").status == 0; }
+
     ScratchFolder m_scratch;
     const std::string m_pristine = m_scratch / "pristine";
     const std::string m_work = m_scratch / "work";
     std::vector<std::string> m_before, m_after;
 };
 
+const char* const kChangingCalls[] = {"write", "fsync", "ftruncate", "rename", "unlink"};
+
 // The tool killed at each call that changes a file, one after the other (strace stops it there).
-TEST_F(KilledDeletion, AtEveryStep)
+TEST_F(InterruptedDeletion, AtEveryStep)
 {
-    if (Shell("strace -o /dev/null true").status != 0)
+    if (!CanTrace())
         GTEST_SKIP() << "strace is not available or may not trace";
     int kills = 0;
-    for (const char* call : {"write", "fsync", "ftruncate", "rename", "unlink"}) {
+    for (const char* call : kChangingCalls) {
         for (int n = 1;; ++n) {
             Fresh();
-            std::vector<std::string> argv = {"/usr/bin/env", "strace", "-f", "-o", "/dev/null", "-e",
-                                             std::string("trace=") + call, "-e",
-                                             std::string("inject=") + call + ":signal=KILL:when=" + std::to_string(n)};
-            const std::vector<std::string> deletion = Deletion();
-            argv.insert(argv.end(), deletion.begin(), deletion.end());
-            const ProcessResult run = RunProcess(argv);
+            const ProcessResult run = RunInjected(call, "signal=KILL", n);
             const std::string when = std::string("killed at ") + call + " " + std::to_string(n);
             const bool completed = run.status == 0;
             const bool after = ExpectBeforeOrAfter(completed ? std::string("not killed") : when);
@@ -282,8 +290,41 @@ TEST_F(KilledDeletion, AtEveryStep)
     EXPECT_GT(kills, 10);
 }
 
+// Each call that changes a file failing in turn (a full disk, a failing device): the deletion
+// fails and leaves the three files as they were, or, once committed, reports the edit incomplete
+// and the next opening completes it.
+TEST_F(InterruptedDeletion, EveryFailedCallIsReported)
+{
+    if (!CanTrace())
+        GTEST_SKIP() << "strace is not available or may not trace";
+    const std::map<std::string, std::string> pristine = FilesIn(fs::path(m_pristine) / "DVD_RTAV");
+    int failures = 0;
+    for (const char* call : kChangingCalls) {
+        for (int n = 1;; ++n) {
+            Fresh();
+            const ProcessResult run = RunInjected(call, std::string("error=") + (n % 2 ? "ENOSPC" : "EIO"), n);
+            const std::string when = std::string("failed ") + call + " " + std::to_string(n);
+            if (run.status == 0) {
+                EXPECT_TRUE(ExpectBeforeOrAfter(when)) << "a deletion that reported success left the recording as before";
+                break;
+            }
+            ++failures;
+            EXPECT_EQ(run.status, 1) << when << ": " << run.err;
+            EXPECT_THAT(run.err, HasSubstr("rtav: ")) << when;
+            if (fs::exists(fs::path(m_work) / "DVD_RTAV/RTAV_EDIT.JNL")) {
+                EXPECT_THAT(run.err, HasSubstr("(code 0x20000107)")) << when;
+                EXPECT_TRUE(ExpectBeforeOrAfter(when)) << when << ": the committed deletion was not completed";
+            } else {
+                EXPECT_TRUE(FilesIn(fs::path(m_work) / "DVD_RTAV") == pristine) << when << ": the files changed";
+            }
+            ASSERT_LT(n, 200) << call << " never completed";
+        }
+    }
+    EXPECT_GT(failures, 10);
+}
+
 // The tool killed with SIGKILL at random moments, for a few seconds.
-TEST_F(KilledDeletion, AtRandomMoments)
+TEST_F(InterruptedDeletion, AtRandomMoments)
 {
     Fresh();
     const auto started = std::chrono::steady_clock::now();
