@@ -49,12 +49,6 @@ std::wstring ReadName(ByteReader& r)
     return Utf8ToWide(std::string(bytes.begin(), bytes.end()));
 }
 
-void RemoveIfExists(const std::wstring& path)
-{
-    if (GetPathKind(path) != PathKind::Missing)
-        RemoveFile(path);
-}
-
 // The temporaries of `base` that a killed process left, best effort.
 void RemoveTemporariesOf(const std::wstring& folder, const std::wstring& base) noexcept
 {
@@ -170,7 +164,7 @@ void EditJournal::Discard(const std::wstring& folder) const noexcept
         if (name.empty())
             continue;  // the edit failed before it made that temporary
         try {
-            RemoveIfExists(JoinPath(folder, name));
+            DeleteFileIfExists(JoinPath(folder, name));
         } catch (...) {
             // a temporary that stays behind changes nothing of the recording
         }
