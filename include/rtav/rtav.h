@@ -414,7 +414,8 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
 
 /** 4. Writes every program of the job into DVD_RTAV under destination, adding to a recording
  *  already there. progress may be null; value is handed back to it. VR_MANGR.IFO and
- *  VR_MANGR.BUP keep their previous bytes when the write fails. */
+ *  VR_MANGR.BUP keep their previous bytes when the write fails. An interrupted edit found in the
+ *  recording is completed or undone first (see RtavCloseCompacting). */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
                                  const wchar_t* destination, RtavProgressProc progress,
                                  intptr_t value);

@@ -50,6 +50,8 @@ uint64_t CMovieCompaction::SpaceNeeded() const
     return Allocated(m_tailLength) + 2 * Allocated(m_ifo.size()) + 2 * kAllocationUnit;
 }
 
+// Everything but the removed spans stays, in its order: gaps between VOBs and whatever lies
+// behind the last one move down with the VOBs, as the lowered start sectors expect.
 void CMovieCompaction::CopyTail(File& tail) const
 {
     File movie(JoinPath(m_folder, RecordingFiles::kMovie), File::Mode::Read);
