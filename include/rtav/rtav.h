@@ -3,7 +3,8 @@
  *
  * This is the one header a host needs. A host creates a handle with RtavCreate, then either
  * records (RtavAddProgram for every program, RtavWrite once) or edits (RtavOpen, the queries,
- * the deletions, RtavClose), and finally releases the handle with RtavDestroy.
+ * the deletions, RtavCloseCompacting or RtavClose), and finally releases the handle with
+ * RtavDestroy.
  *
  * Every function returns a 32-bit code: 0 on success, a Win32-style error number (6 invalid
  * handle, 13 invalid data, 87 invalid parameter, 2 file not found, 112 disk full, ...) or one of
@@ -17,7 +18,8 @@
  * ordinal only, with no names (1 RtavCreate, 2 RtavDestroy, 3 RtavAddProgram, 4 RtavWrite,
  * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
- * RtavGetErrorMessage, RtavGetProgramTexts and RtavGetPlaylistTexts are not exported there.
+ * RtavGetErrorMessage, RtavGetProgramTexts, RtavGetPlaylistTexts, RtavCloseCompacting and
+ * RtavGetCompactionSpace are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  *
  * Writers, editors and readers. A recording (the DVD_RTAV folder) has at most one writer or
@@ -120,6 +122,10 @@ typedef struct RtavBrisol* RtavHandle;
  *  character the set lacks, takes more than 64 bytes there, or is a secondary text in a set
  *  other than Shift-JIS (which alone keeps one). Nothing is stored in its place. */
 #define RTAV_E_TEXT_UNREPRESENTABLE ((int)0x20000106u)
+/** An edit that shortens VR_MOVIE.VRO was committed (its journal is on the disk) but could not be
+ *  completed, or the journal of an interrupted edit cannot be read. The recording is left as the
+ *  journal describes it; the next RtavOpen or RtavWrite completes the edit. */
+#define RTAV_E_INCOMPLETE_EDIT ((int)0x20000107u)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -484,24 +490,34 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  the write with RTAV_E_TEXT_UNREPRESENTABLE before any byte is written.
  *  Times: the recording times of new VOBs (and a new manufacturer's edit time) are stored in the
  *  zone of the recording's time-zone word (VR_MANGR.IFO bytes 64-65), which an existing
- *  recording keeps exactly; a new recording takes the machine's zone. */
+ *  recording keeps exactly; a new recording takes the machine's zone.
+ *  An interrupted edit found in the recording is completed or undone first (see
+ *  RtavCloseCompacting). */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
                                  const wchar_t* destination, RtavProgressProc progress,
                                  intptr_t value);
 
 /** 5. Deletes VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP and the DVD_RTAV folder of the recording
- *  last written or opened through this handle. 0 without doing anything when there is none.
+ *  last written or opened through this handle, with the journal and the temporary files an
+ *  interrupted edit or write left there. 0 without doing anything when there is none.
  *  RTAV_E_RECORDING_LOCKED while another writer or editor holds it, RTAV_E_LINK_REFUSED (and
  *  nothing deleted) when DVD_RTAV or one of the three files is a link. */
 RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle);
 
 /** 11. Opens the recording in DVD_RTAV under folder (87 when either folder is missing). Takes
- *  no hold on it, and lets go of the one this handle had (unsaved deletions are dropped). */
+ *  no hold on it, and lets go of the one this handle had (unsaved deletions are dropped). An
+ *  interrupted edit found there is completed or undone first (see RtavCloseCompacting); while
+ *  another editor holds the recording, such an edit is its own and RtavOpen returns
+ *  RTAV_E_RECORDING_LOCKED. */
 RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder);
 
-/** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording, and then lets
- *  go of the recording for other writers and editors (a failed save keeps holding it). The file's
- *  character set and time-zone word are written back as read. */
+/** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording, and nothing
+ *  else: VR_MOVIE.VRO is left as it is, for hosts that take the removed VOBs' sectors out of it
+ *  themselves (RtavCloseCompacting does that too). VR_MANGR.IFO is written to a temporary file,
+ *  forced to the disk and renamed into place, then VR_MANGR.BUP is replaced the same way: a
+ *  crash leaves the old or the new VR_MANGR.IFO, never a part of one. The file's character set
+ *  and time-zone word are written back as read. Then lets go of the recording for other writers
+ *  and editors (a failed save keeps holding it). */
 RTAV_API int RTAV_CALL RtavClose(RtavHandle handle);
 
 /** 13. The numbers of programs and cells of a PGC. */
@@ -530,13 +546,14 @@ RTAV_API int RTAV_CALL RtavGetVobStreamInfo(RtavHandle handle, int streamInfo,
                                             RtavVobStreamRecord* record);
 
 /** 19. Deletes a cell (and its program with its last cell; in PGC 0 also the VOB it plays).
- *  Deletions change only the management information: the start sectors of the VOBs behind a
- *  removed VOB are lowered as if its sectors had been taken out of VR_MOVIE.VRO, which the library
- *  never touches. A host that keeps the recording as plain files removes those sectors itself
- *  (compare RtavGetVobInfo before and after, as `rtav delete-...` does). The first deletion of a
- *  handle takes its hold on the recording: RTAV_E_RECORDING_LOCKED while another writer or
- *  editor holds it or when it changed since RtavOpen, RTAV_E_LINK_REFUSED for a linked
- *  DVD_RTAV, VR_MANGR.IFO or VR_MANGR.BUP; so do RtavDeleteProgram and RtavDeletePlaylist. */
+ *  Deletions change only the management information in memory: the start sectors of the VOBs
+ *  behind a removed VOB are lowered as if its sectors had been taken out of VR_MOVIE.VRO.
+ *  RtavCloseCompacting then takes them out; RtavClose leaves the movie file to the host. The
+ *  handle remembers which sectors of the movie file (as it was when opened) each removed VOB
+ *  held. The first deletion of a handle takes its hold on the recording:
+ *  RTAV_E_RECORDING_LOCKED while another writer or editor holds it or when it changed since
+ *  RtavOpen, RTAV_E_LINK_REFUSED for a linked DVD_RTAV, VR_MANGR.IFO or VR_MANGR.BUP; so do
+ *  RtavDeleteProgram and RtavDeletePlaylist. */
 RTAV_API int RTAV_CALL RtavDeleteCell(RtavHandle handle, int pgc, int program, int cell,
                                       const RtavManufacturerInfo* maker);
 
@@ -579,6 +596,36 @@ RTAV_API int RTAV_CALL RtavGetProgramTexts(RtavHandle handle, int pgc, int progr
 /** A play list's whole name and secondary text, as RtavGetProgramTexts. */
 RTAV_API int RTAV_CALL RtavGetPlaylistTexts(RtavHandle handle, int playlist, char* primary,
                                             size_t primarySize, char* secondary, size_t secondarySize);
+
+/** Saves the recording as RtavClose does and takes the sectors of the VOBs that the deletions
+ *  since RtavOpen (or the last save) removed out of VR_MOVIE.VRO, so that the movie file and
+ *  the lowered start sectors agree. Not exported by rtav.dll.
+ *
+ *  Only the data behind the first removed VOB moves, in this order, so that a crash (power loss,
+ *  kill -9) at any point leaves the recording as before or as after the deletions:
+ *   1. the kept data behind the first removed VOB is copied to a temporary file beside
+ *      VR_MOVIE.VRO, and the new VR_MANGR.IFO to one beside it; both are forced to the disk;
+ *   2. a journal, DVD_RTAV/RTAV_EDIT.JNL, naming them is written, forced to the disk and renamed
+ *      into place: the commit point; a crash before it leaves the recording as before;
+ *   3. the copied data is written over VR_MOVIE.VRO at the first removed sector, the file is cut
+ *      behind it and forced to the disk; the new VR_MANGR.IFO is renamed into place, then
+ *      VR_MANGR.BUP is replaced; the temporary files and the journal are removed.
+ *  RtavOpen and RtavWrite complete a committed edit they find (step 3 may be done again) and
+ *  remove the temporary files of one that was not committed.
+ *
+ *  Before writing anything the call checks the free space it needs (RtavGetCompactionSpace) and
+ *  fails with 112 when there is less, or when the process may not write files that large.
+ *  Any failure before the commit point (a failed read or write, a full disk) leaves all three
+ *  files as they were and the deletions in the handle, to be saved again; a failure after it
+ *  returns RTAV_E_INCOMPLETE_EDIT. 13 when VR_MOVIE.VRO is shorter than the removed VOBs' sectors
+ *  or the VOBs left do not lie where the deletions moved them. */
+RTAV_API int RTAV_CALL RtavCloseCompacting(RtavHandle handle);
+
+/** The free space in bytes that RtavCloseCompacting needs on the recording's file system for the
+ *  deletions made so far: the kept data behind the first removed VOB, the new VR_MANGR.IFO and
+ *  VR_MANGR.BUP and the journal, each rounded up to 64 KiB; 0 when nothing is to be saved.
+ *  Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes);
 
 /** Writes a one-line English text for code into buffer (at most size - 1 characters and a
  *  terminating zero) and returns the length of the whole text. Works for every code the

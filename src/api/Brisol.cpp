@@ -1,5 +1,6 @@
 #include "api/Brisol.h"
 
+#include "api/EditJournal.h"
 #include "api/HandleRegistry.h"
 #include "api/Pgc.h"
 #include "api/RecordingFiles.h"
@@ -32,7 +33,10 @@ void CBrisol::AdoptTree(std::unique_ptr<CRtrVmg> vmg)
     m_bModified = 0;
     m_pVmg = std::move(vmg);
     LinkJobToTree();
+    RememberMovieLayout();
 }
+
+void CBrisol::RememberMovieLayout() { m_movieLayout.Remember(*m_pVmg->m_pMAvfit->m_pMAvfi); }
 
 void CBrisol::ResetTree() { AdoptTree(NewTree()); }
 
@@ -58,6 +62,7 @@ void CBrisol::DeleteRecording()
     RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
     for (const wchar_t* name : {kMovie, kIfo, kBup})
         DeleteFileIfExists(JoinPath(m_strFolder, name));
+    EditJournal::RemoveLeftovers(m_strFolder);
     RemoveFolder(m_strFolder);
 }
 

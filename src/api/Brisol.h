@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/MovieLayout.h"
 #include "platform/RecordingLock.h"
 #include "rtav/rtav.h"
 
@@ -40,7 +41,11 @@ public:
 
     // Editing (ordinals 11 to 18, 21 to 23).
     void OpenRecording(const wchar_t* folder);
-    void SaveRecording();
+    // Saves the management files when a deletion changed them; with `compact`, also takes the
+    // removed VOBs' sectors out of the movie file.
+    void SaveRecording(bool compact);
+    // The free space SaveRecording(true) needs now.
+    uint64_t CompactionSpace();
     void GetPgcCounts(int pgc, int* programs, int* cells);
     void GetProgramInfo(int pgc, int program, RtavProgramRecord* record);
     void GetCellInfo(int pgc, int program, int cell, RtavCellRecord* record);
@@ -88,6 +93,10 @@ public:
     // another writer or editor holds it, when VR_MANGR.IFO is no longer the file that was opened,
     // or when VR_MANGR.IFO or VR_MANGR.BUP is a link. Saving the change releases it.
     void LockForChange();
+    // Takes the VOBs' sectors as the tree describes them, after the tree was read or written.
+    void RememberMovieLayout();
+    // Completes or undoes an edit that a killed process left in the recording (see EditJournal).
+    void RecoverInterruptedEdit();
     static void DecodeVideoAttributes(uint16_t word, RtavVideoAttributes* out);
     static void DecodeAudioAttributes(uint32_t value, RtavAudioAttributes* out);
 
@@ -99,6 +108,8 @@ public:
     // and VR_MANGR.IFO as the handle last read or wrote it.
     RecordingLock m_lock;
     std::vector<uint8_t> m_openedIfo;
+    // The movie file as the tree last described it on the disk, and the VOBs removed since.
+    CMovieLayout m_movieLayout;
 
     int m_bModified = 0;
     int m_nCurPgc = -1;

@@ -60,6 +60,7 @@ void RemoveSelectedCell(CBrisol& brisol, const RtavManufacturerInfo* maker)
     const bool programRemoved = brisol.m_pCurPgci->RemoveCell(brisol.m_pCurPgi, brisol.m_pCurCi);
     brisol.ResetCursor(programRemoved ? CBrisol::CursorLevel::Program : CBrisol::CursorLevel::Cell);
     if (original && vobi && !PlaysVob(*vmg.m_pOrgPgci, vobi)) {
+        brisol.m_movieLayout.NoteRemoved(vobi);
         vmg.m_pMAvfit->m_pMAvfi->RemoveVobi(vobi);
         if (sti)
             vmg.m_pMAvfit->RemoveStiIfUnused(sti);

@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "api/Brisol.h"
+#include "api/EditJournal.h"
+#include "api/MovieCompaction.h"
 #include "api/RecordingFiles.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
@@ -188,6 +190,7 @@ void CBrisol::OpenRecording(const wchar_t* folder)
     m_openedIfo.clear();
     if (!FolderExists(m_strFolder))
         Refuse();
+    RecoverInterruptedEdit();
     // Opening takes no lock, so that queries never wait for or exclude a writer; the bytes are
     // kept to tell, at the first change, whether someone wrote the file since.
     std::vector<uint8_t> bytes = ReadFileBytes(JoinPath(m_strFolder, kIfo));
@@ -196,19 +199,56 @@ void CBrisol::OpenRecording(const wchar_t* folder)
     m_pVmg->Read(reader);
     m_openedIfo = std::move(bytes);
     LinkJobToTree();
+    RememberMovieLayout();
 }
 
-void CBrisol::SaveRecording()
+void CBrisol::SaveRecording(bool compact)
 {
     if (m_bModified) {
         LockForChange();
-        const std::wstring ifo = JoinPath(m_strFolder, kIfo);
-        m_pVmg->WriteToFile(ifo);
-        CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
+        if (compact && m_movieLayout.HasRemovals()) {
+            CMovieCompaction(m_strFolder, *m_pVmg, m_movieLayout.RemovedSpans(*m_pVmg->m_pMAvfit->m_pMAvfi)).Save();
+        } else {
+            // The file goes first: a crash before the backup is replaced leaves the new file and
+            // the old backup, and the file is what opening reads.
+            const std::wstring ifo = JoinPath(m_strFolder, kIfo);
+            m_pVmg->WriteToFile(ifo);
+            CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
+        }
         m_openedIfo = m_pVmg->ToBytes();
         m_bModified = 0;
+        // From here on the tree describes the files as saved (a host that calls RtavClose after
+        // a deletion cuts the movie file itself).
+        RememberMovieLayout();
     }
     m_lock.Release();
+}
+
+// An interrupted edit is completed or undone only under the recording's hold, so that a reader
+// never takes apart the files of an edit that is still running; without a journal there is
+// nothing of one to look at, and a recording that cannot be held (a running writer, a folder
+// reached through a link) is simply read.
+void CBrisol::RecoverInterruptedEdit()
+{
+    RecordingLock hold;
+    try {
+        hold.Acquire(m_strFolder);
+    } catch (const CWin32Exception&) {
+        if (!FileExists(JoinPath(m_strFolder, RecordingFiles::kJournal)))
+            return;
+        throw;
+    }
+    EditJournal::Recover(m_strFolder);
+}
+
+uint64_t CBrisol::CompactionSpace()
+{
+    if (!m_bModified)
+        return 0;
+    std::vector<SectorSpan> removed;
+    if (m_movieLayout.HasRemovals())
+        removed = m_movieLayout.RemovedSpans(*m_pVmg->m_pMAvfit->m_pMAvfi);
+    return CMovieCompaction(m_strFolder, *m_pVmg, std::move(removed)).SpaceNeeded();
 }
 
 // --- queries ---

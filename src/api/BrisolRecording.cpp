@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "api/EditJournal.h"
 #include "api/Pgc.h"
 #include "api/RecordingFiles.h"
 #include "api/Win32Exception.h"
@@ -111,6 +112,7 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     // Every write starts from a fresh tree, so a second write never doubles the file's tables;
     // the recording already in the folder is read into it and the job is added behind it.
     ResetTree();
+    EditJournal::Recover(m_strFolder);
     const std::wstring ifo = JoinPath(m_strFolder, kIfo);
     const bool existing = FileExists(ifo);
     if (existing) {
@@ -128,6 +130,7 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     m_pVmg->WriteToFile(ifo);
     CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
     m_openedIfo = m_pVmg->ToBytes();
+    RememberMovieLayout();
 }
 
 bool CBrisol::TreeHoldsJobTexts() const

@@ -49,6 +49,8 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_TEXT_UNREPRESENTABLE),
                  "a text cannot be stored whole in the recording's character set (a character it lacks, over 64 "
                  "bytes there, or a second text outside Shift-JIS); shorten or change the text"},
+    ErrorMessage{U(RTAV_E_INCOMPLETE_EDIT),
+                 "an interrupted edit of the recording is not complete; opening the recording again completes it"},
     ErrorMessage{U(RTAV_E_MUX_FAILED), "multiplexing failed"},
     ErrorMessage{U(RTAV_E_BAD_SOURCE), "the source kind is unknown, or an entry point lies outside its VOB"},
     ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},

@@ -141,7 +141,17 @@ RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder)
 
 RTAV_API int RTAV_CALL RtavClose(RtavHandle handle)
 {
-    return Frame(handle, kNoChecks, [](CBrisol& b) { b.SaveRecording(); });
+    return Frame(handle, kNoChecks, [](CBrisol& b) { b.SaveRecording(false); });
+}
+
+RTAV_API int RTAV_CALL RtavCloseCompacting(RtavHandle handle)
+{
+    return Frame(handle, kNoChecks, [](CBrisol& b) { b.SaveRecording(true); });
+}
+
+RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes)
+{
+    return Frame(handle, [&] { return bytes != nullptr; }, [&](CBrisol& b) { *bytes = b.CompactionSpace(); });
 }
 
 RTAV_API int RTAV_CALL RtavGetPgcCounts(RtavHandle handle, int pgc, int* programs, int* cells)

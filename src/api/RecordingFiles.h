@@ -6,10 +6,12 @@
 
 namespace RecordingFiles {
 
-constexpr wchar_t kFolder[] = L"DVD_RTAV";
-constexpr wchar_t kMovie[] = L"VR_MOVIE.VRO";
-constexpr wchar_t kIfo[] = L"VR_MANGR.IFO";
-constexpr wchar_t kBup[] = L"VR_MANGR.BUP";
+inline constexpr wchar_t kFolder[] = L"DVD_RTAV";
+inline constexpr wchar_t kMovie[] = L"VR_MOVIE.VRO";
+inline constexpr wchar_t kIfo[] = L"VR_MANGR.IFO";
+inline constexpr wchar_t kBup[] = L"VR_MANGR.BUP";
+// The journal of an edit that shortens the movie file.
+inline constexpr wchar_t kJournal[] = L"RTAV_EDIT.JNL";
 
 // Raises RTAV_E_LINK_REFUSED when one of `names` in `folder` is a symbolic link: a write or an
 // edit never changes a file through a link, nor replaces a link that someone put there.

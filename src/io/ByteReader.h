@@ -19,6 +19,11 @@ public:
     [[nodiscard]] uint16_t u16() { return LoadBE16(Take(2)); }
     [[nodiscard]] uint32_t u24() { return LoadBE24(Take(3)); }
     [[nodiscard]] uint32_t u32() { return LoadBE32(Take(4)); }
+    [[nodiscard]] uint64_t u64()
+    {
+        const uint64_t high = u32();
+        return high << 32 | u32();
+    }
     [[nodiscard]] uint64_t ptm() { return LoadPtm(Take(kPtmSize)); }
     [[nodiscard]] RecordTime recordTime()
     {

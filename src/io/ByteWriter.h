@@ -17,6 +17,11 @@ public:
     void u16(uint16_t v) { StoreBE16(Grow(2), v); }
     void u24(uint32_t v) { StoreBE24(Grow(3), v); }
     void u32(uint32_t v) { StoreBE32(Grow(4), v); }
+    void u64(uint64_t v)
+    {
+        u32(static_cast<uint32_t>(v >> 32));
+        u32(static_cast<uint32_t>(v));
+    }
     void ptm(uint64_t ticks) { StorePtm(Grow(kPtmSize), ticks); }
     void recordTime(const RecordTime& t) { t.Pack(Grow(kRecordTimeSize)); }
     void bytes(std::span<const uint8_t> b) { m_data.insert(m_data.end(), b.begin(), b.end()); }

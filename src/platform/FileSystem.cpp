@@ -1,7 +1,9 @@
 #include "platform/FileSystem.h"
 
+#include <algorithm>
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include "api/Win32Exception.h"
 #include "platform/Errors.h"
@@ -53,6 +55,21 @@ void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size
     }
     const size_t separator = path.rfind(kPathSeparator);
     SyncFolder(separator == std::wstring::npos ? std::wstring(L".") : path.substr(0, separator + 1));
+}
+
+uint64_t CopyBytes(File& from, File& to, uint64_t count)
+{
+    constexpr uint64_t kPiece = uint64_t{1} << 20;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kPiece)));
+    uint64_t copied = 0;
+    while (copied < count) {
+        const size_t got = from.Read(buffer.data(), static_cast<size_t>(std::min(count - copied, kPiece)));
+        to.Write(buffer.data(), got);
+        copied += got;
+        if (got == 0)
+            break;
+    }
+    return copied;
 }
 
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/File.h"
+
 #if defined(_WIN32)
 constexpr wchar_t kPathSeparator = L'\\';
 #else
@@ -54,3 +56,16 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 // Writes `bytes` over `path` the same way.
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size);
+
+// Copies up to `count` bytes from `from`'s position to `to`'s in large pieces; returns the bytes
+// copied, fewer only when `from` ends first.
+uint64_t CopyBytes(File& from, File& to, uint64_t count);
+
+// The bytes that may still be written on the file system that holds `folder` (the space left to
+// unprivileged users).
+uint64_t FreeSpace(const std::wstring& folder);
+// The largest file the process may write (a per-process limit, such as `ulimit -f`); UINT64_MAX
+// when there is none.
+uint64_t FileSizeLimit() noexcept;
+// The names of the entries of `folder`, without "." and "..".
+std::vector<std::wstring> ListFolder(const std::wstring& folder);

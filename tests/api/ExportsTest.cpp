@@ -1,4 +1,5 @@
-// librtav.so exports its 19 functions, the error text and the whole texts, and nothing else.
+// librtav.so exports its 19 functions, the error text, the whole texts and the compacting save,
+// and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,7 +27,7 @@ TEST(Exports, OnlyTheCInterface)
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
         "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetProgramTexts",
-        "RtavGetPlaylistTexts"};
+        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace"};
     EXPECT_EQ(exported, expected);
 }
 

@@ -1072,10 +1072,10 @@ protected:
         m_link = link;
         m_before = Snapshot(m_outside);
     }
-    void ExpectOutsideUntouched(const char* operation) const
+    void ExpectOutsideUntouched(const char* operation, bool linkKept = true) const
     {
         EXPECT_EQ(Snapshot(m_outside), m_before) << operation << " changed the link's target";
-        EXPECT_TRUE(fs::is_symlink(m_link)) << operation << " replaced the link";
+        EXPECT_EQ(fs::is_symlink(m_link), linkKept) << operation << (linkKept ? " replaced the link" : " kept the link");
     }
 
     TestFolder m_dir;
@@ -1106,23 +1106,24 @@ TEST_P(PlantedLinks, NeverWrittenOrRemovedThrough)
         ASSERT_EQ(RtavOpen(h, m_dir.wide().c_str()), 0);
         EXPECT_EQ(RtavDeleteRecording(h), c.remove);
     }
-    ExpectOutsideUntouched("removing the recording");
+    ExpectOutsideUntouched("removing the recording", c.remove != 0);
 }
 
 constexpr int kRefused = RTAV_E_LINK_REFUSED;
 // Any link where the recording's folder or files are is refused; links where temporary files
 // once had fixed names are someone else's files that no temporary uses now. The movie file
-// plays no part in an edit of the management information. Removing a recording removes its
-// files, which are not there when links take their place.
+// plays no part in an edit of the management information. Removing a recording refuses links
+// where its files are, and removes what has a temporary's name (the link, never its target) as
+// a leftover of an interrupted write or edit.
 INSTANTIATE_TEST_SUITE_P(
     Recording, PlantedLinks,
     ::testing::Values(PlantedLink{"", true, kRefused, kRefused, kRefused},
                       PlantedLink{"VR_MOVIE.VRO", true, kRefused, 0, kRefused},
                       PlantedLink{"VR_MANGR.IFO", true, kRefused, kRefused, kRefused},
                       PlantedLink{"VR_MANGR.BUP", true, kRefused, kRefused, kRefused},
-                      PlantedLink{"VR_MANGR.IFO.tmp", false, 0, 0, 145},
-                      PlantedLink{"VR_MANGR.BUP.tmp", false, 0, 0, 145},
-                      PlantedLink{"VR_MOVIE.VRO.tmp", false, 0, 0, 145}),
+                      PlantedLink{"VR_MANGR.IFO.tmp", false, 0, 0, 0},
+                      PlantedLink{"VR_MANGR.BUP.tmp", false, 0, 0, 0},
+                      PlantedLink{"VR_MOVIE.VRO.tmp", false, 0, 0, 0}),
     [](const auto& info) {
         std::string name = *info.param.name ? info.param.name : "DVD_RTAV";
         for (char& ch : name)

@@ -12,6 +12,23 @@
 
 namespace rtavtool {
 
+#if RTAV_HAVE_VROCHECK
+namespace {
+
+// A deletion killed after its commit point is completed by opening the recording, as every other
+// command does, before the checker reads the files as they are. Any other failure of the opening
+// is the checker's to report in detail.
+void CompleteInterruptedEdit(const std::string& folder)
+{
+    Handle handle;
+    const int opened = RtavOpen(handle.get(), Utf8ToWide(folder).c_str());
+    if (opened == RTAV_E_INCOMPLETE_EDIT)
+        Check(opened, "completing an interrupted edit of the recording in " + folder);
+}
+
+}  // namespace
+#endif
+
 int RunCheck(const std::string& folder)
 {
 #if RTAV_HAVE_VROCHECK
@@ -19,6 +36,7 @@ int RunCheck(const std::string& folder)
     std::error_code error;
     if (!std::filesystem::is_directory(recording, error))
         throw ToolError(folder + " holds no DVD_RTAV folder");
+    CompleteInterruptedEdit(folder);
     const VroCheck::Report report = VroCheck::CheckRecording(recording);
     std::cout << report.Describe() << report.packs << " packs, " << report.vobus.size() << " VOBUs: ";
     if (report.ok()) {

@@ -47,6 +47,7 @@ struct ExtractOptions {
     std::string folder;
     int program = 1;
     std::string output;  // empty or "-": standard output
+    bool force = false;  // replace an existing output file (never a file of the recording)
 };
 
 void RunRecord(const RecordOptions& options);

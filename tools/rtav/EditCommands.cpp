@@ -1,14 +1,11 @@
-// The deletions and `rtav remove`. A deletion saves the recording only when it succeeded, and
-// takes the sectors of the VOBs it removed out of VR_MOVIE.VRO, where the library's lowered start
-// sectors expect them gone.
+// The deletions and `rtav remove`. A deletion saves the recording only when it succeeded; the
+// library takes the sectors of the VOBs it removed out of VR_MOVIE.VRO as it saves.
 #include <filesystem>
 #include <iostream>
 
 #include "Commands.h"
 #include "Library.h"
 #include "Maker.h"
-#include "MovieCompaction.h"
-#include "Recording.h"
 
 namespace rtavtool {
 
@@ -20,17 +17,8 @@ void Edit(const std::string& folder, const MakerOptions& makerOptions, const std
 {
     const MakerRecord maker(makerOptions);
     OpenRecording recording(folder);
-    const std::vector<Vob> before = ReadRecording(recording.get(), folder).vobs;
     Check(deletion(recording.get(), maker.get()), "deleting " + what);
-    const std::vector<SectorSpan> removed = RemovedSectors(before, ReadRecording(recording.get(), folder).vobs);
-    // The shortened movie is written first and put in place right after the management files,
-    // so that a failure before then leaves the recording as it was.
-    const std::filesystem::path movie = std::filesystem::path(folder) / "DVD_RTAV" / "VR_MOVIE.VRO";
-    const bool compact = !removed.empty() && std::filesystem::exists(movie);
-    const std::filesystem::path shortened = compact ? WriteCompactedMovie(movie, removed) : std::filesystem::path();
-    recording.Close();
-    if (compact)
-        std::filesystem::rename(shortened, movie);
+    recording.CloseCompacting();
     std::cout << "Deleted " << what << " of " << folder << "\n";
 }
 

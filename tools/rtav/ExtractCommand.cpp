@@ -1,13 +1,20 @@
 // `rtav extract`: a program's VOBUs copied out of VR_MOVIE.VRO, cell by cell, as one plain
-// program stream. Deletions change only the management information, so the sectors are taken
-// where the recording says they are, and each range is checked to start with a pack.
+// program stream. The sectors are taken where the recording says they are, and each range is
+// checked to start with a pack. An output file is written beside its place and renamed into it
+// once complete, and never onto a file of the recording, whatever path names it.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 
 #include "Commands.h"
 #include "Library.h"
@@ -65,6 +72,79 @@ void CopySectors(std::ifstream& movie, const SectorRange& range, std::ostream& o
     }
 }
 
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Refuses an output that is a file of the recording (through links, hard links or any spelling
+// of its path), a folder, or an existing file that --force does not allow to be replaced.
+void CheckOutput(const ExtractOptions& options)
+{
+    struct stat output {};
+    if (::stat(options.output.c_str(), &output) != 0)
+        return;  // nothing there yet
+    if (S_ISDIR(output.st_mode))
+        throw UsageError(options.output + " is a folder; name a file with -o");
+    const auto recording = std::filesystem::path(options.folder) / "DVD_RTAV";
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(recording, error)) {
+        struct stat file {};
+        if (::stat(entry.path().c_str(), &file) == 0 && SameFile(file, output))
+            throw UsageError("refusing to write onto " + options.output + ": it is " + entry.path().string() +
+                             ", a file of the recording");
+    }
+    if (!options.force)
+        throw UsageError(options.output + " exists; give --force to replace it");
+}
+
+// A file written under a temporary name beside `path` and renamed over it by Commit; removed
+// when it is destroyed uncommitted.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::string& path) : m_path(path), m_temporary(path + ".XXXXXX")
+    {
+        const int fd = ::mkstemp(m_temporary.data());
+        if (fd < 0)
+            throw ToolError("cannot create " + m_temporary + ": " + std::strerror(errno));
+        // mkstemp makes the file private; the output gets the mode a new file would get.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        const bool moded = ::fchmod(fd, 0666 & ~mask) == 0;
+        ::close(fd);
+        m_stream.open(m_temporary, std::ios::binary | std::ios::trunc);
+        if (!moded || !m_stream)
+            throw ToolError("cannot create " + m_temporary);
+    }
+    ~ReplacingFile()
+    {
+        if (!m_committed) {
+            m_stream.close();
+            ::unlink(m_temporary.c_str());
+        }
+    }
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    std::ostream& stream() { return m_stream; }
+
+    // The whole file on the disk first, then under its name.
+    void Commit()
+    {
+        m_stream.close();
+        const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool synced = fd >= 0 && ::fsync(fd) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!m_stream || !synced || ::rename(m_temporary.c_str(), m_path.c_str()) != 0)
+            throw ToolError("cannot write " + m_path + ": " + std::strerror(errno));
+        m_committed = true;
+    }
+
+private:
+    std::string m_path;
+    std::string m_temporary;
+    std::ofstream m_stream;
+    bool m_committed = false;
+};
+
 const Program& FindProgram(const Recording& recording, int number)
 {
     if (number < 1 || static_cast<size_t>(number) > recording.programs.size())
@@ -80,6 +160,8 @@ void RunExtract(const ExtractOptions& options)
     const bool toStdout = options.output.empty() || options.output == "-";
     if (toStdout && isatty(STDOUT_FILENO))
         throw UsageError("standard output is a terminal; name a file with -o");
+    if (!toStdout)
+        CheckOutput(options);
     OpenRecording handle(options.folder);
     const Recording recording = ReadRecording(handle.get(), options.folder);
     const Program& program = FindProgram(recording, options.program);
@@ -93,30 +175,20 @@ void RunExtract(const ExtractOptions& options)
     std::ifstream movie(moviePath, std::ios::binary);
     if (!movie)
         throw ToolError("cannot read " + moviePath.string());
-    std::ofstream file;
-    if (!toStdout) {
-        file.open(options.output, std::ios::binary | std::ios::trunc);
-        if (!file)
-            throw ToolError("cannot create " + options.output);
-    }
-    std::ostream& out = toStdout ? std::cout : file;
+    // A half-written file would pass for the program: the output gets its name only when whole.
+    std::optional<ReplacingFile> file;
+    if (!toStdout)
+        file.emplace(options.output);
+    std::ostream& out = toStdout ? std::cout : file->stream();
     uint64_t sectors = 0;
-    try {
-        for (const SectorRange& range : ranges) {
-            CopySectors(movie, range, out);
-            sectors += range.count;
-        }
-        if (!out.flush())
-            throw ToolError("cannot write the program stream");
-    } catch (...) {
-        // A half-written file would pass for the program; leave none.
-        if (!toStdout) {
-            file.close();
-            std::error_code ignored;
-            std::filesystem::remove(options.output, ignored);
-        }
-        throw;
+    for (const SectorRange& range : ranges) {
+        CopySectors(movie, range, out);
+        sectors += range.count;
     }
+    if (!out.flush())
+        throw ToolError("cannot write the program stream");
+    if (file)
+        file->Commit();
     (toStdout ? std::cerr : std::cout) << "Extracted program " << options.program << ": " << ranges.size()
                                        << (ranges.size() == 1 ? " cell, " : " cells, ") << sectors * kSectorSize
                                        << " bytes" << (toStdout ? "" : " to " + options.output) << "\n";

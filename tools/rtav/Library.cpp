@@ -39,6 +39,18 @@ OpenRecording::OpenRecording(const std::string& folder)
 
 void OpenRecording::Close() { Check(RtavClose(m_handle.get()), "saving the recording"); }
 
+void OpenRecording::CloseCompacting()
+{
+    constexpr int kDiskFull = 112;
+    const int code = RtavCloseCompacting(m_handle.get());
+    uint64_t needed = 0;
+    if (code == kDiskFull && RtavGetCompactionSpace(m_handle.get(), &needed) == RTAV_OK)
+        throw LibraryError("saving the recording, which needs " + std::to_string(needed) +
+                               " bytes of free space (and files of that size) beside VR_MOVIE.VRO; nothing was changed",
+                           code);
+    Check(code, "saving the recording");
+}
+
 namespace {
 
 constexpr wchar_t kReplacement = 0xFFFD;

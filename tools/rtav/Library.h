@@ -49,12 +49,14 @@ private:
     RtavHandle m_handle = nullptr;
 };
 
-// A handle on an opened recording; Close saves it when a deletion changed it.
+// A handle on an opened recording; Close saves it when a deletion changed it, CloseCompacting
+// also takes the removed VOBs' sectors out of VR_MOVIE.VRO.
 class OpenRecording {
 public:
     explicit OpenRecording(const std::string& folder);
     RtavHandle get() const { return m_handle.get(); }
     void Close();
+    void CloseCompacting();
 
 private:
     Handle m_handle;

@@ -253,6 +253,7 @@ struct Tool {
         c->add_option("DIR", extract.folder, "folder that holds DVD_RTAV")->required();
         c->add_option("--program", extract.program, "program number")->capture_default_str()->check(kNumber);
         c->add_option("-o,--output", extract.output, "file to write; standard output when absent or '-'");
+        c->add_flag("--force", extract.force, "replace the output file when it exists");
     }
 
     // require_subcommand(1) lets no command line through without one.

@@ -21,8 +21,9 @@ uint32_t MapErrno(int err) noexcept
     case EEXIST: return Win32Error::AlreadyExists;
     case EINVAL: return Win32Error::InvalidParameter;
     case ENOSPC:
-    // A file at the largest size its file system (or the process's limit) allows has no more
-    // room, whatever the disk holds.
+    // A file at the largest size its file system (or the process's limit, ulimit -f) allows has
+    // no more room, whatever the disk holds; a full quota alike.
+    case EDQUOT:
     case EFBIG: return Win32Error::DiskFull;
     case ENOTEMPTY: return Win32Error::DirNotEmpty;
     case ENAMETOOLONG: return Win32Error::FilenameExcedRange;

@@ -122,3 +122,9 @@ bool File::Close() noexcept
     const int rc = ::close(static_cast<int>(std::exchange(m_handle, kNoHandle)));
     return rc == 0;
 }
+
+void File::Truncate(uint64_t size)
+{
+    if (::ftruncate(Fd(m_handle), static_cast<off_t>(size)) != 0)
+        RaiseLastError();
+}

@@ -2,9 +2,16 @@
 
 #include <climits>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <memory>
 
 #include "platform/Errors.h"
 #include "platform/Text.h"
@@ -64,4 +71,38 @@ void SyncFolder(const std::wstring& path) noexcept
         ::fsync(fd);
         ::close(fd);
     }
+}
+
+uint64_t FreeSpace(const std::wstring& folder)
+{
+    struct statvfs st {};
+    if (::statvfs(ToNativePath(folder).c_str(), &st) != 0)
+        RaiseLastError();
+    return static_cast<uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+uint64_t FileSizeLimit() noexcept
+{
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return UINT64_MAX;
+    return static_cast<uint64_t>(limit.rlim_cur);
+}
+
+std::vector<std::wstring> ListFolder(const std::wstring& folder)
+{
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(ToNativePath(folder).c_str()), &::closedir);
+    if (!dir)
+        RaiseLastError();
+    std::vector<std::wstring> names;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(FromNativePath(name));
+        errno = 0;
+    }
+    if (errno != 0)
+        RaiseLastError();
+    return names;
 }

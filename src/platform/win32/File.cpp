@@ -116,3 +116,11 @@ bool File::Close() noexcept
         return true;
     return ::CloseHandle(Native(std::exchange(m_handle, kNoHandle))) != 0;
 }
+
+void File::Truncate(uint64_t size)
+{
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(Native(m_handle), position, nullptr, FILE_BEGIN) || !::SetEndOfFile(Native(m_handle)))
+        RaiseLastError();
+}

@@ -1,7 +1,19 @@
 #include "platform/FileSystem.h"
 
+#include <cstdint>
+
 #include "platform/Errors.h"
 #include "platform/win32/Windows.h"
+
+namespace {
+
+// `folder`\* for FindFirstFileW.
+std::wstring JoinFolderPattern(const std::wstring& folder)
+{
+    return folder.empty() || folder.back() == L'\\' || folder.back() == L'/' ? folder + L"*" : folder + L"\\*";
+}
+
+}  // namespace
 
 size_t MaxPathLength() { return MAX_PATH - 1; }
 
@@ -49,3 +61,34 @@ void MoveFileReplacing(const std::wstring& from, const std::wstring& to)
 
 // MOVEFILE_WRITE_THROUGH already returns only once the rename is on the disk.
 void SyncFolder(const std::wstring&) noexcept {}
+
+uint64_t FreeSpace(const std::wstring& folder)
+{
+    ULARGE_INTEGER available{};
+    if (!::GetDiskFreeSpaceExW(folder.c_str(), &available, nullptr, nullptr))
+        RaiseLastError();
+    return available.QuadPart;
+}
+
+uint64_t FileSizeLimit() noexcept { return UINT64_MAX; }
+
+std::vector<std::wstring> ListFolder(const std::wstring& folder)
+{
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(JoinFolderPattern(folder).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        RaiseLastError();
+    std::vector<std::wstring> names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    const DWORD error = ::GetLastError();
+    ::FindClose(search);
+    if (error != ERROR_NO_MORE_FILES) {
+        ::SetLastError(error);
+        RaiseLastError();
+    }
+    return names;
+}

@@ -1,0 +1,204 @@
+#include "api/EditJournal.h"
+
+#include <algorithm>
+#include <array>
+
+#include "api/RecordingFiles.h"
+#include "api/Win32Exception.h"
+#include "io/ByteReader.h"
+#include "io/ByteWriter.h"
+#include "io/Path.h"
+#include "platform/Errors.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "platform/Text.h"
+
+namespace {
+
+constexpr std::array<uint8_t, 8> kMagic = {'R', 'T', 'A', 'V', 'E', 'D', 'I', 'T'};
+constexpr uint8_t kVersion = 1;
+constexpr size_t kMaxJournal = 4096;
+constexpr wchar_t kTemporarySuffix[] = L".tmp";
+
+[[noreturn]] void Incomplete() { RaiseError(RTAV_E_INCOMPLETE_EDIT); }
+
+bool StartsWith(const std::wstring& text, const std::wstring& start) { return text.rfind(start, 0) == 0; }
+
+bool EndsWith(const std::wstring& text, const std::wstring& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// A temporary file of the recording's file `base`: `base.<...>.tmp`, in the folder itself.
+bool IsTemporaryOf(const std::wstring& name, const std::wstring& base)
+{
+    return StartsWith(name, base + L".") && EndsWith(name, kTemporarySuffix) &&
+           name.find_first_of(L"/\\") == std::wstring::npos && name.find(L"..") == std::wstring::npos;
+}
+
+void WriteName(ByteWriter& w, const std::wstring& name)
+{
+    const std::string utf8 = WideToUtf8(name);
+    w.u16(static_cast<uint16_t>(utf8.size()));
+    w.bytes({reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size()});
+}
+
+std::wstring ReadName(ByteReader& r)
+{
+    const auto bytes = r.bytes(r.u16());
+    return Utf8ToWide(std::string(bytes.begin(), bytes.end()));
+}
+
+// The temporaries of `base` that a killed process left, best effort.
+void RemoveTemporariesOf(const std::wstring& folder, const std::wstring& base) noexcept
+{
+    try {
+        for (const std::wstring& name : ListFolder(folder))
+            if (IsTemporaryOf(name, base))
+                RemoveFile(JoinPath(folder, name));
+    } catch (...) {
+        // a temporary that stays behind changes nothing of the recording
+    }
+}
+
+// A journal being written when the process died; only journals are written under these names.
+void RemoveJournalTemporaries(const std::wstring& folder) noexcept
+{
+    RemoveTemporariesOf(folder, RecordingFiles::kJournal);
+}
+
+}  // namespace
+
+void EditJournal::Write(const std::wstring& folder) const
+{
+    ByteWriter w;
+    w.bytes(kMagic);
+    w.u8(kVersion);
+    w.u8(static_cast<uint8_t>(state));
+    w.u64(movieLength);
+    w.u64(cutFrom);
+    w.u64(tailLength);
+    WriteName(w, tailName);
+    WriteName(w, ifoName);
+    WriteFileReplacing(JoinPath(folder, RecordingFiles::kJournal), w.data().data(), w.size());
+}
+
+std::optional<EditJournal> EditJournal::Read(const std::wstring& folder)
+{
+    const std::wstring path = JoinPath(folder, RecordingFiles::kJournal);
+    if (GetPathKind(path) == PathKind::Missing)
+        return std::nullopt;
+    try {
+        File file(path, File::Mode::Read);
+        std::array<uint8_t, kMaxJournal> bytes{};
+        ByteReader r(std::span<const uint8_t>(bytes.data(), file.Read(bytes.data(), bytes.size())));
+        EditJournal journal;
+        const auto magic = r.bytes(kMagic.size());
+        const uint8_t version = r.u8();
+        const uint8_t state = r.u8();
+        journal.state = static_cast<State>(state);
+        journal.movieLength = r.u64();
+        journal.cutFrom = r.u64();
+        journal.tailLength = r.u64();
+        journal.tailName = ReadName(r);
+        journal.ifoName = ReadName(r);
+        // A journal names files of its own folder only, and only the edit's own temporaries.
+        if (!std::equal(magic.begin(), magic.end(), kMagic.begin()) || version != kVersion ||
+            (journal.state != State::Prepared && journal.state != State::Committed) || r.remaining() != 0 ||
+            journal.cutFrom > journal.movieLength || journal.tailLength > journal.movieLength - journal.cutFrom ||
+            !IsTemporaryOf(journal.tailName, RecordingFiles::kMovie) ||
+            !IsTemporaryOf(journal.ifoName, RecordingFiles::kIfo))
+            Incomplete();
+        return journal;
+    } catch (const CWin32Exception&) {
+        Incomplete();
+    }
+}
+
+void EditJournal::Complete(const std::wstring& folder) const
+{
+    const std::wstring tail = JoinPath(folder, tailName);
+    const std::wstring newIfo = JoinPath(folder, ifoName);
+    const std::wstring ifo = JoinPath(folder, RecordingFiles::kIfo);
+    File movie(JoinPath(folder, RecordingFiles::kMovie), File::Mode::ReadWrite);
+    const uint64_t end = cutFrom + tailLength;
+    const bool tailPresent = GetPathKind(tail) != PathKind::Missing;
+    if (tailPresent) {
+        // The data before cutFrom never changes, so the tail can be written over the file again
+        // after a crash in the middle of it.
+        File from(tail, File::Mode::Read);
+        if (from.Size() != tailLength || movie.Size() < cutFrom)
+            Incomplete();
+        movie.Seek(static_cast<int64_t>(cutFrom), File::Origin::Begin);
+        if (CopyBytes(from, movie, tailLength) != tailLength)
+            Incomplete();
+        movie.Truncate(end);
+        movie.Flush();
+    } else if (movie.Size() != end) {
+        // The tail goes only once the movie file holds it.
+        Incomplete();
+    }
+    if (!movie.Close())
+        RaiseLastError();
+    // The movie data is on the disk before the management information that describes it.
+    if (GetPathKind(newIfo) != PathKind::Missing) {
+        MoveFileReplacing(newIfo, ifo);
+        SyncFolder(folder);
+    }
+    CopyFileReplacing(ifo, JoinPath(folder, RecordingFiles::kBup));
+    if (tailPresent) {
+        RemoveFile(tail);
+        SyncFolder(folder);
+    }
+    RemoveFile(JoinPath(folder, RecordingFiles::kJournal));
+    RemoveJournalTemporaries(folder);
+    // A backup copy that an earlier, killed completion began; while the journal stood, the
+    // recording was this edit's alone.
+    RemoveTemporariesOf(folder, RecordingFiles::kBup);
+    SyncFolder(folder);
+}
+
+void EditJournal::Discard(const std::wstring& folder) const noexcept
+{
+    for (const std::wstring& name : {tailName, ifoName, std::wstring(RecordingFiles::kJournal)}) {
+        if (name.empty())
+            continue;  // the edit failed before it made that temporary
+        try {
+            DeleteFileIfExists(JoinPath(folder, name));
+        } catch (...) {
+            // a temporary that stays behind changes nothing of the recording
+        }
+    }
+    RemoveJournalTemporaries(folder);
+    SyncFolder(folder);
+}
+
+void EditJournal::Recover(const std::wstring& folder)
+{
+    const std::optional<EditJournal> journal = Read(folder);
+    if (!journal) {
+        // The process died while it wrote the first journal: nothing else of the edit happened.
+        RemoveJournalTemporaries(folder);
+        return;
+    }
+    if (journal->state == State::Prepared) {
+        journal->Discard(folder);
+        return;
+    }
+    try {
+        journal->Complete(folder);
+    } catch (const CWin32Exception&) {
+        Incomplete();
+    }
+}
+
+void EditJournal::RemoveLeftovers(const std::wstring& folder)
+{
+    for (const std::wstring& name : ListFolder(folder)) {
+        const bool leftover = name == RecordingFiles::kJournal || IsTemporaryOf(name, RecordingFiles::kJournal) ||
+                              IsTemporaryOf(name, RecordingFiles::kMovie) ||
+                              IsTemporaryOf(name, RecordingFiles::kIfo) || IsTemporaryOf(name, RecordingFiles::kBup);
+        if (leftover)
+            RemoveFile(JoinPath(folder, name));
+    }
+}

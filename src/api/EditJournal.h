@@ -1,0 +1,41 @@
+// The journal of an edit that shortens VR_MOVIE.VRO (see RtavCloseCompacting in rtav.h). It names
+// the two temporary files of the edit, the new tail of the movie file and the new VR_MANGR.IFO,
+// and where the tail goes. Written in the Prepared state before the temporaries are filled, so
+// that an edit that never reached its commit point can be undone exactly; rewritten in the
+// Committed state once both are on the disk, which is the commit point. Every step of Complete
+// can be done again, so a crash while completing leaves a journal that completes on the next try.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+class EditJournal {
+public:
+    enum class State : uint8_t { Prepared = 1, Committed = 2 };
+
+    State state = State::Prepared;
+    uint64_t movieLength = 0;  // VR_MOVIE.VRO's bytes before the edit
+    uint64_t cutFrom = 0;      // the byte from which the tail replaces the movie file's end
+    uint64_t tailLength = 0;   // the tail's bytes
+    std::wstring tailName;     // in the recording's folder, beside VR_MOVIE.VRO
+    std::wstring ifoName;      // beside VR_MANGR.IFO
+
+    // Puts the journal in place in `folder` (through a flushed temporary file and a rename).
+    void Write(const std::wstring& folder) const;
+    // The journal in `folder`, or none. RTAV_E_INCOMPLETE_EDIT when it does not read as one.
+    static std::optional<EditJournal> Read(const std::wstring& folder);
+
+    // Rolls the edit forward: the tail over the movie file, the new VR_MANGR.IFO and its backup
+    // into place, then the temporaries and the journal away.
+    void Complete(const std::wstring& folder) const;
+    // Rolls an edit that was not committed back: its temporaries and the journal away.
+    void Discard(const std::wstring& folder) const noexcept;
+
+    // Completes a committed edit found in `folder` and undoes one that was not committed;
+    // RTAV_E_INCOMPLETE_EDIT when that fails.
+    static void Recover(const std::wstring& folder);
+    // Removes the journal and every temporary file that an interrupted write or edit can leave
+    // in `folder`.
+    static void RemoveLeftovers(const std::wstring& folder);
+};

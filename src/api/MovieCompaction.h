@@ -1,0 +1,39 @@
+// Saving a recording whose deletions removed VOBs: their sectors leave VR_MOVIE.VRO, and the new
+// management information takes the old one's place, in the order of the edit journal (the steps
+// are listed at RtavCloseCompacting in rtav.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "api/MovieLayout.h"
+
+class CRtrVmg;
+class File;
+
+class CMovieCompaction {
+public:
+    // Plans taking `removed` (sector spans in the order of the file) out of the movie file in
+    // `folder`, with `vmg` as the new management information. Raises 13 when the movie file ends
+    // before the last removed sector.
+    CMovieCompaction(const std::wstring& folder, const CRtrVmg& vmg, std::vector<SectorSpan> removed);
+
+    // The free space Save needs: the tail, the new VR_MANGR.IFO and its backup beside the old
+    // ones, and the journal with its temporary, each rounded up to a generous allocation unit.
+    uint64_t SpaceNeeded() const;
+    // Checks the space, then writes. A failure before the commit point leaves the recording as it
+    // was; one after it raises RTAV_E_INCOMPLETE_EDIT.
+    void Save() const;
+
+private:
+    // The kept data behind the first removed sector, in the order of the file.
+    void CopyTail(File& tail) const;
+
+    std::wstring m_folder;
+    std::vector<uint8_t> m_ifo;
+    std::vector<SectorSpan> m_removed;
+    uint64_t m_movieLength = 0;
+    uint64_t m_cutFrom = 0;
+    uint64_t m_tailLength = 0;
+};
