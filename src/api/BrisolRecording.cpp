@@ -1,6 +1,7 @@
 // The recording side of the handle: collecting programs and writing them.
 #include "api/Brisol.h"
 #include "api/Pgc.h"
+#include "api/RecordingWrite.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
@@ -34,24 +35,26 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     if (!FolderExists(destination))
         RaiseError(RTAV_E_NO_DESTINATION);
     m_strFolder = JoinPath(destination, L"DVD_RTAV");
-    if (!FolderExists(m_strFolder))
-        CreateFolder(m_strFolder);
+    CRecordingWrite write(m_strFolder);
     CBrisolProgressCallback progress(proc, value);
 
     // Every write starts from a fresh tree, so a second write never doubles the file's tables;
     // the recording already in the folder is read into it and the job is added behind it.
     ResetTree();
-    const std::wstring ifo = JoinPath(m_strFolder, L"VR_MANGR.IFO");
-    if (FileExists(ifo)) {
+    if (write.HasManagementFile()) {
         ReportPhase(progress, RTAV_PHASE_READ);
-        m_pVmg->ReadFromFile(ifo);
+        m_pVmg->ReadFromFile(write.ManagementFile());
         LinkJobToTree();
     }
-    for (auto& program : m_programs)
-        program->WriteProgram(m_strFolder, progress);
-
-    ReportPhase(progress, RTAV_PHASE_WRITE);
-    m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
-    m_pVmg->WriteToFile(ifo);
-    CopyFileReplacing(ifo, JoinPath(m_strFolder, L"VR_MANGR.BUP"));
+    write.Begin(m_pVmg->m_pMAvfit->m_pMAvfi->GetDescribedSectors());
+    try {
+        for (auto& program : m_programs)
+            program->WriteProgram(m_strFolder, progress);
+        ReportPhase(progress, RTAV_PHASE_WRITE);
+        m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
+        write.Commit(m_pVmg->ToBytes());
+    } catch (...) {
+        write.RollBack();
+        throw;
+    }
 }

@@ -1,11 +1,16 @@
 // Recordings written through the public interface, read back by a new handle, checked by the
 // structural checker and decoded by ffmpeg.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -437,12 +442,17 @@ struct ProgressLog {
     std::vector<RtavProgress> reports;
     int stopPhase = -1;  // answer 0 at the first report of this phase
     int stopCount = -1;  // ... or at this count of phase 0
+    int stopVob = 1;     // ... of the write's n-th VOB
+    int vobs = 0;        // the VOBs begun so far
 
     static int RTAV_CALL Report(const RtavProgress* p)
     {
         auto* log = reinterpret_cast<ProgressLog*>(p->value);
+        if (p->phase == RTAV_PHASE_MULTIPLEX && (log->reports.empty() || log->reports.back().vobNumber != p->vobNumber))
+            ++log->vobs;
         log->reports.push_back(*p);
-        if (p->phase == log->stopPhase && (p->phase != RTAV_PHASE_MULTIPLEX || p->count == log->stopCount))
+        if (p->phase == log->stopPhase &&
+            (p->phase != RTAV_PHASE_MULTIPLEX || (p->count == log->stopCount && log->vobs == log->stopVob)))
             return 0;
         return 1;
     }
@@ -498,82 +508,390 @@ void ExpectManagementFilesUnchanged(const TestFolder& dir, const std::vector<uin
     EXPECT_EQ(o.programs, 1);
 }
 
-TEST(Record, AbortsLeaveTheManagementFiles)
+// Every folder and file under `root`, with the files' bytes: equal snapshots are equal trees.
+using Snapshot = std::map<std::string, std::vector<uint8_t>>;
+Snapshot TakeSnapshot(const fs::path& root)
 {
-    const struct {
-        const char* what;
-        int phase, count;
-    } cases[] = {{"phase 0 at the tenth picture", RTAV_PHASE_MULTIPLEX, 10},
-                 {"phase 1", RTAV_PHASE_READ, -1},
-                 {"phase 2", RTAV_PHASE_WRITE, -1}};
-    for (const auto& c : cases) {
-        TestFolder dir;
-        const std::vector<uint8_t> ifo = RecordOne(dir);
-        const uintmax_t movieBefore = fs::file_size(Movie(dir));
+    Snapshot snapshot;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        snapshot[name + (entry.is_directory() ? "/" : "")] =
+            entry.is_regular_file() ? ReadBytes(entry.path()) : std::vector<uint8_t>();
+    }
+    return snapshot;
+}
+
+std::vector<std::string> Names(const Snapshot& snapshot)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : snapshot)
+        names.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
+    return names;
+}
+
+// The md5 ffmpeg computes over the pictures it decodes from a file's first video stream.
+std::string DecodedVideoMd5(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffmpeg -v error -i '" + Narrow(file) +
+                                       "' -map 0:v:0 -fps_mode passthrough -f md5 - 2>&1");
+    return r.status == 0 ? r.output : "ffmpeg failed: " + r.output;
+}
+
+// A write of pal_ac3.mpg into `dir`, which must succeed after whatever failed before: its VOB
+// lies right behind the others, the recording checks, and the VOB decodes to the source's own
+// pictures.
+void ExpectAnAppendPlaysItsOwnSource(const TestFolder& dir, size_t vobsBefore)
+{
+    {
         Handle h;
-        Source s = Source::PsFile("ntsc_mp2.mpg");
-        ASSERT_EQ(AddProgram(h, s), 0);
-        ProgressLog log;
-        log.stopPhase = c.phase;
-        log.stopCount = c.count;
-        EXPECT_EQ(Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED) << c.what;
-        EXPECT_EQ(log.reports.back().phase, c.phase) << c.what;
-        if (c.phase == RTAV_PHASE_MULTIPLEX) {
-            EXPECT_EQ(log.reports.back().count, 10) << "the tenth report is the last";
+        Source s = Source::PsFile("pal_ac3.mpg");
+        ASSERT_EQ(AddProgram(h, s, "after"), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), vobsBefore + 1);
+    const RtavVobRecord& added = o.vobs.back().record;
+    const uint64_t start = vobsBefore == 0 ? 0
+                                           : uint64_t{o.vobs[vobsBefore - 1].record.startSector} +
+                                                 o.vobs[vobsBefore - 1].record.sectorCount;
+    EXPECT_EQ(added.startSector, start);
+    EXPECT_EQ((uint64_t{added.startSector} + added.sectorCount) * kSector, fs::file_size(Movie(dir)));
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    EXPECT_TRUE(report.notes.empty()) << report.Describe();
+    if (!HaveFfmpeg())
+        return;
+    const fs::path file = ExtractVob(dir, added, "added.mpg");
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData("pal_ac3.mpg"), "v"));
+    EXPECT_EQ(DecodedVideoMd5(file), DecodedVideoMd5(TestData("pal_ac3.mpg")));
+}
+
+// Runs `write` in a child process whose files may not grow past `limit` bytes, with SIGXFSZ
+// ignored so that the write fails with an error instead of a signal; the write's code.
+int WithFileSizeLimit(uint64_t limit, const std::function<int()>& write)
+{
+    int answer[2];
+    if (pipe(answer) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl{limit, limit};
+        int code = setrlimit(RLIMIT_FSIZE, &rl) == 0 ? write() : -1;
+        (void)!::write(answer[1], &code, sizeof code);
+        _exit(0);
+    }
+    close(answer[1]);
+    int code = -1;
+    if (read(answer[0], &code, sizeof code) != sizeof code)
+        code = -1;
+    close(answer[0]);
+    waitpid(pid, nullptr, 0);
+    return code;
+}
+
+// One way for a write of ntsc_mp2.mpg (after pal_ac3.mpg, for a job of two) to fail.
+struct FailedWrite {
+    const char* name;
+    std::function<int(const TestFolder&)> run;  // the failing write's code
+    int code;                                   // 0: any failure
+    bool appendOnly = false;                    // phase 1 needs a recording there
+};
+
+void PrintTo(const FailedWrite& c, std::ostream* os) { *os << c.name; }
+
+int WriteAborting(const TestFolder& dir, int phase, int count, int vob = 1)
+{
+    Handle h;
+    Source first = Source::PsFile("pal_ac3.mpg");
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    if (vob == 2) {
+        EXPECT_EQ(AddProgram(h, first), 0);
+    }
+    EXPECT_EQ(AddProgram(h, s), 0);
+    ProgressLog log;
+    log.stopPhase = phase;
+    log.stopCount = count;
+    log.stopVob = vob;
+    const int code = Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&log));
+    EXPECT_EQ(log.reports.back().phase, phase);
+    if (phase == RTAV_PHASE_MULTIPLEX) {
+        EXPECT_EQ(log.reports.back().count, count) << "the report that answered 0 is the last";
+    }
+    return code;
+}
+
+std::vector<FailedWrite> FailedWrites()
+{
+    return {
+        {"abort_in_phase_0", [](const TestFolder& d) { return WriteAborting(d, RTAV_PHASE_MULTIPLEX, 10); },
+         RTAV_E_ABORTED},
+        {"abort_in_the_second_vob", [](const TestFolder& d) { return WriteAborting(d, RTAV_PHASE_MULTIPLEX, 10, 2); },
+         RTAV_E_ABORTED},
+        {"abort_in_phase_1", [](const TestFolder& d) { return WriteAborting(d, RTAV_PHASE_READ, -1); },
+         RTAV_E_ABORTED, true},
+        {"abort_in_phase_2", [](const TestFolder& d) { return WriteAborting(d, RTAV_PHASE_WRITE, -1); },
+         RTAV_E_ABORTED},
+        {"host_program_stream_fails",
+         [](const TestFolder& d) {
+             Handle h;
+             Source s = Source::PsCallback();
+             s.stream.failAt = 100000;
+             EXPECT_EQ(AddProgram(h, s), 0);
+             return Write(h, d);
+         },
+         RTAV_E_INPUT_FAILED},
+        {"host_video_stream_fails",
+         [](const TestFolder& d) {
+             Handle h;
+             Source s = Source::EsCallback();
+             s.videoStream.failAt = 100000;
+             EXPECT_EQ(AddProgram(h, s), 0);
+             return Write(h, d);
+         },
+         RTAV_E_INPUT_FAILED},
+        {"source_file_disappears",
+         [](const TestFolder& d) {
+             const fs::path gone = d.path().parent_path() / (d.path().filename().string() + "-gone.mpg");
+             fs::copy_file(TestData("ntsc_mp2.mpg"), gone, fs::copy_options::overwrite_existing);
+             Handle h;
+             Source s;
+             s.path = gone.wstring();
+             s.info.kind = RTAV_SOURCE_PS_FILE;
+             EXPECT_EQ(AddProgram(h, s), 0);
+             fs::remove(gone);
+             return Write(h, d);
+         },
+         2},
+        {"entry_point_past_the_end",
+         [](const TestFolder& d) {
+             Handle h;
+             Source s = Source::PsFile("ntsc_mp2.mpg");
+             s.entries = {int64_t{27000000} * 60};
+             EXPECT_EQ(AddProgram(h, s), 0);
+             return Write(h, d);
+         },
+         RTAV_E_BAD_SOURCE},
+        {"file_size_limit_reached",
+         [](const TestFolder& d) {
+             const fs::path movie = Movie(d);
+             const uint64_t limit = (fs::exists(movie) ? fs::file_size(movie) : 0) + 300000;
+             return WithFileSizeLimit(limit, [&] {
+                 Handle h;
+                 Source s = Source::PsFile("ntsc_mp2.mpg");
+                 return AddProgram(h, s) == 0 ? Write(h, d) : -1;
+             });
+         },
+         0},
+    };
+}
+
+class FailedAppend : public ::testing::TestWithParam<FailedWrite> {};
+
+TEST_P(FailedAppend, LeavesTheRecordingAsItWasAndTheNextAppendPlaysItsOwnSource)
+{
+    const FailedWrite& c = GetParam();
+    TestFolder dir;
+    RecordOne(dir);
+    const Snapshot before = TakeSnapshot(dir.path());
+    const int code = c.run(dir);
+    if (c.code != 0) {
+        EXPECT_EQ(code, c.code);
+    }
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+    ExpectAnAppendPlaysItsOwnSource(dir, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedAppend, ::testing::ValuesIn(FailedWrites()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FailedFirstWrite : public ::testing::TestWithParam<FailedWrite> {};
+
+// Into an empty destination, and into an empty DVD_RTAV folder that was there before.
+TEST_P(FailedFirstWrite, LeavesTheDestinationAsItWas)
+{
+    const FailedWrite& c = GetParam();
+    if (c.appendOnly)
+        GTEST_SKIP() << "needs a recording";
+    for (bool folderThere : {false, true}) {
+        TestFolder dir;
+        if (folderThere)
+            fs::create_directory(dir / "DVD_RTAV");
+        const Snapshot before = TakeSnapshot(dir.path());
+        const int code = c.run(dir);
+        if (c.code != 0) {
+            EXPECT_EQ(code, c.code);
         }
-        if (c.phase == RTAV_PHASE_WRITE) {
-            EXPECT_EQ(fs::file_size(Movie(dir)), 2 * movieBefore) << "the movie holds the whole new VOB";
-        }
-        ExpectManagementFilesUnchanged(dir, ifo);
-        // The handle stays usable: the same job is written on a second try.
-        EXPECT_EQ(Write(h, dir), 0) << c.what;
-        EXPECT_EQ(Open(dir).programs, 2) << c.what;
+        EXPECT_NE(code, 0);
+        EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+        ExpectAnAppendPlaysItsOwnSource(dir, 0);
     }
 }
 
-TEST(Record, HostFailuresAreInputFailures)
-{
-    for (bool programStream : {true, false}) {
-        TestFolder dir;
-        const std::vector<uint8_t> ifo = RecordOne(dir);
-        Handle h;
-        Source s = programStream ? Source::PsCallback() : Source::EsCallback();
-        (programStream ? s.stream : s.videoStream).failAt = 100000;
-        ASSERT_EQ(AddProgram(h, s), 0);
-        EXPECT_EQ(Write(h, dir), RTAV_E_INPUT_FAILED) << programStream;
-        ExpectManagementFilesUnchanged(dir, ifo);
-    }
-}
+INSTANTIATE_TEST_SUITE_P(Failures, FailedFirstWrite, ::testing::ValuesIn(FailedWrites()),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Record, SourceFileThatDisappears)
+TEST(Record, AHandleWritesItsJobAgainAfterAFailedWrite)
 {
     TestFolder dir;
-    const std::vector<uint8_t> ifo = RecordOne(dir);
-    fs::copy_file(TestData("ntsc_mp2.mpg"), dir / "gone.mpg");
+    RecordOne(dir);
     Handle h;
-    Source s;
-    s.path = (dir / "gone.mpg").wstring();
-    s.info.kind = RTAV_SOURCE_PS_FILE;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
     ASSERT_EQ(AddProgram(h, s), 0);
-    fs::remove(dir / "gone.mpg");
-    EXPECT_EQ(Write(h, dir), 2);
-    ExpectManagementFilesUnchanged(dir, ifo);
+    ProgressLog log;
+    log.stopPhase = RTAV_PHASE_MULTIPLEX;
+    log.stopCount = 10;
+    ASSERT_EQ(Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED);
+    ASSERT_EQ(Write(h, dir), 0);
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 2);
+    ASSERT_EQ(o.vobs.size(), 2u);
+    EXPECT_EQ(o.vobs[1].record.startSector, o.vobs[0].record.sectorCount);
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
 }
 
 TEST(Record, FullDisk)
 {
-    // The movie file is a link to /dev/full: every write of the pass fails with ENOSPC.
+    // The movie file is a link to /dev/full: every write of the pass fails with ENOSPC. (An empty
+    // recording, so that the device's length of 0 is what the management information describes.)
     if (!fs::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
     TestFolder dir;
-    const std::vector<uint8_t> ifo = RecordOne(dir);
-    fs::remove(Movie(dir));
+    {
+        Handle h;
+        ASSERT_EQ(Write(h, dir), 0);
+    }
     fs::create_symlink("/dev/full", Movie(dir));
+    const Snapshot before = TakeSnapshot(dir.path());
     Handle h;
     Source s = Source::PsFile("ntsc_mp2.mpg");
     ASSERT_EQ(AddProgram(h, s), 0);
     EXPECT_EQ(Write(h, dir), 112);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before);
+    EXPECT_EQ(Open(dir).programs, 0);
+}
+
+TEST(Record, ABackupThatCannotBeReplacedPutsTheOldManagementFileBack)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> ifo = RecordOne(dir);
+    // A folder in the backup's place cannot be renamed over.
+    const fs::path bup = dir / "DVD_RTAV" / "VR_MANGR.BUP";
+    fs::remove(bup);
+    fs::create_directories(bup / "in the way");
+    const Snapshot before = TakeSnapshot(dir.path());
+    {
+        Handle h;
+        Source s = Source::PsFile("ntsc_mp2.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        EXPECT_NE(Write(h, dir), 0);
+    }
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+    fs::remove_all(bup);
+    WriteBytes(bup, ifo);
+    ExpectAnAppendPlaysItsOwnSource(dir, 1);
+}
+
+// ---- the movie file against the management information ------------------------------------
+
+struct Damage {
+    const char* name;
+    std::function<void(const fs::path& folder)> apply;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedRecording : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedRecording, IsRefusedForWritingWithNothingChanged)
+{
+    TestFolder dir;
+    RecordOne(dir);
+    GetParam().apply(dir / "DVD_RTAV");
+    const Snapshot before = TakeSnapshot(dir.path());
+    Handle h;
+    Source s = Source::PsFile("pal_ac3.mpg");
+    ASSERT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_RECORDING_MISMATCH);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedRecording,
+    ::testing::Values(
+        Damage{"management_file_removed", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); }},
+        Damage{"only_the_movie_left",
+               [](const fs::path& f) {
+                   fs::remove(f / "VR_MANGR.IFO");
+                   fs::remove(f / "VR_MANGR.BUP");
+               }},
+        Damage{"only_the_backup_left",
+               [](const fs::path& f) {
+                   fs::remove(f / "VR_MANGR.IFO");
+                   fs::remove(f / "VR_MOVIE.VRO");
+               }},
+        Damage{"movie_cut_to_half",
+               [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", fs::file_size(f / "VR_MOVIE.VRO") / 2); }},
+        Damage{"movie_one_byte_short",
+               [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", fs::file_size(f / "VR_MOVIE.VRO") - 1); }},
+        Damage{"movie_removed", [](const fs::path& f) { fs::remove(f / "VR_MOVIE.VRO"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- an interrupted write's leftover -------------------------------------------------------
+
+// Packs behind the last VOB, as a killed write leaves them: the checker notes them without a
+// violation, and the next write cuts them before it appends.
+void ExpectLeftoverNotedAndCut(const TestFolder& dir, const std::vector<uint8_t>& ifo, uint64_t recorded)
+{
+    ASSERT_GT(fs::file_size(Movie(dir)), recorded);
     ExpectManagementFilesUnchanged(dir, ifo);
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    ASSERT_EQ(report.notes.size(), 1u) << report.Describe();
+    EXPECT_NE(report.notes[0].message.find("an interrupted write's leftover"), std::string::npos)
+        << report.Describe();
+    EXPECT_EQ(report.notes[0].pack, recorded / kSector);
+    ExpectAnAppendPlaysItsOwnSource(dir, 1);
+}
+
+TEST(Leftover, PacksAppendedByHand)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> ifo = RecordOne(dir);
+    const std::vector<uint8_t> movie = ReadBytes(Movie(dir));
+    // Three and a half packs of a VOB, the last one torn.
+    std::vector<uint8_t> grown = movie;
+    grown.insert(grown.end(), movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(3 * kSector + kSector / 2));
+    WriteBytes(Movie(dir), grown);
+    ExpectLeftoverNotedAndCut(dir, ifo, movie.size());
+}
+
+TEST(Leftover, OfAWriteKilledWhileMultiplexing)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> ifo = RecordOne(dir);
+    const uint64_t recorded = fs::file_size(Movie(dir));
+    // Killed at the second VOB of its job: the first is in the movie file by then.
+    const pid_t pid = fork();
+    if (pid == 0) {
+        Handle h;
+        Source a = Source::PsFile("pal_ac3.mpg");
+        Source b = Source::PsFile("ntsc_mp2.mpg");
+        AddProgram(h, a);
+        AddProgram(h, b);
+        Write(h, dir, [](const RtavProgress* p) {
+            if (p->phase == RTAV_PHASE_MULTIPLEX && p->vobNumber == 3)
+                raise(SIGKILL);
+            return 1;
+        });
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    ExpectLeftoverNotedAndCut(dir, ifo, recorded);
 }
 
 }  // namespace

@@ -1,0 +1,108 @@
+#include "api/RecordingWrite.h"
+
+#include <utility>
+
+#include "api/Win32Exception.h"
+#include "io/Path.h"
+#include "platform/File.h"
+#include "platform/FileSystem.h"
+#include "rtav/rtav.h"
+
+namespace {
+
+constexpr uint64_t kSectorSize = 2048;  // one pack of VR_MOVIE.VRO
+
+std::vector<uint8_t> ReadWhole(const std::wstring& path)
+{
+    File file(path, File::Mode::Read);
+    std::vector<uint8_t> bytes(static_cast<size_t>(file.Size()));
+    bytes.resize(file.Read(bytes.data(), bytes.size()));
+    return bytes;
+}
+
+}  // namespace
+
+CRecordingWrite::CRecordingWrite(std::wstring folder)
+    : m_folder(std::move(folder)), m_movie(JoinPath(m_folder, L"VR_MOVIE.VRO")),
+      m_ifo(JoinPath(m_folder, L"VR_MANGR.IFO")), m_bup(JoinPath(m_folder, L"VR_MANGR.BUP")),
+      m_hadFolder(FolderExists(m_folder)), m_hadIfo(FileExists(m_ifo)),
+      m_hadMovie(GetPathKind(m_movie) != PathKind::Missing)
+{
+}
+
+void CRecordingWrite::Begin(uint64_t sectors)
+{
+    // Without VR_MANGR.IFO, a movie file or backup is a recording whose index is lost (or an
+    // interrupted first write): a new recording would write over it.
+    if (!m_hadIfo && (m_hadMovie || GetPathKind(m_bup) != PathKind::Missing))
+        RaiseError(RTAV_E_RECORDING_MISMATCH);
+    m_movieLength = sectors * kSectorSize;
+    if (m_hadMovie) {
+        File movie(m_movie, File::Mode::ReadWrite);
+        const uint64_t length = movie.Size();
+        if (length < m_movieLength)
+            RaiseError(RTAV_E_RECORDING_MISMATCH);  // an incomplete copy: VOBs would be placed past the data
+        // Packs behind the last VOB that the management information describes were left by a
+        // write that was killed before it wrote the management files.
+        if (length > m_movieLength)
+            movie.Truncate(m_movieLength);
+    } else if (m_movieLength > 0) {
+        RaiseError(RTAV_E_RECORDING_MISMATCH);
+    }
+    m_begun = true;
+    if (!m_hadFolder) {
+        CreateFolder(m_folder);
+        m_createdFolder = true;
+    }
+}
+
+void CRecordingWrite::Commit(const std::vector<uint8_t>& management)
+{
+    // The movie's data on the disk first: after a crash, the management files never describe
+    // packs that are not there.
+    if (GetPathKind(m_movie) != PathKind::Missing)
+        File(m_movie, File::Mode::ReadWrite).Flush();
+    const std::vector<uint8_t> previous = m_hadIfo ? ReadWhole(m_ifo) : std::vector<uint8_t>();
+    WriteFileReplacing(m_ifo, management.data(), management.size());
+    try {
+        WriteFileReplacing(m_bup, management.data(), management.size());
+    } catch (...) {
+        // The new VR_MANGR.IFO describes the new VOBs: only with the old one back can they go.
+        m_committed = !RestoreManagementFile(previous);
+        throw;
+    }
+    m_committed = true;
+}
+
+bool CRecordingWrite::RestoreManagementFile(const std::vector<uint8_t>& previous) noexcept
+{
+    try {
+        if (m_hadIfo)
+            WriteFileReplacing(m_ifo, previous.data(), previous.size());
+        else
+            RemoveFile(m_ifo);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void CRecordingWrite::RollBack() noexcept
+{
+    if (!m_begun || m_committed)
+        return;
+    // Each step on its own: what cannot be taken back stays, and the write's own failure is the
+    // one the host hears about.
+    try {
+        if (m_hadMovie)
+            File(m_movie, File::Mode::ReadWrite).Truncate(m_movieLength);
+        else
+            DeleteFileIfExists(m_movie);
+    } catch (...) {
+    }
+    try {
+        if (m_createdFolder)
+            RemoveFolder(m_folder);
+    } catch (...) {
+    }
+}

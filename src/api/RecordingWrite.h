@@ -1,0 +1,47 @@
+// What one write changes in its DVD_RTAV folder, so that a failed write leaves the folder as it
+// found it, and the order in which a successful one reaches the disk.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CRecordingWrite {
+public:
+    // Looks at the folder; changes nothing.
+    explicit CRecordingWrite(std::wstring folder);
+    CRecordingWrite(const CRecordingWrite&) = delete;
+    CRecordingWrite& operator=(const CRecordingWrite&) = delete;
+
+    bool HasManagementFile() const { return m_hadIfo; }
+    const std::wstring& ManagementFile() const { return m_ifo; }
+
+    // Before anything is touched: compares VR_MOVIE.VRO with the `sectors` the management
+    // information describes (none for a new recording). A shorter movie file, and a movie file
+    // or backup without VR_MANGR.IFO, are refused with RTAV_E_RECORDING_MISMATCH. Longer is an
+    // interrupted write's leftover: it is cut, so that the new VOBs start where the management
+    // information says. Then the folder is created when absent.
+    void Begin(uint64_t sectors);
+    // The movie's data reaches the disk, then VR_MANGR.IFO, then VR_MANGR.BUP are replaced.
+    void Commit(const std::vector<uint8_t>& management);
+    // After a failure: cuts VR_MOVIE.VRO back to its length before the write, or removes it and
+    // the folder when the write created them. Never throws.
+    void RollBack() noexcept;
+
+private:
+    // Puts the previous VR_MANGR.IFO back (or removes a new one); false when that failed.
+    bool RestoreManagementFile(const std::vector<uint8_t>& previous) noexcept;
+
+    std::wstring m_folder;
+    std::wstring m_movie;
+    std::wstring m_ifo;
+    std::wstring m_bup;
+    bool m_hadFolder = false;
+    bool m_hadIfo = false;
+    bool m_hadMovie = false;
+    bool m_createdFolder = false;
+    bool m_begun = false;
+    // The management information on disk describes the new movie: nothing may be taken back.
+    bool m_committed = false;
+    uint64_t m_movieLength = 0;  // bytes a rollback keeps
+};
