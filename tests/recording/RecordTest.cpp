@@ -590,7 +590,7 @@ int WithFileSizeLimit(uint64_t limit, const std::function<int()>& write)
     return code;
 }
 
-// One way for a write of ntsc_mp2.mpg (after pal_ac3.mpg, for a job of two) to fail.
+// One way for a write to fail.
 struct FailedWrite {
     const char* name;
     std::function<int(const TestFolder&)> run;  // the failing write's code
@@ -600,20 +600,28 @@ struct FailedWrite {
 
 void PrintTo(const FailedWrite& c, std::ostream* os) { *os << c.name; }
 
-int WriteAborting(const TestFolder& dir, int phase, int count, int vob = 1)
+// Writes `failing` into dir; with `second`, as the job's second program, behind a whole VOB of
+// mpeg1_352x240.mpg (the multiplexer writes in runs of 512 KiB, so a small VOB that fails on
+// its own may not have reached the file yet).
+int WriteFailing(const TestFolder& dir, Source& failing, bool second, ProgressLog* log = nullptr)
 {
     Handle h;
-    Source first = Source::PsFile("pal_ac3.mpg");
-    Source s = Source::PsFile("ntsc_mp2.mpg");
-    if (vob == 2) {
-        EXPECT_EQ(AddProgram(h, first), 0);
+    Source first = Source::PsFile("mpeg1_352x240.mpg");
+    if (second) {
+        EXPECT_EQ(AddProgram(h, first, "whole"), 0);
     }
-    EXPECT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(AddProgram(h, failing, "failing"), 0);
+    return log ? Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(log)) : Write(h, dir);
+}
+
+int WriteAborting(const TestFolder& dir, int phase, int count, int vob = 1)
+{
+    Source s = Source::PsFile("ntsc_mp2.mpg");
     ProgressLog log;
     log.stopPhase = phase;
     log.stopCount = count;
     log.stopVob = vob;
-    const int code = Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&log));
+    const int code = WriteFailing(dir, s, vob == 2, &log);
     EXPECT_EQ(log.reports.back().phase, phase);
     if (phase == RTAV_PHASE_MULTIPLEX) {
         EXPECT_EQ(log.reports.back().count, count) << "the report that answered 0 is the last";
@@ -634,20 +642,16 @@ std::vector<FailedWrite> FailedWrites()
          RTAV_E_ABORTED},
         {"host_program_stream_fails",
          [](const TestFolder& d) {
-             Handle h;
              Source s = Source::PsCallback();
              s.stream.failAt = 100000;
-             EXPECT_EQ(AddProgram(h, s), 0);
-             return Write(h, d);
+             return WriteFailing(d, s, true);
          },
          RTAV_E_INPUT_FAILED},
         {"host_video_stream_fails",
          [](const TestFolder& d) {
-             Handle h;
              Source s = Source::EsCallback();
              s.videoStream.failAt = 100000;
-             EXPECT_EQ(AddProgram(h, s), 0);
-             return Write(h, d);
+             return WriteFailing(d, s, true);
          },
          RTAV_E_INPUT_FAILED},
         {"source_file_disappears",
@@ -655,9 +659,11 @@ std::vector<FailedWrite> FailedWrites()
              const fs::path gone = d.path().parent_path() / (d.path().filename().string() + "-gone.mpg");
              fs::copy_file(TestData("ntsc_mp2.mpg"), gone, fs::copy_options::overwrite_existing);
              Handle h;
+             Source first = Source::PsFile("mpeg1_352x240.mpg");
              Source s;
              s.path = gone.wstring();
              s.info.kind = RTAV_SOURCE_PS_FILE;
+             EXPECT_EQ(AddProgram(h, first), 0);
              EXPECT_EQ(AddProgram(h, s), 0);
              fs::remove(gone);
              return Write(h, d);
@@ -665,11 +671,9 @@ std::vector<FailedWrite> FailedWrites()
          2},
         {"entry_point_past_the_end",
          [](const TestFolder& d) {
-             Handle h;
              Source s = Source::PsFile("ntsc_mp2.mpg");
              s.entries = {int64_t{27000000} * 60};
-             EXPECT_EQ(AddProgram(h, s), 0);
-             return Write(h, d);
+             return WriteFailing(d, s, false);
          },
          RTAV_E_BAD_SOURCE},
         {"file_size_limit_reached",
@@ -677,9 +681,8 @@ std::vector<FailedWrite> FailedWrites()
              const fs::path movie = Movie(d);
              const uint64_t limit = (fs::exists(movie) ? fs::file_size(movie) : 0) + 300000;
              return WithFileSizeLimit(limit, [&] {
-                 Handle h;
                  Source s = Source::PsFile("ntsc_mp2.mpg");
-                 return AddProgram(h, s) == 0 ? Write(h, d) : -1;
+                 return WriteFailing(d, s, false);
              });
          },
          0},
