@@ -1,6 +1,7 @@
 // Runs the built rtav (or any program) as a child process and collects what it printed.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -22,6 +23,13 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv);
 // Runs with a standard error pipe that is full from the start, so that the child blocks at its
 // first message; sends it the signal there, then collects its output as RunProcess does.
 ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal);
+// The same, with room in the pipe for the first `before` bytes the child writes to standard
+// error: it blocks at the first message that does not fit.
+ProcessResult RunAndSignalAtMessage(const std::vector<std::string>& argv, int signal, size_t before);
+
+// Runs as RunProcess does, with no file of the child allowed to grow past `bytes` (RLIMIT_FSIZE,
+// as `ulimit -f` sets it).
+ProcessResult RunWithFileSizeLimit(const std::vector<std::string>& argv, uint64_t bytes);
 
 // The built tool and a fixture of tests/data, by the paths the build gave.
 std::string RtavPath();
