@@ -48,6 +48,8 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     }
     write.Begin(m_pVmg->m_pMAvfit->m_pMAvfi->GetDescribedSectors());
     try {
+        if (!write.HasManagementFile())
+            write.CreateManagementFiles(m_pVmg->ToBytes());
         for (auto& program : m_programs)
             program->WriteProgram(m_strFolder, progress);
         ReportPhase(progress, RTAV_PHASE_WRITE);

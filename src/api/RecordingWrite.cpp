@@ -56,28 +56,36 @@ void CRecordingWrite::Begin(uint64_t sectors)
     }
 }
 
+void CRecordingWrite::CreateManagementFiles(const std::vector<uint8_t>& empty)
+{
+    m_createdManagement = true;
+    WriteFileReplacing(m_ifo, empty.data(), empty.size());
+    WriteFileReplacing(m_bup, empty.data(), empty.size());
+}
+
 void CRecordingWrite::Commit(const std::vector<uint8_t>& management)
 {
     // The movie's data on the disk first: after a crash, the management files never describe
     // packs that are not there.
     if (GetPathKind(m_movie) != PathKind::Missing)
         File(m_movie, File::Mode::ReadWrite).Flush();
-    const std::vector<uint8_t> previous = m_hadIfo ? ReadWhole(m_ifo) : std::vector<uint8_t>();
+    const bool hadIfo = FileExists(m_ifo);
+    const std::vector<uint8_t> previous = hadIfo ? ReadWhole(m_ifo) : std::vector<uint8_t>();
     WriteFileReplacing(m_ifo, management.data(), management.size());
     try {
         WriteFileReplacing(m_bup, management.data(), management.size());
     } catch (...) {
         // The new VR_MANGR.IFO describes the new VOBs: only with the old one back can they go.
-        m_committed = !RestoreManagementFile(previous);
+        m_committed = !RestoreManagementFile(hadIfo, previous);
         throw;
     }
     m_committed = true;
 }
 
-bool CRecordingWrite::RestoreManagementFile(const std::vector<uint8_t>& previous) noexcept
+bool CRecordingWrite::RestoreManagementFile(bool hadIfo, const std::vector<uint8_t>& previous) noexcept
 {
     try {
-        if (m_hadIfo)
+        if (hadIfo)
             WriteFileReplacing(m_ifo, previous.data(), previous.size());
         else
             RemoveFile(m_ifo);
@@ -99,6 +107,14 @@ void CRecordingWrite::RollBack() noexcept
         else
             DeleteFileIfExists(m_movie);
     } catch (...) {
+    }
+    if (m_createdManagement) {
+        for (const std::wstring* file : {&m_ifo, &m_bup}) {
+            try {
+                DeleteFileIfExists(*file);
+            } catch (...) {
+            }
+        }
     }
     try {
         if (m_createdFolder)

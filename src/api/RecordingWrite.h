@@ -22,6 +22,10 @@ public:
     // interrupted write's leftover: it is cut, so that the new VOBs start where the management
     // information says. Then the folder is created when absent.
     void Begin(uint64_t sectors);
+    // A new recording gets its management files, describing no VOB, before its first VOB: a
+    // write killed later leaves an empty recording with a leftover (which the next write cuts),
+    // never a movie file without management information (which no write may touch).
+    void CreateManagementFiles(const std::vector<uint8_t>& empty);
     // The movie's data reaches the disk, then VR_MANGR.IFO, then VR_MANGR.BUP are replaced.
     void Commit(const std::vector<uint8_t>& management);
     // After a failure: cuts VR_MOVIE.VRO back to its length before the write, or removes it and
@@ -29,8 +33,9 @@ public:
     void RollBack() noexcept;
 
 private:
-    // Puts the previous VR_MANGR.IFO back (or removes a new one); false when that failed.
-    bool RestoreManagementFile(const std::vector<uint8_t>& previous) noexcept;
+    // Puts the previous VR_MANGR.IFO back (or removes one that was not there); false when that
+    // failed.
+    bool RestoreManagementFile(bool hadIfo, const std::vector<uint8_t>& previous) noexcept;
 
     std::wstring m_folder;
     std::wstring m_movie;
@@ -40,6 +45,7 @@ private:
     bool m_hadIfo = false;
     bool m_hadMovie = false;
     bool m_createdFolder = false;
+    bool m_createdManagement = false;
     bool m_begun = false;
     // The management information on disk describes the new movie: nothing may be taken back.
     bool m_committed = false;

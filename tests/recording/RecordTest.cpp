@@ -500,14 +500,6 @@ std::vector<uint8_t> RecordOne(const TestFolder& dir)
     return ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO");
 }
 
-void ExpectManagementFilesUnchanged(const TestFolder& dir, const std::vector<uint8_t>& ifo)
-{
-    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ifo);
-    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.BUP"), ifo);
-    const Opened o = Open(dir);
-    EXPECT_EQ(o.programs, 1);
-}
-
 // Every folder and file under `root`, with the files' bytes: equal snapshots are equal trees.
 using Snapshot = std::map<std::string, std::vector<uint8_t>>;
 Snapshot TakeSnapshot(const fs::path& root)
@@ -845,18 +837,21 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- an interrupted write's leftover -------------------------------------------------------
 
 // Packs behind the last VOB, as a killed write leaves them: the checker notes them without a
-// violation, and the next write cuts them before it appends.
-void ExpectLeftoverNotedAndCut(const TestFolder& dir, const std::vector<uint8_t>& ifo, uint64_t recorded)
+// violation, and the next write cuts them before it appends behind the `vobs` recorded.
+void ExpectLeftoverNotedAndCut(const TestFolder& dir, const std::vector<uint8_t>& ifo, uint64_t recorded,
+                               size_t vobs = 1)
 {
     ASSERT_GT(fs::file_size(Movie(dir)), recorded);
-    ExpectManagementFilesUnchanged(dir, ifo);
+    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ifo);
+    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.BUP"), ifo);
+    EXPECT_EQ(Open(dir).vobs.size(), vobs);
     const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
     EXPECT_TRUE(report.ok()) << report.Describe();
     ASSERT_EQ(report.notes.size(), 1u) << report.Describe();
     EXPECT_NE(report.notes[0].message.find("an interrupted write's leftover"), std::string::npos)
         << report.Describe();
     EXPECT_EQ(report.notes[0].pack, recorded / kSector);
-    ExpectAnAppendPlaysItsOwnSource(dir, 1);
+    ExpectAnAppendPlaysItsOwnSource(dir, vobs);
 }
 
 TEST(Leftover, PacksAppendedByHand)
@@ -871,30 +866,39 @@ TEST(Leftover, PacksAppendedByHand)
     ExpectLeftoverNotedAndCut(dir, ifo, movie.size());
 }
 
+// Killed at the second VOB of its job (the first is in the movie file by then), appending to a
+// recording and as the first write into a folder: that one leaves an empty recording.
 TEST(Leftover, OfAWriteKilledWhileMultiplexing)
 {
-    TestFolder dir;
-    const std::vector<uint8_t> ifo = RecordOne(dir);
-    const uint64_t recorded = fs::file_size(Movie(dir));
-    // Killed at the second VOB of its job: the first is in the movie file by then.
-    const pid_t pid = fork();
-    if (pid == 0) {
-        Handle h;
-        Source a = Source::PsFile("pal_ac3.mpg");
-        Source b = Source::PsFile("ntsc_mp2.mpg");
-        AddProgram(h, a);
-        AddProgram(h, b);
-        Write(h, dir, [](const RtavProgress* p) {
-            if (p->phase == RTAV_PHASE_MULTIPLEX && p->vobNumber == 3)
-                raise(SIGKILL);
-            return 1;
-        });
-        _exit(0);
+    for (bool append : {true, false}) {
+        TestFolder dir;
+        if (append)
+            RecordOne(dir);
+        const bool recorded = fs::exists(Movie(dir));
+        const uint64_t length = recorded ? fs::file_size(Movie(dir)) : 0;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Handle h;
+            Source a = Source::PsFile("mpeg1_352x240.mpg");
+            Source b = Source::PsFile("ntsc_mp2.mpg");
+            AddProgram(h, a);
+            AddProgram(h, b);
+            static int s_secondVob;
+            s_secondVob = append ? 3 : 2;
+            Write(h, dir, [](const RtavProgress* p) {
+                if (p->phase == RTAV_PHASE_MULTIPLEX && p->vobNumber == s_secondVob)
+                    raise(SIGKILL);
+                return 1;
+            });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::vector<uint8_t> ifo = ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO");
+        ASSERT_FALSE(ifo.empty()) << "append " << append;
+        ExpectLeftoverNotedAndCut(dir, ifo, length, append ? 1 : 0);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
-    ExpectLeftoverNotedAndCut(dir, ifo, recorded);
 }
 
 }  // namespace

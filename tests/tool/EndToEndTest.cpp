@@ -318,6 +318,8 @@ struct StopCase {
     const char* name;
 };
 
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
 class StopSignal : public EndToEnd, public ::testing::WithParamInterface<StopCase> {};
 
 TEST_P(StopSignal, TakesTheWriteBackAndExitsAsShellsExpect)
