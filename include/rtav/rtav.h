@@ -419,16 +419,17 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  Bytes behind the last VOB that VR_MANGR.IFO describes are an interrupted write's leftover:
  *  they are cut, and the new VOBs start where the management information says.
  *
- *  The order of a write: the VOBs are appended to VR_MOVIE.VRO; the movie file is flushed to
- *  the disk; VR_MANGR.IFO is replaced (written beside it, flushed, renamed over it), then
- *  VR_MANGR.BUP the same way. A crash at any point leaves management files that describe data
- *  on the disk: the old recording with a leftover behind it, or the new one (perhaps with the
- *  old backup).
+ *  The order of a write: a new recording first gets VR_MANGR.IFO and VR_MANGR.BUP describing
+ *  no VOB; the VOBs are appended to VR_MOVIE.VRO; the movie file is flushed to the disk;
+ *  VR_MANGR.IFO is replaced (written beside it, flushed, renamed over it), then VR_MANGR.BUP
+ *  the same way. A crash or kill at any point leaves management files that describe only data
+ *  on the disk: the recording as before (for a new one, an empty recording) with a leftover
+ *  behind it, or the new recording (perhaps with the old backup).
  *
  *  On any failure (an error, a full disk, the progress function answering 0 in any phase, a
  *  host source answering 0) the destination is left as it was: VR_MANGR.IFO and VR_MANGR.BUP
  *  keep their bytes, VR_MOVIE.VRO is cut back to its length before the call (less a leftover),
- *  and a VR_MOVIE.VRO and DVD_RTAV folder that the call created are removed again. Only a
+ *  and the files and the DVD_RTAV folder that the call created are removed again. Only a
  *  failure to write VR_MANGR.BUP after VR_MANGR.IFO was replaced, when the old VR_MANGR.IFO
  *  cannot be put back either, keeps the new programs (with the old backup). */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,

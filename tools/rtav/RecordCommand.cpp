@@ -15,6 +15,7 @@
 #include "Library.h"
 #include "Maker.h"
 #include "Progress.h"
+#include "Recording.h"
 #include "SourceEstimate.h"
 
 namespace rtavtool {
@@ -188,17 +189,12 @@ std::string DescribeMismatch(const std::string& destination)
             return ifo.string() + " is missing while its backup " + bup.string() +
                    " exists: copy the backup to VR_MANGR.IFO to restore the recording, then record again";
         return ifo.string() + " is missing while " + movie.string() +
-               " exists: restore VR_MANGR.IFO, or remove the DVD_RTAV folder if it holds no recording "
-               "(an interrupted first recording leaves only the movie file)";
+               " exists: restore VR_MANGR.IFO, or remove the DVD_RTAV folder if it holds no recording of yours";
     }
     uint64_t described = 0;
-    Handle handle;
-    if (RtavOpen(handle.get(), Utf8ToWide(destination).c_str()) == RTAV_OK) {
-        RtavVobRecord vob{};
-        vob.cbSize = sizeof vob;
-        for (int number = 1; RtavGetVobInfo(handle.get(), number, &vob) == RTAV_OK; ++number)
-            described = std::max(described, (uint64_t{vob.startSector} + vob.sectorCount) * 2048);
-    }
+    const OpenRecording opened(destination);
+    for (const Vob& vob : ReadRecording(opened.get(), destination).vobs)
+        described = std::max(described, (uint64_t{vob.startSector} + vob.sectorCount) * kSectorSize);
     const uint64_t found = fs::exists(movie, error) ? fs::file_size(movie, error) : 0;
     return movie.string() + " holds " + std::to_string(found) + " bytes, but " + ifo.string() + " describes " +
            std::to_string(described) +
