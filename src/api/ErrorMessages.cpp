@@ -36,6 +36,7 @@ constexpr std::array kMessages = {
     ErrorMessage{Win32Error::DirNotEmpty, "the folder is not empty"},
     ErrorMessage{Win32Error::AlreadyExists, "the file already exists"},
     ErrorMessage{Win32Error::FilenameExcedRange, "the file name is too long"},
+    ErrorMessage{Win32Error::FileTooLarge, "the file would exceed the size limit of the file system or the process"},
     ErrorMessage{Win32Error::IoDevice, "an input/output error occurred"},
     ErrorMessage{U(RTAV_E_TABLE_FULL), "a management-information table is full"},
     ErrorMessage{U(RTAV_E_PROGRAM_PROTECTED), "the program is protected"},

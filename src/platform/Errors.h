@@ -23,6 +23,7 @@ constexpr uint32_t ProcNotFound = 127;
 constexpr uint32_t DirNotEmpty = 145;
 constexpr uint32_t AlreadyExists = 183;
 constexpr uint32_t FilenameExcedRange = 206;
+constexpr uint32_t FileTooLarge = 223;
 constexpr uint32_t IoDevice = 1117;
 }  // namespace Win32Error
 

@@ -17,7 +17,7 @@ std::string Message(int code)
 TEST(ErrorMessage, EveryCodeOfTheLibraryHasALine)
 {
     const int codes[] = {
-        0, 2, 3, 4, 5, 6, 8, 13, 19, 31, 32, 87, 112, 120, 126, 127, 145, 183, 206, 1117,
+        0, 2, 3, 4, 5, 6, 8, 13, 19, 31, 32, 87, 112, 120, 126, 127, 145, 183, 206, 223, 1117,
         RTAV_E_TABLE_FULL, RTAV_E_PROGRAM_PROTECTED, RTAV_E_VOB_IN_USE, RTAV_E_RECORDING_MISMATCH,
         RTAV_E_MUX_FAILED, RTAV_E_BAD_SOURCE,
         RTAV_E_NO_DESTINATION, RTAV_E_ABORTED, RTAV_E_INPUT_FAILED, RTAV_E_SOURCE_UNREADABLE,

@@ -586,7 +586,7 @@ int WithFileSizeLimit(uint64_t limit, const std::function<int()>& write)
 struct FailedWrite {
     const char* name;
     std::function<int(const TestFolder&)> run;  // the failing write's code
-    int code;                                   // 0: any failure
+    int code;
     bool appendOnly = false;                    // phase 1 needs a recording there
 };
 
@@ -677,7 +677,7 @@ std::vector<FailedWrite> FailedWrites()
                  return WriteFailing(d, s, false);
              });
          },
-         0},
+         223},
     };
 }
 
@@ -689,11 +689,7 @@ TEST_P(FailedAppend, LeavesTheRecordingAsItWasAndTheNextAppendPlaysItsOwnSource)
     TestFolder dir;
     RecordOne(dir);
     const Snapshot before = TakeSnapshot(dir.path());
-    const int code = c.run(dir);
-    if (c.code != 0) {
-        EXPECT_EQ(code, c.code);
-    }
-    EXPECT_NE(code, 0);
+    EXPECT_EQ(c.run(dir), c.code);
     EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
     ExpectAnAppendPlaysItsOwnSource(dir, 1);
 }
@@ -714,11 +710,7 @@ TEST_P(FailedFirstWrite, LeavesTheDestinationAsItWas)
         if (folderThere)
             fs::create_directory(dir / "DVD_RTAV");
         const Snapshot before = TakeSnapshot(dir.path());
-        const int code = c.run(dir);
-        if (c.code != 0) {
-            EXPECT_EQ(code, c.code);
-        }
-        EXPECT_NE(code, 0);
+        EXPECT_EQ(c.run(dir), c.code);
         EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
         ExpectAnAppendPlaysItsOwnSource(dir, 0);
     }

@@ -389,7 +389,8 @@ TEST_F(EndToEnd, AFileSizeLimitFailsTheWriteAndTakesItBack)
     const ProcessResult result =
         RunWithFileSizeLimit({Tool(), "record", out, Fixture("mpeg1_352x240.mpg"), Fixture("pal_ac3.mpg"), "-q"}, limit);
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": "));
+    EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": the file would exceed the size limit"));
+    EXPECT_THAT(result.err, HasSubstr("(code 0x000000DF)"));
     EXPECT_EQ(Snapshot(m_scratch.path()), before);
     ASSERT_EQ(Rtav({"record", out, Fixture("pal_ac3.mpg"), "-q"}).status, 0);
     EXPECT_EQ(Rtav({"check", out}).status, 0);

@@ -21,6 +21,7 @@ uint32_t MapErrno(int err) noexcept
     case EEXIST: return Win32Error::AlreadyExists;
     case EINVAL: return Win32Error::InvalidParameter;
     case ENOSPC: return Win32Error::DiskFull;
+    case EFBIG: return Win32Error::FileTooLarge;  // past the file system's or the process's limit
     case ENOTEMPTY: return Win32Error::DirNotEmpty;
     case ENAMETOOLONG: return Win32Error::FilenameExcedRange;
     case EIO: return Win32Error::IoDevice;
