@@ -529,14 +529,14 @@ std::string DecodedVideoMd5(const fs::path& file)
     return r.status == 0 ? r.output : "ffmpeg failed: " + r.output;
 }
 
-// A write of pal_ac3.mpg into `dir`, which must succeed after whatever failed before: its VOB
+// A write of `fixture` into `dir`, which must succeed after whatever failed before: its VOB
 // lies right behind the others, the recording checks, and the VOB decodes to the source's own
 // pictures.
-void ExpectAnAppendPlaysItsOwnSource(const TestFolder& dir, size_t vobsBefore)
+void ExpectAnAppendPlaysItsOwnSource(const TestFolder& dir, size_t vobsBefore, const char* fixture = "pal_ac3.mpg")
 {
     {
         Handle h;
-        Source s = Source::PsFile("pal_ac3.mpg");
+        Source s = Source::PsFile(fixture);
         ASSERT_EQ(AddProgram(h, s, "after"), 0);
         ASSERT_EQ(Write(h, dir), 0);
     }
@@ -554,8 +554,8 @@ void ExpectAnAppendPlaysItsOwnSource(const TestFolder& dir, size_t vobsBefore)
     if (!HaveFfmpeg())
         return;
     const fs::path file = ExtractVob(dir, added, "added.mpg");
-    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData("pal_ac3.mpg"), "v"));
-    EXPECT_EQ(DecodedVideoMd5(file), DecodedVideoMd5(TestData("pal_ac3.mpg")));
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData(fixture), "v"));
+    EXPECT_EQ(DecodedVideoMd5(file), DecodedVideoMd5(TestData(fixture)));
 }
 
 // Runs `write` in a child process whose files may not grow past `limit` bytes, with SIGXFSZ
@@ -758,6 +758,50 @@ TEST(Record, FullDisk)
     EXPECT_EQ(Write(h, dir), 112);
     EXPECT_EQ(TakeSnapshot(dir.path()), before);
     EXPECT_EQ(Open(dir).programs, 0);
+}
+
+// A file system of `size` mounted on a folder for the test's time (root only: the test is
+// skipped elsewhere).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& at, const std::string& size) : m_at(at)
+    {
+        m_mounted = geteuid() == 0 &&
+                    RunCommand("mount -t tmpfs -o size=" + size + " tmpfs '" + Narrow(at) + "' 2>&1").status == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            RunCommand("umount '" + Narrow(m_at) + "' 2>&1");
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_at;
+    bool m_mounted = false;
+};
+
+TEST(Record, AFileSystemThatFillsUp)
+{
+    TestFolder dir;
+    const SmallFileSystem small(dir.path(), "1500k");
+    if (!small.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    RecordOne(dir);
+    const Snapshot before = TakeSnapshot(dir.path());
+    {
+        // The first VOB fits, the second does not.
+        Handle h;
+        Source a = Source::PsFile("pal_ac3.mpg");
+        Source b = Source::PsFile("mpeg1_352x240.mpg");
+        ASSERT_EQ(AddProgram(h, a), 0);
+        ASSERT_EQ(AddProgram(h, b), 0);
+        EXPECT_EQ(Write(h, dir), 112);
+    }
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+    ExpectAnAppendPlaysItsOwnSource(dir, 1, "mpeg1_352x240.mpg");
 }
 
 TEST(Record, ABackupThatCannotBeReplacedPutsTheOldManagementFileBack)
