@@ -703,8 +703,6 @@ class FailedFirstWrite : public ::testing::TestWithParam<FailedWrite> {};
 TEST_P(FailedFirstWrite, LeavesTheDestinationAsItWas)
 {
     const FailedWrite& c = GetParam();
-    if (c.appendOnly)
-        GTEST_SKIP() << "needs a recording";
     for (bool folderThere : {false, true}) {
         TestFolder dir;
         if (folderThere)
@@ -716,7 +714,14 @@ TEST_P(FailedFirstWrite, LeavesTheDestinationAsItWas)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, FailedFirstWrite, ::testing::ValuesIn(FailedWrites()),
+std::vector<FailedWrite> FailedFirstWrites()
+{
+    std::vector<FailedWrite> writes = FailedWrites();
+    std::erase_if(writes, [](const FailedWrite& c) { return c.appendOnly; });
+    return writes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedFirstWrite, ::testing::ValuesIn(FailedFirstWrites()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Record, AHandleWritesItsJobAgainAfterAFailedWrite)
