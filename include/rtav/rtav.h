@@ -109,6 +109,9 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_PROGRAM_PROTECTED ((int)0x20000101u)
 /** A deletion would remove a VOB that a play list still plays. */
 #define RTAV_E_VOB_IN_USE ((int)0x20000102u)
+/** RtavWrite refused to touch the recording: VR_MOVIE.VRO is shorter than VR_MANGR.IFO says
+ *  (an incomplete copy), or VR_MOVIE.VRO or VR_MANGR.BUP exists without VR_MANGR.IFO. */
+#define RTAV_E_RECORDING_MISMATCH ((int)0x20000103u)
 /** Another handle, in this process or another, is writing or editing the recording (see
  *  "Writers, editors and readers" below), or the recording changed after this handle opened it:
  *  nothing was changed. Try again when the other program has finished; an editing handle opens
@@ -479,8 +482,28 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
                                       const RtavSourceInfo* source);
 
 /** 4. Writes every program of the job into DVD_RTAV under destination, adding to a recording
- *  already there. progress may be null; value is handed back to it. VR_MANGR.IFO and
- *  VR_MANGR.BUP keep their previous bytes when the write fails.
+ *  already there. progress may be null; value is handed back to it.
+ *
+ *  Before anything is touched, VR_MOVIE.VRO is compared with what VR_MANGR.IFO describes: a
+ *  movie file shorter than that (an incomplete copy), and a VR_MOVIE.VRO or VR_MANGR.BUP
+ *  without VR_MANGR.IFO, are refused with RTAV_E_RECORDING_MISMATCH and nothing changes.
+ *  Bytes behind the last VOB that VR_MANGR.IFO describes are an interrupted write's leftover:
+ *  they are cut, and the new VOBs start where the management information says.
+ *
+ *  The order of a write: a new recording first gets VR_MANGR.IFO and VR_MANGR.BUP describing
+ *  no VOB; the VOBs are appended to VR_MOVIE.VRO; the movie file is flushed to the disk;
+ *  VR_MANGR.IFO is replaced (written beside it, flushed, renamed over it), then VR_MANGR.BUP
+ *  the same way. A crash or kill at any point leaves management files that describe only data
+ *  on the disk: the recording as before (for a new one, an empty recording) with a leftover
+ *  behind it, or the new recording (perhaps with the old backup).
+ *
+ *  On any failure (an error, a full disk, the progress function answering 0 in any phase, a
+ *  host source answering 0) the destination is left as it was: VR_MANGR.IFO and VR_MANGR.BUP
+ *  keep their bytes, VR_MOVIE.VRO is cut back to its length before the call (less a leftover),
+ *  and the files and the DVD_RTAV folder that the call created are removed again. Only a
+ *  failure to write VR_MANGR.BUP after VR_MANGR.IFO was replaced, when the old VR_MANGR.IFO
+ *  cannot be put back either, keeps the new programs (with the old backup).
+ *
  *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
  *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written.
  *  RTAV_E_RECORDING_LOCKED while another writer or editor holds the recording,

@@ -6,6 +6,7 @@
 #include "api/EditJournal.h"
 #include "api/Pgc.h"
 #include "api/RecordingFiles.h"
+#include "api/RecordingWrite.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
@@ -56,16 +57,19 @@ void CheckJobFits(const CRtrVmg& vmg, const std::vector<std::unique_ptr<CPgc>>& 
 }
 
 // A second writer may create the folder between the look and the creation: the lock decides
-// between the two. A link named DVD_RTAV is left for the lock to refuse.
-void CreateFolderUnlessThere(const std::wstring& folder)
+// between the two. A link named DVD_RTAV is left for the lock to refuse. True when this call
+// made the folder.
+bool CreateFolderUnlessThere(const std::wstring& folder)
 {
     if (FolderExists(folder) || IsSymbolicLink(folder))
-        return;
+        return false;
     try {
         CreateFolder(folder);
+        return true;
     } catch (const CWin32Exception& e) {
         if (e.m_dwError != Win32Error::AlreadyExists || !FolderExists(folder))
             throw;
+        return false;
     }
 }
 
@@ -101,34 +105,43 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     if (!FolderExists(destination))
         RaiseError(RTAV_E_NO_DESTINATION);
     m_strFolder = JoinPath(destination, kFolder);
-    CreateFolderUnlessThere(m_strFolder);
+    const bool createdFolder = CreateFolderUnlessThere(m_strFolder);
     // Held to the end of the write, before anything in the folder is read or written; the
-    // handle's own editing hold would exclude it.
+    // handle's own editing hold would exclude it. A folder this call created but another writer
+    // holds is that writer's now, and stays.
     m_lock.Release();
     const RecordingLock lock(m_strFolder);
-    RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
+    CRecordingWrite write(m_strFolder, createdFolder);
     CBrisolProgressCallback progress(proc, value);
-
-    // Every write starts from a fresh tree, so a second write never doubles the file's tables;
-    // the recording already in the folder is read into it and the job is added behind it.
-    ResetTree();
-    EditJournal::Recover(m_strFolder);
-    const std::wstring ifo = JoinPath(m_strFolder, kIfo);
-    const bool existing = FileExists(ifo);
-    if (existing) {
-        ReportPhase(progress, RTAV_PHASE_READ);
-        m_pVmg->ReadFromFile(ifo);
-        LinkJobToTree();
+    try {
+        RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
+        // An edit a killed process left is taken up first: until then the movie file may be
+        // longer than the management information says, and the surplus is no leftover.
+        EditJournal::Recover(m_strFolder);
+        write.Look();
+        // Every write starts from a fresh tree, so a second write never doubles the file's
+        // tables; the recording already in the folder is read into it and the job is added
+        // behind it.
+        ResetTree();
+        if (write.HasManagementFile()) {
+            ReportPhase(progress, RTAV_PHASE_READ);
+            m_pVmg->ReadFromFile(write.ManagementFile());
+            LinkJobToTree();
+        }
+        CheckJobFits(*m_pVmg, m_programs);
+        SettleCharSet(write.HasManagementFile());
+        write.Begin(m_pVmg->m_pMAvfit->m_pMAvfi->GetDescribedSectors());
+        if (!write.HasManagementFile())
+            write.CreateManagementFiles(m_pVmg->ToBytes());
+        for (auto& program : m_programs)
+            program->WriteProgram(m_strFolder, progress);
+        ReportPhase(progress, RTAV_PHASE_WRITE);
+        m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
+        write.Commit(m_pVmg->ToBytes());
+    } catch (...) {
+        write.RollBack();
+        throw;
     }
-    CheckJobFits(*m_pVmg, m_programs);
-    SettleCharSet(existing);
-    for (auto& program : m_programs)
-        program->WriteProgram(m_strFolder, progress);
-
-    ReportPhase(progress, RTAV_PHASE_WRITE);
-    m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
-    m_pVmg->WriteToFile(ifo);
-    CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
     m_openedIfo = m_pVmg->ToBytes();
     RememberMovieLayout();
 }

@@ -41,6 +41,10 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_TABLE_FULL), "a management-information table is full"},
     ErrorMessage{U(RTAV_E_PROGRAM_PROTECTED), "the program is protected"},
     ErrorMessage{U(RTAV_E_VOB_IN_USE), "a play list still plays this VOB"},
+    ErrorMessage{U(RTAV_E_RECORDING_MISMATCH),
+                 "VR_MOVIE.VRO is shorter than VR_MANGR.IFO describes, or VR_MANGR.IFO is missing beside "
+                 "VR_MOVIE.VRO or VR_MANGR.BUP; nothing was written: complete the copy of the movie file, "
+                 "or restore VR_MANGR.IFO from VR_MANGR.BUP"},
     ErrorMessage{U(RTAV_E_RECORDING_LOCKED),
                  "another program is writing or editing the recording, or changed it after it was opened; "
                  "try again when it has finished"},

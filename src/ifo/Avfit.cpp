@@ -238,6 +238,18 @@ void CMAvfi::RemoveVobi(CMVobi* vobi)
     }
 }
 
+uint64_t CMAvfi::GetDescribedSectors() const
+{
+    uint64_t end = 0;
+    for (const auto& vobi : m_listVobi) {
+        uint32_t start = 0;
+        uint32_t size = 0;
+        vobi->m_pTmapi->GetVobExtent(start, size);
+        end = std::max(end, uint64_t{start} + size);
+    }
+    return end;
+}
+
 // ---- M_VOBI ----
 
 void CMVobGi::Initialize() { m_pMVobi->m_pMAvfi->m_pMAvfit->m_pRtrVmg->StampNow(m_recTime); }

@@ -169,6 +169,8 @@ public:
     CMVobi* AddVobi(CMVobSti* sti);
     // Deletes `vobi`; the VOBs behind it in the movie file move down by its size.
     void RemoveVobi(CMVobi* vobi);
+    // The sectors of the movie file that the VOBs describe: the end of the furthest one.
+    uint64_t GetDescribedSectors() const;
 
     CMAvfit* m_pMAvfit;
     NodeList<CMVobi> m_listVobi;

@@ -47,14 +47,9 @@ void CTmapGi::Write(ByteWriter& w) const
 
 void CTmapGi::ComputeAddressOffset()
 {
-    const CMVobi* vobi = m_pTmapi->m_pMVobi;
-    const unsigned number = vobi->GetNumber();
-    if (number <= 1)
-        return;
-    uint32_t start = 0;
-    uint32_t size = 0;
-    vobi->m_pMAvfi->GetVobi(number - 1)->m_pTmapi->GetVobExtent(start, size);
-    m_nAddressOffset = start + size;
+    // Behind everything the other VOBs occupy, which is where a write appends; the new VOB itself
+    // is still empty and at 0.
+    m_nAddressOffset = static_cast<uint32_t>(m_pTmapi->m_pMVobi->m_pMAvfi->GetDescribedSectors());
 }
 
 // ---- TMAPI ----

@@ -42,7 +42,7 @@ public:
     explicit CTmapGi(CTmapi* owner) : m_pTmapi(owner) {}
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
-    // Places the VOB right behind the one before it in the movie file (the first VOB stays at 0).
+    // Places the VOB behind every other VOB of the movie file (the first VOB stays at 0).
     void ComputeAddressOffset();
 
     uint16_t m_nTmEntCount = 0;    // as read

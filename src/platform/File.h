@@ -37,7 +37,7 @@ public:
     // Moves the file position and returns the new one.
     uint64_t Seek(int64_t offset, Origin origin);
     uint64_t Size();
-    // Cuts the file to `size` bytes (or extends it with zeros).
+    // Sets the file's length to `size` (cuts it, or extends it with zeros); the position stays.
     void Truncate(uint64_t size);
     // Forces the written bytes to the device.
     void Flush();

@@ -48,6 +48,23 @@ TEST(FileOutputStream, AppendsToWhatIsThere)
     EXPECT_EQ(ReadBytes(dir / "VR_MOVIE.VRO"), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
 }
 
+TEST(File, TruncateCutsAndKeepsThePosition)
+{
+    TestFolder dir;
+    WriteBytes(dir / "f", {1, 2, 3, 4, 5, 6});
+    {
+        File file((dir / "f").wstring(), File::Mode::ReadWrite);
+        file.Seek(5, File::Origin::Begin);
+        file.Truncate(2);
+        EXPECT_EQ(file.Size(), 2u);
+        EXPECT_EQ(file.Seek(0, File::Origin::Current), 5u);
+        file.Truncate(4);  // a longer length extends with zeros
+    }
+    EXPECT_EQ(ReadBytes(dir / "f"), (std::vector<uint8_t>{1, 2, 0, 0}));
+    File readOnly((dir / "f").wstring(), File::Mode::Read);
+    EXPECT_NE(CodeOf([&] { readOnly.Truncate(0); }), 0u);
+}
+
 TEST(FileOutputStream, CreateAlwaysTruncates)
 {
     TestFolder dir;

@@ -132,6 +132,22 @@ TEST(MAvfit, RemovingAVobMovesTheVobsBehindIt)
     EXPECT_EQ(t.vmg.m_pMAvfit->m_pMAvfi->GetVobi(3), nullptr);
 }
 
+TEST(MAvfit, ANewVobGoesBehindTheFurthestVob)
+{
+    // A file whose first VOB lies behind its second, as another recorder may lay them out: the
+    // new VOB must not overlap the first.
+    FreshTree t;
+    CMVobSti* sti = t.vmg.m_pMAvfit->FindOrAddSti(0x4000, 0);
+    CMVobi* first = AddVob(t.vmg, sti, 3, 50, 300);
+    CMVobi* second = AddVob(t.vmg, sti, 2, 50, 200);
+    first->m_pTmapi->m_pTmapGi->m_nAddressOffset = 400;
+    second->m_pTmapi->m_pTmapGi->m_nAddressOffset = 0;
+    EXPECT_EQ(t.vmg.m_pMAvfit->m_pMAvfi->GetDescribedSectors(), 1300u);
+    CMVobi* third = AddVob(t.vmg, sti, 1, 50, 100);
+    EXPECT_EQ(third->m_pTmapi->m_pTmapGi->m_nAddressOffset, 1300u);
+    EXPECT_EQ(t.vmg.m_pMAvfit->m_pMAvfi->GetDescribedSectors(), 1400u);
+}
+
 TEST(MAvfit, UnusedSetIsRemovedAndLaterSetsRenumbered)
 {
     FreshTree t;

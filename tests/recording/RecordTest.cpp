@@ -1,7 +1,11 @@
 // Recordings written through the public interface, read back by a new handle, checked by the
 // structural checker and decoded by ffmpeg.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -438,12 +442,17 @@ struct ProgressLog {
     std::vector<RtavProgress> reports;
     int stopPhase = -1;  // answer 0 at the first report of this phase
     int stopCount = -1;  // ... or at this count of phase 0
+    int stopVob = 1;     // ... of the write's n-th VOB
+    int vobs = 0;        // the VOBs begun so far
 
     static int RTAV_CALL Report(const RtavProgress* p)
     {
         auto* log = reinterpret_cast<ProgressLog*>(p->value);
+        if (p->phase == RTAV_PHASE_MULTIPLEX && (log->reports.empty() || log->reports.back().vobNumber != p->vobNumber))
+            ++log->vobs;
         log->reports.push_back(*p);
-        if (p->phase == log->stopPhase && (p->phase != RTAV_PHASE_MULTIPLEX || p->count == log->stopCount))
+        if (p->phase == log->stopPhase &&
+            (p->phase != RTAV_PHASE_MULTIPLEX || (p->count == log->stopCount && log->vobs == log->stopVob)))
             return 0;
         return 1;
     }
@@ -491,81 +500,258 @@ std::vector<uint8_t> RecordOne(const TestFolder& dir)
     return ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO");
 }
 
-void ExpectManagementFilesUnchanged(const TestFolder& dir, const std::vector<uint8_t>& ifo)
+// Every folder and file under `root`, with the files' bytes: equal snapshots are equal trees.
+using Snapshot = std::map<std::string, std::vector<uint8_t>>;
+Snapshot TakeSnapshot(const fs::path& root)
 {
-    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ifo);
-    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.BUP"), ifo);
+    Snapshot snapshot;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
+        const std::string name = fs::relative(entry.path(), root).string();
+        snapshot[name + (entry.is_directory() ? "/" : "")] =
+            entry.is_regular_file() ? ReadBytes(entry.path()) : std::vector<uint8_t>();
+    }
+    return snapshot;
+}
+
+std::vector<std::string> Names(const Snapshot& snapshot)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : snapshot)
+        names.push_back(name + " (" + std::to_string(bytes.size()) + " bytes)");
+    return names;
+}
+
+// The md5 ffmpeg computes over the pictures it decodes from a file's first video stream.
+std::string DecodedVideoMd5(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffmpeg -v error -i '" + Narrow(file) +
+                                       "' -map 0:v:0 -fps_mode passthrough -f md5 - 2>&1");
+    return r.status == 0 ? r.output : "ffmpeg failed: " + r.output;
+}
+
+// A write of `fixture` into `dir`, which must succeed after whatever failed before: its VOB
+// lies right behind the others, the recording checks, and the VOB decodes to the source's own
+// pictures.
+void ExpectAnAppendPlaysItsOwnSource(const TestFolder& dir, size_t vobsBefore, const char* fixture = "pal_ac3.mpg")
+{
+    {
+        Handle h;
+        Source s = Source::PsFile(fixture);
+        ASSERT_EQ(AddProgram(h, s, "after"), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
     const Opened o = Open(dir);
-    EXPECT_EQ(o.programs, 1);
+    ASSERT_EQ(o.vobs.size(), vobsBefore + 1);
+    const RtavVobRecord& added = o.vobs.back().record;
+    const uint64_t start = vobsBefore == 0 ? 0
+                                           : uint64_t{o.vobs[vobsBefore - 1].record.startSector} +
+                                                 o.vobs[vobsBefore - 1].record.sectorCount;
+    EXPECT_EQ(added.startSector, start);
+    EXPECT_EQ((uint64_t{added.startSector} + added.sectorCount) * kSector, fs::file_size(Movie(dir)));
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    EXPECT_TRUE(report.notes.empty()) << report.Describe();
+    if (!HaveFfmpeg())
+        return;
+    const fs::path file = ExtractVob(dir, added, "added.mpg");
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData(fixture), "v"));
+    EXPECT_EQ(DecodedVideoMd5(file), DecodedVideoMd5(TestData(fixture)));
 }
 
-TEST(Record, AbortsLeaveTheManagementFiles)
+// Runs `write` in a child process whose files may not grow past `limit` bytes, with SIGXFSZ
+// ignored so that the write fails with an error instead of a signal; the write's code.
+int WithFileSizeLimit(uint64_t limit, const std::function<int()>& write)
 {
-    const struct {
-        const char* what;
-        int phase, count;
-    } cases[] = {{"phase 0 at the tenth picture", RTAV_PHASE_MULTIPLEX, 10},
-                 {"phase 1", RTAV_PHASE_READ, -1},
-                 {"phase 2", RTAV_PHASE_WRITE, -1}};
-    for (const auto& c : cases) {
+    int answer[2];
+    if (pipe(answer) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit rl{limit, limit};
+        int code = setrlimit(RLIMIT_FSIZE, &rl) == 0 ? write() : -1;
+        (void)!::write(answer[1], &code, sizeof code);
+        _exit(0);
+    }
+    close(answer[1]);
+    int code = -1;
+    if (read(answer[0], &code, sizeof code) != sizeof code)
+        code = -1;
+    close(answer[0]);
+    waitpid(pid, nullptr, 0);
+    return code;
+}
+
+// One way for a write to fail.
+struct FailedWrite {
+    const char* name;
+    std::function<int(const TestFolder&)> run;  // the failing write's code
+    int code;
+    bool appendOnly = false;                    // phase 1 needs a recording there
+};
+
+void PrintTo(const FailedWrite& c, std::ostream* os) { *os << c.name; }
+
+// Writes `failing` into dir; with `second`, as the job's second program, behind a whole VOB of
+// mpeg1_352x240.mpg (the multiplexer writes in runs of 512 KiB, so a small VOB that fails on
+// its own may not have reached the file yet).
+int WriteFailing(const TestFolder& dir, Source& failing, bool second, ProgressLog* log = nullptr)
+{
+    Handle h;
+    Source first = Source::PsFile("mpeg1_352x240.mpg");
+    if (second) {
+        EXPECT_EQ(AddProgram(h, first, "whole"), 0);
+    }
+    EXPECT_EQ(AddProgram(h, failing, "failing"), 0);
+    return log ? Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(log)) : Write(h, dir);
+}
+
+int WriteAborting(const TestFolder& dir, int phase, int count, int vob = 1)
+{
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    ProgressLog log;
+    log.stopPhase = phase;
+    log.stopCount = count;
+    log.stopVob = vob;
+    const int code = WriteFailing(dir, s, vob == 2, &log);
+    EXPECT_EQ(log.reports.back().phase, phase);
+    if (phase == RTAV_PHASE_MULTIPLEX) {
+        EXPECT_EQ(log.reports.back().count, count) << "the report that answered 0 is the last";
+    }
+    return code;
+}
+
+std::vector<FailedWrite> FailedWrites()
+{
+    return {
+        {"abort_in_phase_0", [](const TestFolder& d) { return WriteAborting(d, RTAV_PHASE_MULTIPLEX, 10); },
+         RTAV_E_ABORTED},
+        {"abort_in_the_second_vob", [](const TestFolder& d) { return WriteAborting(d, RTAV_PHASE_MULTIPLEX, 10, 2); },
+         RTAV_E_ABORTED},
+        {"abort_in_phase_1", [](const TestFolder& d) { return WriteAborting(d, RTAV_PHASE_READ, -1); },
+         RTAV_E_ABORTED, true},
+        {"abort_in_phase_2", [](const TestFolder& d) { return WriteAborting(d, RTAV_PHASE_WRITE, -1); },
+         RTAV_E_ABORTED},
+        {"host_program_stream_fails",
+         [](const TestFolder& d) {
+             Source s = Source::PsCallback();
+             s.stream.failAt = 100000;
+             return WriteFailing(d, s, true);
+         },
+         RTAV_E_INPUT_FAILED},
+        {"host_video_stream_fails",
+         [](const TestFolder& d) {
+             Source s = Source::EsCallback();
+             s.videoStream.failAt = 100000;
+             return WriteFailing(d, s, true);
+         },
+         RTAV_E_INPUT_FAILED},
+        {"source_file_disappears",
+         [](const TestFolder& d) {
+             const fs::path gone = d.path().parent_path() / (d.path().filename().string() + "-gone.mpg");
+             fs::copy_file(TestData("ntsc_mp2.mpg"), gone, fs::copy_options::overwrite_existing);
+             Handle h;
+             Source first = Source::PsFile("mpeg1_352x240.mpg");
+             Source s;
+             s.path = gone.wstring();
+             s.info.kind = RTAV_SOURCE_PS_FILE;
+             EXPECT_EQ(AddProgram(h, first), 0);
+             EXPECT_EQ(AddProgram(h, s), 0);
+             fs::remove(gone);
+             return Write(h, d);
+         },
+         2},
+        // A host that declares no duration: only the multiplexed VOB shows the entry point is
+        // past its end.
+        {"entry_point_past_the_end",
+         [](const TestFolder& d) {
+             Source s = Source::PsCallback();
+             s.entries = {int64_t{27000000} * 60};
+             return WriteFailing(d, s, false);
+         },
+         RTAV_E_BAD_SOURCE},
+        {"file_size_limit_reached",
+         [](const TestFolder& d) {
+             const fs::path movie = Movie(d);
+             const uint64_t limit = (fs::exists(movie) ? fs::file_size(movie) : 0) + 300000;
+             return WithFileSizeLimit(limit, [&] {
+                 Source s = Source::PsFile("ntsc_mp2.mpg");
+                 return WriteFailing(d, s, false);
+             });
+         },
+         112},
+    };
+}
+
+class FailedAppend : public ::testing::TestWithParam<FailedWrite> {};
+
+TEST_P(FailedAppend, LeavesTheRecordingAsItWasAndTheNextAppendPlaysItsOwnSource)
+{
+    const FailedWrite& c = GetParam();
+    TestFolder dir;
+    RecordOne(dir);
+    const Snapshot before = TakeSnapshot(dir.path());
+    EXPECT_EQ(c.run(dir), c.code);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+    ExpectAnAppendPlaysItsOwnSource(dir, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailedAppend, ::testing::ValuesIn(FailedWrites()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class FailedFirstWrite : public ::testing::TestWithParam<FailedWrite> {};
+
+// Into an empty destination, and into an empty DVD_RTAV folder that was there before.
+TEST_P(FailedFirstWrite, LeavesTheDestinationAsItWas)
+{
+    const FailedWrite& c = GetParam();
+    for (bool folderThere : {false, true}) {
         TestFolder dir;
-        const std::vector<uint8_t> ifo = RecordOne(dir);
-        const uintmax_t movieBefore = fs::file_size(Movie(dir));
-        Handle h;
-        Source s = Source::PsFile("ntsc_mp2.mpg");
-        ASSERT_EQ(AddProgram(h, s), 0);
-        ProgressLog log;
-        log.stopPhase = c.phase;
-        log.stopCount = c.count;
-        EXPECT_EQ(Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED) << c.what;
-        EXPECT_EQ(log.reports.back().phase, c.phase) << c.what;
-        if (c.phase == RTAV_PHASE_MULTIPLEX) {
-            EXPECT_EQ(log.reports.back().count, 10) << "the tenth report is the last";
-        }
-        if (c.phase == RTAV_PHASE_WRITE) {
-            EXPECT_EQ(fs::file_size(Movie(dir)), 2 * movieBefore) << "the movie holds the whole new VOB";
-        }
-        ExpectManagementFilesUnchanged(dir, ifo);
-        // The handle stays usable: the same job is written on a second try.
-        EXPECT_EQ(Write(h, dir), 0) << c.what;
-        EXPECT_EQ(Open(dir).programs, 2) << c.what;
+        if (folderThere)
+            fs::create_directory(dir / "DVD_RTAV");
+        const Snapshot before = TakeSnapshot(dir.path());
+        EXPECT_EQ(c.run(dir), c.code);
+        EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+        ExpectAnAppendPlaysItsOwnSource(dir, 0);
     }
 }
 
-TEST(Record, HostFailuresAreInputFailures)
+std::vector<FailedWrite> FailedFirstWrites()
 {
-    for (bool programStream : {true, false}) {
-        TestFolder dir;
-        const std::vector<uint8_t> ifo = RecordOne(dir);
-        Handle h;
-        Source s = programStream ? Source::PsCallback() : Source::EsCallback();
-        (programStream ? s.stream : s.videoStream).failAt = 100000;
-        ASSERT_EQ(AddProgram(h, s), 0);
-        EXPECT_EQ(Write(h, dir), RTAV_E_INPUT_FAILED) << programStream;
-        ExpectManagementFilesUnchanged(dir, ifo);
-    }
+    std::vector<FailedWrite> writes = FailedWrites();
+    std::erase_if(writes, [](const FailedWrite& c) { return c.appendOnly; });
+    return writes;
 }
 
-TEST(Record, SourceFileThatDisappears)
+INSTANTIATE_TEST_SUITE_P(Failures, FailedFirstWrite, ::testing::ValuesIn(FailedFirstWrites()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Record, AHandleWritesItsJobAgainAfterAFailedWrite)
 {
     TestFolder dir;
-    const std::vector<uint8_t> ifo = RecordOne(dir);
-    fs::copy_file(TestData("ntsc_mp2.mpg"), dir / "gone.mpg");
+    RecordOne(dir);
     Handle h;
-    Source s;
-    s.path = (dir / "gone.mpg").wstring();
-    s.info.kind = RTAV_SOURCE_PS_FILE;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
     ASSERT_EQ(AddProgram(h, s), 0);
-    fs::remove(dir / "gone.mpg");
-    EXPECT_EQ(Write(h, dir), 2);
-    ExpectManagementFilesUnchanged(dir, ifo);
+    ProgressLog log;
+    log.stopPhase = RTAV_PHASE_MULTIPLEX;
+    log.stopCount = 10;
+    ASSERT_EQ(Write(h, dir, &ProgressLog::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED);
+    ASSERT_EQ(Write(h, dir), 0);
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 2);
+    ASSERT_EQ(o.vobs.size(), 2u);
+    EXPECT_EQ(o.vobs[1].record.startSector, o.vobs[0].record.sectorCount);
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
 }
 
 TEST(Record, FullDisk)
 {
     // Room for a part of the second VOB only: a write of the pass fails as on a full disk.
     TestFolder dir;
-    const std::vector<uint8_t> ifo = RecordOne(dir);
+    RecordOne(dir);
+    const Snapshot before = TakeSnapshot(dir.path());
     Handle h;
     Source s = Source::PsFile("ntsc_mp2.mpg");
     ASSERT_EQ(AddProgram(h, s), 0);
@@ -573,7 +759,184 @@ TEST(Record, FullDisk)
         const ScopedFileSizeLimit limit(fs::file_size(Movie(dir)) + 64 * kSector);
         EXPECT_EQ(Write(h, dir), 112);
     }
-    ExpectManagementFilesUnchanged(dir, ifo);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before);
+}
+
+// A file system of `size` mounted on a folder for the test's time (root only: the test is
+// skipped elsewhere).
+class SmallFileSystem {
+public:
+    SmallFileSystem(const fs::path& at, const std::string& size) : m_at(at)
+    {
+        m_mounted = geteuid() == 0 &&
+                    RunCommand("mount -t tmpfs -o size=" + size + " tmpfs '" + Narrow(at) + "' 2>&1").status == 0;
+    }
+    ~SmallFileSystem()
+    {
+        if (m_mounted)
+            RunCommand("umount '" + Narrow(m_at) + "' 2>&1");
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+    bool mounted() const { return m_mounted; }
+
+private:
+    fs::path m_at;
+    bool m_mounted = false;
+};
+
+TEST(Record, AFileSystemThatFillsUp)
+{
+    TestFolder dir;
+    const SmallFileSystem small(dir.path(), "1500k");
+    if (!small.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here";
+    RecordOne(dir);
+    const Snapshot before = TakeSnapshot(dir.path());
+    {
+        // The first VOB fits, the second does not.
+        Handle h;
+        Source a = Source::PsFile("pal_ac3.mpg");
+        Source b = Source::PsFile("mpeg1_352x240.mpg");
+        ASSERT_EQ(AddProgram(h, a), 0);
+        ASSERT_EQ(AddProgram(h, b), 0);
+        EXPECT_EQ(Write(h, dir), 112);
+    }
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+    ExpectAnAppendPlaysItsOwnSource(dir, 1, "mpeg1_352x240.mpg");
+}
+
+TEST(Record, ABackupThatCannotBeReplacedPutsTheOldManagementFileBack)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> ifo = RecordOne(dir);
+    // A folder in the backup's place cannot be renamed over.
+    const fs::path bup = dir / "DVD_RTAV" / "VR_MANGR.BUP";
+    fs::remove(bup);
+    fs::create_directories(bup / "in the way");
+    const Snapshot before = TakeSnapshot(dir.path());
+    {
+        Handle h;
+        Source s = Source::PsFile("ntsc_mp2.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        EXPECT_NE(Write(h, dir), 0);
+    }
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+    fs::remove_all(bup);
+    WriteBytes(bup, ifo);
+    ExpectAnAppendPlaysItsOwnSource(dir, 1);
+}
+
+// ---- the movie file against the management information ------------------------------------
+
+struct Damage {
+    const char* name;
+    std::function<void(const fs::path& folder)> apply;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+class DamagedRecording : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedRecording, IsRefusedForWritingWithNothingChanged)
+{
+    TestFolder dir;
+    RecordOne(dir);
+    GetParam().apply(dir / "DVD_RTAV");
+    const Snapshot before = TakeSnapshot(dir.path());
+    Handle h;
+    Source s = Source::PsFile("pal_ac3.mpg");
+    ASSERT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_RECORDING_MISMATCH);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Damages, DamagedRecording,
+    ::testing::Values(
+        Damage{"management_file_removed", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); }},
+        Damage{"only_the_movie_left",
+               [](const fs::path& f) {
+                   fs::remove(f / "VR_MANGR.IFO");
+                   fs::remove(f / "VR_MANGR.BUP");
+               }},
+        Damage{"only_the_backup_left",
+               [](const fs::path& f) {
+                   fs::remove(f / "VR_MANGR.IFO");
+                   fs::remove(f / "VR_MOVIE.VRO");
+               }},
+        Damage{"movie_cut_to_half",
+               [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", fs::file_size(f / "VR_MOVIE.VRO") / 2); }},
+        Damage{"movie_one_byte_short",
+               [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", fs::file_size(f / "VR_MOVIE.VRO") - 1); }},
+        Damage{"movie_removed", [](const fs::path& f) { fs::remove(f / "VR_MOVIE.VRO"); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---- an interrupted write's leftover -------------------------------------------------------
+
+// Packs behind the last VOB, as a killed write leaves them: the checker notes them without a
+// violation, and the next write cuts them before it appends behind the `vobs` recorded.
+void ExpectLeftoverNotedAndCut(const TestFolder& dir, const std::vector<uint8_t>& ifo, uint64_t recorded,
+                               size_t vobs = 1)
+{
+    ASSERT_GT(fs::file_size(Movie(dir)), recorded);
+    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ifo);
+    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.BUP"), ifo);
+    EXPECT_EQ(Open(dir).vobs.size(), vobs);
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    ASSERT_EQ(report.notes.size(), 1u) << report.Describe();
+    EXPECT_NE(report.notes[0].message.find("an interrupted write's leftover"), std::string::npos)
+        << report.Describe();
+    EXPECT_EQ(report.notes[0].pack, recorded / kSector);
+    ExpectAnAppendPlaysItsOwnSource(dir, vobs);
+}
+
+TEST(Leftover, PacksAppendedByHand)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> ifo = RecordOne(dir);
+    const std::vector<uint8_t> movie = ReadBytes(Movie(dir));
+    // Three and a half packs of a VOB, the last one torn.
+    std::vector<uint8_t> grown = movie;
+    grown.insert(grown.end(), movie.begin(), movie.begin() + static_cast<std::ptrdiff_t>(3 * kSector + kSector / 2));
+    WriteBytes(Movie(dir), grown);
+    ExpectLeftoverNotedAndCut(dir, ifo, movie.size());
+}
+
+// Killed at the second VOB of its job (the first is in the movie file by then), appending to a
+// recording and as the first write into a folder: that one leaves an empty recording.
+TEST(Leftover, OfAWriteKilledWhileMultiplexing)
+{
+    for (bool append : {true, false}) {
+        TestFolder dir;
+        if (append)
+            RecordOne(dir);
+        const bool recorded = fs::exists(Movie(dir));
+        const uint64_t length = recorded ? fs::file_size(Movie(dir)) : 0;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Handle h;
+            Source a = Source::PsFile("mpeg1_352x240.mpg");
+            Source b = Source::PsFile("ntsc_mp2.mpg");
+            AddProgram(h, a);
+            AddProgram(h, b);
+            static int s_secondVob;
+            s_secondVob = append ? 3 : 2;
+            Write(h, dir, [](const RtavProgress* p) {
+                if (p->phase == RTAV_PHASE_MULTIPLEX && p->vobNumber == s_secondVob)
+                    raise(SIGKILL);
+                return 1;
+            });
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        const std::vector<uint8_t> ifo = ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO");
+        ASSERT_FALSE(ifo.empty()) << "append " << append;
+        ExpectLeftoverNotedAndCut(dir, ifo, length, append ? 1 : 0);
+    }
 }
 
 // ---- checks before the first byte -------------------------------------------------------
@@ -917,15 +1280,6 @@ TEST(Record, APictureWithoutEndIsRefused)
 }
 // ---- one writer or editor at a time ---------------------------------------------------------
 
-// Every file under `folder` (links as what they name) with its bytes.
-std::map<std::string, std::vector<uint8_t>> Snapshot(const fs::path& folder)
-{
-    std::map<std::string, std::vector<uint8_t>> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder))
-        files[entry.path().lexically_relative(folder).string()] =
-            entry.is_regular_file() ? ReadBytes(entry.path()) : std::vector<uint8_t>{};
-    return files;
-}
 
 int ProgramCount(const TestFolder& dir) { return Open(dir).programs; }
 
@@ -948,7 +1302,7 @@ TEST(RecordingLock, AWriteExcludesOtherWritersAndEditorsButNotReaders)
     Handle writer;
     Source s = Source::PsCallback();
     s.stream.atStart = [&] {
-        const auto before = Snapshot(dir.path());
+        const auto before = TakeSnapshot(dir.path());
         Handle second;
         Source other = Source::PsFile("pal_ac3.mpg");
         ASSERT_EQ(AddProgram(second, other), 0);
@@ -958,7 +1312,7 @@ TEST(RecordingLock, AWriteExcludesOtherWritersAndEditorsButNotReaders)
         RtavGetPgcCounts(editor, 0, &during.programs, &during.cells);
         during.deletion = RtavDeleteProgram(editor, 0, 1, &kMaker);
         during.removal = RtavDeleteRecording(editor);
-        EXPECT_EQ(Snapshot(dir.path()), before) << "a refused call changed the recording";
+        EXPECT_EQ(TakeSnapshot(dir.path()), before) << "a refused call changed the recording";
     };
     ASSERT_EQ(AddProgram(writer, s, "first writer"), 0);
     EXPECT_EQ(Write(writer, dir), 0);
@@ -1019,10 +1373,10 @@ TEST(RecordingLock, AnEditorHoldsTheRecordingFromItsFirstDeletionUntilItCloses)
     ASSERT_EQ(RtavOpen(reader, dir.wide().c_str()), 0);
 
     ASSERT_EQ(RtavDeleteProgram(editor, 0, 1, &kMaker), 0);
-    const auto before = Snapshot(dir.path());
+    const auto before = TakeSnapshot(dir.path());
     EXPECT_EQ(Write(writer, dir), RTAV_E_RECORDING_LOCKED);
     EXPECT_EQ(RtavDeleteProgram(reader, 0, 1, &kMaker), RTAV_E_RECORDING_LOCKED);
-    EXPECT_EQ(Snapshot(dir.path()), before);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before);
 
     ASSERT_EQ(RtavClose(editor), 0);
     EXPECT_EQ(ProgramCount(dir), 0);
@@ -1070,18 +1424,18 @@ protected:
         else
             fs::create_symlink(target, link);
         m_link = link;
-        m_before = Snapshot(m_outside);
+        m_before = TakeSnapshot(m_outside);
     }
     void ExpectOutsideUntouched(const char* operation, bool linkKept = true) const
     {
-        EXPECT_EQ(Snapshot(m_outside), m_before) << operation << " changed the link's target";
+        EXPECT_EQ(TakeSnapshot(m_outside), m_before) << operation << " changed the link's target";
         EXPECT_EQ(fs::is_symlink(m_link), linkKept) << operation << (linkKept ? " replaced the link" : " kept the link");
     }
 
     TestFolder m_dir;
     fs::path m_outside = m_dir / "outside";
     fs::path m_link;
-    std::map<std::string, std::vector<uint8_t>> m_before;
+    Snapshot m_before;
 };
 
 TEST_P(PlantedLinks, NeverWrittenOrRemovedThrough)

@@ -250,7 +250,7 @@ TEST_F(Recording, FindsEachDisagreement)
         {"start", [](size_t k, auto&, auto& start, auto&) { if (k == 1) start += 300; }, "start PTM"},
         {"end", [](size_t k, auto&, auto&, auto& end) { if (k == 1) end -= 30 * 900900; }, "end PTM"},
         {"missing VOBU", [](size_t k, auto& e, auto&, auto&) { if (k == 1) e.pop_back(); },
-         "bytes no VOB describes"},
+         "an interrupted write's leftover"},
     };
     for (const Case& c : cases) {
         WriteIfo(c.edit);

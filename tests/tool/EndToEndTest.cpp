@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <map>
 #include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
@@ -420,6 +422,72 @@ TEST_F(EndToEnd, ProgressBarOnATerminal)
     EXPECT_THAT(result.out, HasSubstr("writing the management information"));
 }
 
+// Every folder and file under `root`, with the files' bytes: equal snapshots are equal trees.
+std::map<std::string, std::string> Snapshot(const fs::path& root)
+{
+    std::map<std::string, std::string> snapshot;
+    if (!fs::exists(root))
+        return snapshot;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
+        snapshot[fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : "")] =
+            entry.is_regular_file() ? ReadFile(entry.path()) : "";
+    return snapshot;
+}
+
+// What `rtav record -q`-less prints on stderr (not a terminal) up to the end of its first VOB:
+// the tool blocks at that line, when the first VOB is in the movie file and the second begins.
+std::string MessagesBeforeTheSecondVob(bool append)
+{
+    return std::string(append ? "reading the recording already there\n" : "") + "VOB 1 of 2: started\n";
+}
+
+struct StopCase {
+    int signal;
+    int status;
+    const char* name;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class StopSignal : public EndToEnd, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(StopSignal, TakesTheWriteBackAndExitsAsShellsExpect)
+{
+    const auto [signal, status, name] = GetParam();
+    for (bool append : {true, false}) {
+        const std::string out = m_scratch / (append ? "kept" : "fresh");
+        if (append) {
+            ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+        }
+        const auto before = Snapshot(m_scratch.path());
+        // The write stops at the end of its first VOB, which is in the movie file by then, and the
+        // signal arrives there.
+        const ProcessResult result =
+            RunAndSignalAtMessage({Tool(), "record", out, Fixture("mpeg1_352x240.mpg"), Fixture("ntsc_mp2.mpg")},
+                                  signal, MessagesBeforeTheSecondVob(append).size());
+        EXPECT_EQ(result.status, status) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": "));
+        EXPECT_THAT(result.err, HasSubstr("(code 0xA0000004)"));
+        EXPECT_THAT(result.err, HasSubstr(std::string("stopped by ") + name + ", nothing was recorded"));
+        EXPECT_EQ(Snapshot(m_scratch.path()), before) << "append " << append;
+        EXPECT_EQ(fs::exists(out), append);
+
+        ASSERT_EQ(Rtav({"record", out, Fixture("pal_ac3.mpg"), "-q"}).status, 0);
+        const ProcessResult checked = Rtav({"check", out});
+        EXPECT_EQ(checked.status, 0) << checked.out;
+        EXPECT_THAT(checked.out, Not(HasSubstr("note:")));
+        const std::string file = m_scratch / "added.mpg";
+        ASSERT_EQ(Rtav({"extract", out, "--program", append ? "2" : "1", "-o", file}).status, 0);
+        EXPECT_EQ(DecodedFrames(file), DecodedFrames(Fixture("pal_ac3.mpg")));
+        fs::remove(file);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StopSignal,
+                         ::testing::Values(StopCase{SIGINT, 130, "SIGINT"}, StopCase{SIGTERM, 143, "SIGTERM"},
+                                           StopCase{SIGHUP, 129, "SIGHUP"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EndToEnd, InterruptAbortsTheWriteAndKeepsTheManagementFiles)
 {
     const std::string out = m_scratch / "kept";
@@ -427,14 +495,17 @@ TEST_F(EndToEnd, InterruptAbortsTheWriteAndKeepsTheManagementFiles)
     const fs::path folder = fs::path(out) / "DVD_RTAV";
     const std::string ifo = ReadFile(folder / "VR_MANGR.IFO");
     const std::string bup = ReadFile(folder / "VR_MANGR.BUP");
+    const std::string movie = ReadFile(folder / "VR_MOVIE.VRO");
 
     // The second write stops at its first progress message, and Ctrl-C arrives there.
     const ProcessResult result = RunAndSignalAtFirstMessage({Tool(), "record", out, Fixture("pal_ac3.mpg")}, SIGINT);
-    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.status, 130) << result.err;
     EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": "));
     EXPECT_THAT(result.err, HasSubstr("(code 0xA0000004)"));
+    EXPECT_THAT(result.err, HasSubstr("stopped by SIGINT, nothing was recorded"));
     EXPECT_EQ(ReadFile(folder / "VR_MANGR.IFO"), ifo);
     EXPECT_EQ(ReadFile(folder / "VR_MANGR.BUP"), bup);
+    EXPECT_EQ(ReadFile(folder / "VR_MOVIE.VRO"), movie);
     EXPECT_EQ(InfoJson(out)["programs"].size(), 1u);
 }
 
@@ -456,6 +527,91 @@ TEST_F(EndToEnd, TerminateIsPromptInASourceWithoutPictures)
     EXPECT_NE(result.status, 0) << result.err;
     EXPECT_THAT(result.err, HasSubstr("(code 0xA0000004)"));
     EXPECT_FALSE(fs::exists(fs::path(out) / "DVD_RTAV" / "VR_MANGR.IFO"));
+}
+
+TEST_F(EndToEnd, AFileSizeLimitFailsTheWriteAndTakesItBack)
+{
+    const std::string out = m_scratch / "limited";
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const auto before = Snapshot(m_scratch.path());
+    const uint64_t limit = fs::file_size(fs::path(out) / "DVD_RTAV/VR_MOVIE.VRO") + 300000;
+    const ProcessResult result =
+        RunWithFileSizeLimit({Tool(), "record", out, Fixture("mpeg1_352x240.mpg"), Fixture("pal_ac3.mpg"), "-q"}, limit);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": "));
+    EXPECT_THAT(result.err, HasSubstr("(code 0x00000070)"));
+    EXPECT_EQ(Snapshot(m_scratch.path()), before);
+    ASSERT_EQ(Rtav({"record", out, Fixture("pal_ac3.mpg"), "-q"}).status, 0);
+    EXPECT_EQ(Rtav({"check", out}).status, 0);
+}
+
+TEST_F(EndToEnd, AKilledWriteLeavesALeftoverThatCheckNotesAndTheNextWriteCuts)
+{
+    const std::string out = m_scratch / "killed";
+    ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+    const fs::path folder = fs::path(out) / "DVD_RTAV";
+    const std::string ifo = ReadFile(folder / "VR_MANGR.IFO");
+    const std::string movie = ReadFile(folder / "VR_MOVIE.VRO");
+    const ProcessResult killed =
+        RunAndSignalAtMessage({Tool(), "record", out, Fixture("mpeg1_352x240.mpg"), Fixture("pal_ac3.mpg")}, SIGKILL,
+                              MessagesBeforeTheSecondVob(true).size());
+    ASSERT_EQ(killed.status, 128 + SIGKILL);
+    EXPECT_EQ(ReadFile(folder / "VR_MANGR.IFO"), ifo);
+    const std::string left = ReadFile(folder / "VR_MOVIE.VRO");
+    ASSERT_GT(left.size(), movie.size());
+    EXPECT_EQ(left.substr(0, movie.size()), movie);
+
+    const ProcessResult noted = Rtav({"check", out});
+    EXPECT_EQ(noted.status, 0) << noted.out;
+    EXPECT_THAT(noted.out, HasSubstr("note: an interrupted write's leftover"));
+    EXPECT_THAT(noted.out, HasSubstr("no violations"));
+
+    ASSERT_EQ(Rtav({"record", out, Fixture("pal_ac3.mpg"), "-q"}).status, 0);
+    const ProcessResult checked = Rtav({"check", out});
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_THAT(checked.out, Not(HasSubstr("note:")));
+    EXPECT_EQ(ReadFile(folder / "VR_MOVIE.VRO").substr(0, movie.size()), movie);
+    const std::string file = m_scratch / "added.mpg";
+    ASSERT_EQ(Rtav({"extract", out, "--program", "2", "-o", file}).status, 0);
+    EXPECT_EQ(DecodedFrames(file), DecodedFrames(Fixture("pal_ac3.mpg")));
+}
+
+TEST_F(EndToEnd, ARecordingThatDisagreesWithItsMovieFileIsRefusedWithItsSizes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> damage;
+        std::vector<std::string> said;  // "<size>" stands for the recorded movie file's size
+    };
+    const Case cases[] = {
+        {"the management file removed", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); },
+         {"VR_MANGR.IFO is missing while its backup", "copy the backup to VR_MANGR.IFO"}},
+        {"only the movie file left",
+         [](const fs::path& f) {
+             fs::remove(f / "VR_MANGR.IFO");
+             fs::remove(f / "VR_MANGR.BUP");
+         },
+         {"VR_MANGR.IFO is missing while", "VR_MOVIE.VRO exists", "remove the DVD_RTAV folder"}},
+        {"the movie file cut", [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", 300000); },
+         {"VR_MOVIE.VRO holds 300000 bytes, but", "describes <size> bytes", "copy it again in full"}},
+    };
+    for (const Case& c : cases) {
+        const std::string out = m_scratch / "damaged";
+        fs::remove_all(out);
+        ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
+        const std::string size = std::to_string(fs::file_size(fs::path(out) / "DVD_RTAV/VR_MOVIE.VRO"));
+        c.damage(fs::path(out) / "DVD_RTAV");
+        const auto before = Snapshot(m_scratch.path());
+        const ProcessResult result = Rtav({"record", out, Fixture("pal_ac3.mpg"), "-q"});
+        EXPECT_EQ(result.status, 1) << c.name;
+        EXPECT_THAT(result.err, HasSubstr("(code 0x20000103)")) << c.name;
+        for (std::string text : c.said) {
+            if (const size_t at = text.find("<size>"); at != std::string::npos)
+                text.replace(at, 6, size);
+            EXPECT_THAT(result.err, HasSubstr(text)) << c.name;
+        }
+        EXPECT_EQ(Snapshot(m_scratch.path()), before) << c.name;
+    }
 }
 
 }  // namespace

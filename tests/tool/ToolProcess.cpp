@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,18 +87,21 @@ struct Child {
 };
 
 // Starts argv[0] with standard input from /dev/null and both outputs on pipes; prepare gets the
-// standard error pipe's write end before the start.
-Child Start(const std::vector<std::string>& argv, const std::function<void(int)>& prepare = {})
+// standard error pipe's two ends before the start, inChild runs in the child before the exec.
+Child Start(const std::vector<std::string>& argv, const std::function<void(int, int)>& prepare = {},
+            const std::function<void()>& inChild = {})
 {
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
         throw std::runtime_error("pipe failed");
     if (prepare)
-        prepare(err[1]);
+        prepare(err[0], err[1]);
     const pid_t pid = fork();
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0) {
+        if (inChild)
+            inChild();
         const int null = open("/dev/null", O_RDONLY);
         dup2(null, STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
@@ -119,15 +123,25 @@ ProcessResult Finish(const Child& child)
     return result;
 }
 
-// Fills the pipe's buffer; returns how many bytes it took.
-size_t FillPipe(int writeEnd)
+// Fills the pipe's buffer but for `room` bytes; returns how many bytes it holds. The buffer is
+// made of pages: with one page taken out and put back short by `room`, the writes that fit are
+// added to that page, and the first that does not blocks.
+size_t FillPipe(int readEnd, int writeEnd, size_t room)
 {
+    constexpr size_t kPage = 4096;
     const int flags = fcntl(writeEnd, F_GETFL);
     fcntl(writeEnd, F_SETFL, flags | O_NONBLOCK);
-    const std::string filler(4096, '.');
+    const std::string filler(kPage, '.');
     size_t filled = 0;
     for (ssize_t n; (n = write(writeEnd, filler.data(), filler.size())) > 0;)
         filled += static_cast<size_t>(n);
+    if (room > 0 && room < kPage) {
+        std::string page(kPage, '\0');
+        if (read(readEnd, page.data(), kPage) != static_cast<ssize_t>(kPage) ||
+            write(writeEnd, filler.data(), kPage - room) != static_cast<ssize_t>(kPage - room))
+            throw std::runtime_error("cannot leave room in the pipe");
+        filled -= room;
+    }
     fcntl(writeEnd, F_SETFL, flags);
     return filled;
 }
@@ -211,11 +225,13 @@ ProcessResult RunOnTerminal(const std::vector<std::string>& argv)
     return result;
 }
 
-ProcessResult RunBlockedAtFirstMessage(const std::vector<std::string>& argv,
-                                       const std::function<void(pid_t)>& whileBlocked)
+namespace {
+
+ProcessResult RunBlockedAtMessage(const std::vector<std::string>& argv, size_t before,
+                                  const std::function<void(pid_t)>& whileBlocked)
 {
     size_t filled = 0;
-    const Child child = Start(argv, [&](int errorPipe) { filled = FillPipe(errorPipe); });
+    const Child child = Start(argv, [&](int readEnd, int writeEnd) { filled = FillPipe(readEnd, writeEnd, before); });
     WaitForBlockedWrite(child.pid);
     whileBlocked(child.pid);
     ProcessResult result = Finish(child);
@@ -223,9 +239,31 @@ ProcessResult RunBlockedAtFirstMessage(const std::vector<std::string>& argv,
     return result;
 }
 
+}  // namespace
+
+ProcessResult RunBlockedAtFirstMessage(const std::vector<std::string>& argv,
+                                       const std::function<void(pid_t)>& whileBlocked)
+{
+    return RunBlockedAtMessage(argv, 0, whileBlocked);
+}
+
+ProcessResult RunAndSignalAtMessage(const std::vector<std::string>& argv, int signal, size_t before)
+{
+    return RunBlockedAtMessage(argv, before, [signal](pid_t pid) { kill(pid, signal); });
+}
+
 ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal)
 {
-    return RunBlockedAtFirstMessage(argv, [signal](pid_t pid) { kill(pid, signal); });
+    return RunAndSignalAtMessage(argv, signal, 0);
+}
+
+ProcessResult RunWithFileSizeLimit(const std::vector<std::string>& argv, uint64_t bytes)
+{
+    return Finish(Start(argv, {}, [bytes] {
+        const rlimit limit{bytes, bytes};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(126);
+    }));
 }
 
 std::string RtavPath() { return RTAV_TOOL_PATH; }

@@ -32,6 +32,13 @@ ProcessResult RunBlockedAtFirstMessage(const std::vector<std::string>& argv,
 
 // RunBlockedAtFirstMessage, sending the child the signal where it blocks.
 ProcessResult RunAndSignalAtFirstMessage(const std::vector<std::string>& argv, int signal);
+// The same, with room in the pipe for the first `before` bytes the child writes to standard
+// error: it blocks at the first message that does not fit.
+ProcessResult RunAndSignalAtMessage(const std::vector<std::string>& argv, int signal, size_t before);
+
+// Runs as RunProcess does, with no file of the child allowed to grow past `bytes` (RLIMIT_FSIZE,
+// as `ulimit -f` sets it).
+ProcessResult RunWithFileSizeLimit(const std::vector<std::string>& argv, uint64_t bytes);
 
 // Runs argv[0] as RunProcess does; once the child's descriptor open on `path` reads between
 // `from` and `to` (as /proc tells), sends it the signal. A child still running `limit` after its

@@ -17,6 +17,16 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A write stopped by a signal, taken back by the library: exit status 128 + the signal.
+class StopSignalError : public std::runtime_error {
+public:
+    StopSignalError(const std::string& what, int signal) : std::runtime_error(what), m_signal(signal) {}
+    int signal() const { return m_signal; }
+
+private:
+    int m_signal;
+};
+
 // The manufacturer record of a write or a deletion.
 struct MakerOptions {
     std::string id = "rtav";

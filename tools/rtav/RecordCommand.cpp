@@ -1,8 +1,10 @@
 // `rtav record`: one program per source, written in one RtavWrite with a progress display.
-// Ctrl-C only sets a flag; the progress function then answers 0 and the library aborts the
-// write cleanly, leaving the management files as they were.
+// Ctrl-C, SIGTERM and SIGHUP only set a flag; the progress function then answers 0, the library
+// takes the write back, and the tool exits as shells expect of the signal (128 + its number).
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,52 +15,74 @@
 #include "Library.h"
 #include "Maker.h"
 #include "Progress.h"
+#include "Recording.h"
 #include "SourceEstimate.h"
 
 namespace rtavtool {
 
 namespace {
 
-volatile std::sig_atomic_t g_interrupted = 0;
+namespace fs = std::filesystem;
 
-// A second signal ends the process at once, for a write that no longer reports progress.
-extern "C" void OnInterrupt(int signal)
+volatile std::sig_atomic_t g_signal = 0;  // the first signal that stops the write
+
+// A second signal ends the process at once, for a write that no longer reports progress; the
+// next write into the folder cuts what it left.
+extern "C" void OnStopSignal(int signal)
 {
-    if (g_interrupted) {
+    if (g_signal) {
         std::signal(signal, SIG_DFL);
         std::raise(signal);
     }
-    g_interrupted = 1;
+    g_signal = signal;
 }
 
-// SIGINT and SIGTERM set the flag while the write runs; the previous handlers come back after.
-class InterruptFlag {
+// While the write runs: the stop signals set the flag, and a file-size limit makes the write
+// fail with an error (which the library takes back) instead of killing the process. The
+// previous handlers come back after.
+class WriteSignals {
 public:
-    InterruptFlag()
+    WriteSignals()
     {
-        g_interrupted = 0;
+        g_signal = 0;
         struct sigaction action {};
-        action.sa_handler = OnInterrupt;
+        action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previousInt);
-        sigaction(SIGTERM, &action, &m_previousTerm);
+        for (size_t i = 0; i < kStopSignals.size(); ++i)
+            sigaction(kStopSignals[i], &action, &m_previous[i]);
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGXFSZ, &ignore, &m_previousFileSize);
     }
-    ~InterruptFlag()
+    ~WriteSignals()
     {
-        sigaction(SIGINT, &m_previousInt, nullptr);
-        sigaction(SIGTERM, &m_previousTerm, nullptr);
+        for (size_t i = 0; i < kStopSignals.size(); ++i)
+            sigaction(kStopSignals[i], &m_previous[i], nullptr);
+        sigaction(SIGXFSZ, &m_previousFileSize, nullptr);
     }
-    InterruptFlag(const InterruptFlag&) = delete;
-    InterruptFlag& operator=(const InterruptFlag&) = delete;
+    WriteSignals(const WriteSignals&) = delete;
+    WriteSignals& operator=(const WriteSignals&) = delete;
 
 private:
-    struct sigaction m_previousInt {};
-    struct sigaction m_previousTerm {};
+    static constexpr std::array kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+    std::array<struct sigaction, kStopSignals.size()> m_previous{};
+    struct sigaction m_previousFileSize {};
 };
+
+const char* SignalName(int signal)
+{
+    switch (signal) {
+    case SIGINT: return "SIGINT";
+    case SIGTERM: return "SIGTERM";
+    case SIGHUP: return "SIGHUP";
+    default: return "a signal";
+    }
+}
 
 int RTAV_CALL OnProgress(const RtavProgress* progress)
 {
-    if (g_interrupted)
+    if (g_signal)
         return 0;
     reinterpret_cast<ProgressReporter*>(progress->value)->Report(*progress);
     return 1;
@@ -122,13 +146,61 @@ private:
     std::optional<uint64_t> m_expected;
 };
 
-void EnsureFolder(const std::string& folder)
+// The destination's folders that the tool creates, removed again (when empty) unless the
+// write succeeded, so that a failed write leaves no trace.
+class DestinationFolders {
+public:
+    explicit DestinationFolders(const fs::path& folder)
+    {
+        std::error_code error;
+        for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error);
+             missing = missing.parent_path()) {
+            m_created.insert(m_created.begin(), missing);
+            if (missing == missing.parent_path())
+                break;
+        }
+        fs::create_directories(folder, error);
+        if (error)
+            throw ToolError("cannot create " + folder.string() + ": " + error.message());
+    }
+    ~DestinationFolders()
+    {
+        std::error_code ignored;
+        for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+            if (fs::is_empty(*it, ignored))
+                fs::remove(*it, ignored);
+    }
+    DestinationFolders(const DestinationFolders&) = delete;
+    DestinationFolders& operator=(const DestinationFolders&) = delete;
+
+    void Keep() { m_created.clear(); }
+
+private:
+    std::vector<fs::path> m_created;  // outermost first
+};
+
+// What disagrees in a recording that the library refused to write into, with the remedy.
+std::string DescribeMismatch(const std::string& destination)
 {
+    const fs::path folder = fs::path(destination) / "DVD_RTAV";
+    const fs::path ifo = folder / "VR_MANGR.IFO", bup = folder / "VR_MANGR.BUP", movie = folder / "VR_MOVIE.VRO";
     std::error_code error;
-    if (!std::filesystem::exists(folder, error))
-        std::filesystem::create_directories(folder, error);
-    if (error)
-        throw ToolError("cannot create " + folder + ": " + error.message());
+    if (!fs::exists(ifo, error)) {
+        if (fs::exists(bup, error))
+            return ifo.string() + " is missing while its backup " + bup.string() +
+                   " exists: copy the backup to VR_MANGR.IFO to restore the recording, then record again";
+        return ifo.string() + " is missing while " + movie.string() +
+               " exists: restore VR_MANGR.IFO, or remove the DVD_RTAV folder if it holds no recording of yours";
+    }
+    uint64_t described = 0;
+    const OpenRecording opened(destination);
+    for (const Vob& vob : ReadRecording(opened.get(), destination).vobs)
+        described = std::max(described, (uint64_t{vob.startSector} + vob.sectorCount) * kSectorSize);
+    const uint64_t found = fs::exists(movie, error) ? fs::file_size(movie, error) : 0;
+    return movie.string() + " holds " + std::to_string(found) + " bytes, but " + ifo.string() + " describes " +
+           std::to_string(described) +
+           " bytes: the movie file is incomplete (an interrupted copy?); copy it again in full before recording "
+           "into this folder";
 }
 
 ProgressStyle ChooseStyle(bool quiet)
@@ -163,17 +235,25 @@ void RunRecord(const RecordOptions& options)
                              : ""));
         expected.push_back(sources[i]->expectedPictures());
     }
-    EnsureFolder(options.destination);
+    DestinationFolders folders(options.destination);
 
     ProgressReporter reporter(ChooseStyle(options.quiet), stderr, std::move(expected), SteadySeconds);
     int code;
     {
-        InterruptFlag interrupts;
+        WriteSignals signals;
         code = RtavWrite(handle.get(), maker.get(), Utf8ToWide(options.destination).c_str(), OnProgress,
                          reinterpret_cast<intptr_t>(&reporter));
     }
     reporter.Finish();
-    Check(code, "recording into " + options.destination);
+    const std::string what = "recording into " + options.destination;
+    if (code != RTAV_OK && g_signal)
+        throw StopSignalError(DescribeFailure(LibraryError(what, code)) + ": stopped by " + SignalName(g_signal) +
+                                  ", nothing was recorded",
+                              g_signal);
+    if (code == RTAV_E_RECORDING_MISMATCH)
+        throw ToolError(DescribeFailure(LibraryError(what, code)) + "\nrtav: " + DescribeMismatch(options.destination));
+    Check(code, what);
+    folders.Keep();
     if (!options.quiet)
         std::cout << "Recorded " << sources.size() << (sources.size() == 1 ? " program" : " programs") << " in "
                   << (std::filesystem::path(options.destination) / "DVD_RTAV").string() << "\n";

@@ -20,12 +20,14 @@ namespace {
 
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
+constexpr int kExitSignalBase = 128;  // 130 after SIGINT, 143 after SIGTERM, 129 after SIGHUP
 
 const char* const kRecordFooter = R"(Each source is a program-stream FILE, or --video FILE --audio FILE. The options
 --title, --subtitle, --entry and --lpcm follow the source they belong to:
   rtav record out a.mpg --title "First" --entry 0:30 --video b.m2v --audio b.ac3 --lpcm
 A program without --title is named after its file. With no source, an empty
-recording is written. DEST is created when it does not exist.)";
+recording is written. DEST is created when it does not exist, and removed again when
+the write fails.)";
 
 // The validator without its name, which the help would print after the type.
 const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
@@ -135,7 +137,8 @@ struct Tool {
     {
         app.set_version_flag("--version", std::string("rtav ") + RTAV_VERSION);
         app.require_subcommand(1);
-        app.footer("Exit status: 0 on success, 1 when the library or a file operation fails, 2 on a usage error.\n"
+        app.footer("Exit status: 0 on success, 1 when the library or a file operation fails, 2 on a usage error,\n"
+                   "128 + the signal when SIGINT, SIGTERM or SIGHUP stopped a write (130, 143, 129).\n"
                    "Run 'rtav COMMAND --help' for the options of a command.");
         AddRecord();
         AddQueries();
@@ -286,6 +289,8 @@ int RunTool(int argc, char** argv)
         return tool.Run();
     } catch (const UsageError& e) {
         return Fail(kExitUsage, e.what());
+    } catch (const StopSignalError& e) {
+        return Fail(kExitSignalBase + e.signal(), e.what());
     } catch (const LibraryError& e) {
         return Fail(kExitFailure, DescribeFailure(e));
     } catch (const ToolError& e) {

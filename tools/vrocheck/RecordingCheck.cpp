@@ -190,8 +190,12 @@ Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> mov
         CompareWithIfo(vobReport, vob);
         Add(all, vob.address, prefix, std::move(vobReport));
     }
-    if (expected * Ps::kPackSize != movie.size())
-        all.violations.push_back({expected, "VR_MOVIE.VRO holds bytes no VOB describes"});
+    // A write appends its VOBs before it replaces the management files, so a killed write leaves
+    // its packs behind the last VOB described; the next write cuts them.
+    if (expected * Ps::kPackSize < movie.size())
+        all.notes.push_back({expected, "an interrupted write's leftover: " +
+                                           std::to_string(movie.size() - expected * Ps::kPackSize) +
+                                           " bytes behind the last VOB, which the next write cuts"});
     return all;
 }
 

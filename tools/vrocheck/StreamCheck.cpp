@@ -520,6 +520,8 @@ std::string Report::Describe() const
     std::ostringstream text;
     for (const Violation& v : violations)
         text << "pack " << v.pack << ": " << v.message << "\n";
+    for (const Violation& v : notes)
+        text << "pack " << v.pack << ": note: " << v.message << "\n";
     return text.str();
 }
 

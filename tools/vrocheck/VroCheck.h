@@ -34,6 +34,9 @@ struct StreamInfo {
 
 struct Report {
     std::vector<Violation> violations;
+    // What breaks no rule but is worth telling: bytes behind the last VOB that an interrupted
+    // write left (the next write cuts them).
+    std::vector<Violation> notes;
     std::vector<VobuInfo> vobus;
     std::map<uint32_t, StreamInfo> streams;  // key: stream id, or 0xBD00 | sub-stream id
     uint64_t packs = 0;

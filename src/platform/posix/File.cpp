@@ -109,6 +109,13 @@ uint64_t File::Size()
     return static_cast<uint64_t>(st.st_size);
 }
 
+void File::Truncate(uint64_t size)
+{
+    while (::ftruncate(Fd(m_handle), static_cast<off_t>(size)) != 0)
+        if (errno != EINTR)
+            RaiseLastError();
+}
+
 void File::Flush()
 {
     if (::fsync(Fd(m_handle)) != 0 && errno != EINVAL && errno != EROFS)
@@ -121,10 +128,4 @@ bool File::Close() noexcept
         return true;
     const int rc = ::close(static_cast<int>(std::exchange(m_handle, kNoHandle)));
     return rc == 0;
-}
-
-void File::Truncate(uint64_t size)
-{
-    if (::ftruncate(Fd(m_handle), static_cast<off_t>(size)) != 0)
-        RaiseLastError();
 }

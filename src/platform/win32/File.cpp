@@ -104,6 +104,19 @@ uint64_t File::Size()
     return static_cast<uint64_t>(size.QuadPart);
 }
 
+void File::Truncate(uint64_t size)
+{
+    LARGE_INTEGER position{};
+    LARGE_INTEGER at{};
+    if (!::SetFilePointerEx(Native(m_handle), position, &position, FILE_CURRENT))
+        RaiseLastError();
+    at.QuadPart = static_cast<LONGLONG>(size);
+    if (!::SetFilePointerEx(Native(m_handle), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(Native(m_handle)))
+        RaiseLastError();
+    if (!::SetFilePointerEx(Native(m_handle), position, nullptr, FILE_BEGIN))
+        RaiseLastError();
+}
+
 void File::Flush()
 {
     if (!::FlushFileBuffers(Native(m_handle)))
@@ -115,12 +128,4 @@ bool File::Close() noexcept
     if (m_handle == kNoHandle)
         return true;
     return ::CloseHandle(Native(std::exchange(m_handle, kNoHandle))) != 0;
-}
-
-void File::Truncate(uint64_t size)
-{
-    LARGE_INTEGER position{};
-    position.QuadPart = static_cast<LONGLONG>(size);
-    if (!::SetFilePointerEx(Native(m_handle), position, nullptr, FILE_BEGIN) || !::SetEndOfFile(Native(m_handle)))
-        RaiseLastError();
 }
