@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "TestHandle.h"
 #include "TestFolder.h"
 #include "editing/EditingRecording.h"
 #include "rtav/rtav.h"
@@ -21,17 +22,6 @@ constexpr int kInvalidParameter = 87;
 constexpr int kInsufficientBuffer = 122;
 constexpr uint8_t kUntouched = 0xAB;
 
-class Handle {
-public:
-    Handle() { EXPECT_EQ(RtavCreate(&m_handle), 0); }
-    ~Handle() { RtavDestroy(m_handle); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    operator RtavHandle() const { return m_handle; }
-
-private:
-    RtavHandle m_handle = nullptr;
-};
 
 // A record of type T filled with kUntouched, with its size field set.
 template <class T>

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "TestHandle.h"
 #include "AlteredStream.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
@@ -30,17 +31,6 @@ constexpr int kDiskFull = 112;
 constexpr int kInvalidData = 13;
 const RtavManufacturerInfo kMaker{sizeof(RtavManufacturerInfo), "RTAVTEST", 8, "compaction", 10};
 
-class Handle {
-public:
-    Handle() { EXPECT_EQ(RtavCreate(&m_h), 0); }
-    ~Handle() { RtavDestroy(m_h); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    operator RtavHandle() const { return m_h; }
-
-private:
-    RtavHandle m_h = nullptr;
-};
 
 fs::path RecordingFolder(const TestFolder& dir) { return dir / "DVD_RTAV"; }
 fs::path Movie(const TestFolder& dir) { return RecordingFolder(dir) / "VR_MOVIE.VRO"; }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "TestHandle.h"
 #include "StreamInfos.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
@@ -31,15 +32,6 @@ const RtavManufacturerInfo kMaker{sizeof(RtavManufacturerInfo), "RTAVTEST", 8, "
 
 std::string Narrow(const fs::path& p) { return p.string(); }
 
-class Handle {
-public:
-    Handle() { EXPECT_EQ(RtavCreate(&m_h), 0); }
-    ~Handle() { RtavDestroy(m_h); }
-    operator RtavHandle() const { return m_h; }
-
-private:
-    RtavHandle m_h = nullptr;
-};
 
 // ---- sources -------------------------------------------------------------------------------
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "TestHandle.h"
 #include "ScopedTimeZone.h"
 #include "TestFolder.h"
 #include "rtav/rtav.h"
@@ -27,17 +28,6 @@ constexpr size_t kZoneByte = 64;
 const std::string kLongJapanese = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみ";
 const std::string kLatin1 = "Caf\xC3\xA9 cr\xC3\xA8me";
 
-class Handle {
-public:
-    Handle() { EXPECT_EQ(RtavCreate(&m_h), 0); }
-    ~Handle() { RtavDestroy(m_h); }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    operator RtavHandle() const { return m_h; }
-
-private:
-    RtavHandle m_h = nullptr;
-};
 
 // ntsc_mp2.mpg as a program-stream file source.
 class FileSource {
