@@ -4,10 +4,10 @@
 #include "api/HandleRegistry.h"
 #include "api/Pgc.h"
 #include "api/RecordingFiles.h"
-#include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Exception.h"
 
 CBrisol::CBrisol() : m_pSelf(this) {}
 

@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "api/Brisol.h"
-#include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "platform/Errors.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

@@ -9,13 +9,13 @@
 #include "api/EditJournal.h"
 #include "api/MovieCompaction.h"
 #include "api/RecordingFiles.h"
-#include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/ByteReader.h"
 #include "io/Path.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "api/Pgc.h"
 #include "api/RecordingFiles.h"
 #include "api/RecordingWrite.h"
-#include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
 #include "io/ProgressCallback.h"
@@ -16,6 +15,7 @@
 #include "platform/FileSystem.h"
 #include "platform/RecordingLock.h"
 #include "platform/Text.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include <array>
 
 #include "api/RecordingFiles.h"
-#include "api/Win32Exception.h"
 #include "io/ByteReader.h"
 #include "io/ByteWriter.h"
 #include "io/Path.h"
@@ -12,6 +11,7 @@
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

@@ -2,14 +2,12 @@
 // first (6), then the arguments left to right (87); every failure below becomes its code, and no
 // exception leaves a function.
 #include <cstring>
-#include <new>
 
 #include "api/Brisol.h"
 #include "api/HandleRegistry.h"
-#include "api/Win32Exception.h"
-#include "module/DllException.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
+#include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace {
@@ -59,14 +57,8 @@ int Guarded(Operation&& operation) noexcept
     try {
         operation();
         return RTAV_OK;
-    } catch (const CWin32Exception& e) {
-        return static_cast<int>(e.m_dwError);
-    } catch (const CDllException& e) {
-        return static_cast<int>(e.m_dwError);
-    } catch (const std::bad_alloc&) {
-        return static_cast<int>(Win32Error::NotEnoughMemory);
     } catch (...) {
-        return static_cast<int>(Win32Error::GenFailure);
+        return static_cast<int>(CodeOfCurrentException(Win32Error::GenFailure));
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include "api/EditJournal.h"
 #include "api/RecordingFiles.h"
-#include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

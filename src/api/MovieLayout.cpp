@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "api/Win32Exception.h"
 #include "ifo/Avfit.h"
 #include "platform/Errors.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

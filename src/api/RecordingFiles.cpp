@@ -1,8 +1,8 @@
 #include "api/RecordingFiles.h"
 
-#include "api/Win32Exception.h"
 #include "io/Path.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace RecordingFiles {

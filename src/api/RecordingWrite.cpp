@@ -3,10 +3,10 @@
 #include <utility>
 
 #include "api/RecordingFiles.h"
-#include "api/Win32Exception.h"
 #include "io/Path.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace {

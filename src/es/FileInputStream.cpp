@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "api/Win32Exception.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 constexpr size_t kReadAheadSize = 256 * 1024;

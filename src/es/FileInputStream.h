@@ -1,5 +1,6 @@
 // The input stream over a split-file set: file-system errors raise CWin32Exception with their
-// code; the end of the data is no error.
+// code; the end of the data is no error. The set's stored last error is raised again here, the
+// one seam where a code goes exception -> code -> exception (see es/SplitFile.h).
 #pragma once
 
 #include <string>

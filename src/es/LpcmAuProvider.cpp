@@ -1,7 +1,7 @@
 #include "es/LpcmAuProvider.h"
 
-#include "api/Win32Exception.h"
 #include "platform/Errors.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

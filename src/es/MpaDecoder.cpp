@@ -1,7 +1,7 @@
 #include "es/MpaDecoder.h"
 
-#include "api/Win32Exception.h"
 #include "platform/Errors.h"
+#include "platform/Win32Exception.h"
 
 void CMpaDecoder::Open()
 {

@@ -3,9 +3,9 @@
 #include <cwchar>
 #include <vector>
 
-#include "api/Win32Exception.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Exception.h"
 
 std::wstring CSplitFile::FileName(int32_t index) const
 {
@@ -32,10 +32,8 @@ uint32_t CSplitFile::TryOpenNext()
         next->nSize = next->file.Size();
         m_files.push_back(std::move(next));
         return Win32Error::Success;
-    } catch (const CWin32Exception& e) {
-        return e.m_dwError ? e.m_dwError : Win32Error::GenFailure;
-    } catch (const std::bad_alloc&) {
-        return Win32Error::NotEnoughMemory;
+    } catch (...) {
+        return CodeOfCurrentException(Win32Error::GenFailure);
     }
 }
 
@@ -87,8 +85,8 @@ uint64_t CSplitFile::GetSize()
         return 0;
     try {
         m_files.back()->nSize = m_files.back()->file.Size();
-    } catch (const CWin32Exception& e) {
-        m_dwLastError = e.m_dwError;
+    } catch (...) {
+        m_dwLastError = CodeOfCurrentException(Win32Error::GenFailure);
     }
     while (OpenNext()) {
     }
@@ -125,8 +123,8 @@ bool CSplitFile::Read(uint8_t* buffer, size_t n, size_t& count)
             m_pCurrent = next;
             m_pCurrent->file.Seek(0, File::Origin::Begin);
         }
-    } catch (const CWin32Exception& e) {
-        m_dwLastError = e.m_dwError;
+    } catch (...) {
+        m_dwLastError = CodeOfCurrentException(Win32Error::GenFailure);
     }
     return count > 0;
 }
@@ -163,8 +161,8 @@ int64_t CSplitFile::Seek(int64_t offset, int origin)
     if (found) {
         try {
             found->file.Seek(static_cast<int64_t>(remaining), File::Origin::Begin);
-        } catch (const CWin32Exception& e) {
-            m_dwLastError = e.m_dwError;
+        } catch (...) {
+            m_dwLastError = CodeOfCurrentException(Win32Error::GenFailure);
             return kInvalidPosition;
         }
     }

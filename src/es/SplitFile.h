@@ -1,6 +1,8 @@
 // A source file continued in numbered files (name, name.000, name.001 ...), read as one byte
 // sequence. Every step records the code of what failed in the last error and reports failure as
-// its result; nothing here raises.
+// its result; nothing here raises. This and CFileInputStream are the one place where a raised
+// code becomes a stored one and is raised again: the set keeps the last-error interface of the
+// file it stands in for, and the input stream above it raises as every other layer does.
 #pragma once
 
 #include <cstddef>

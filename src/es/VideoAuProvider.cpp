@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "api/Win32Exception.h"
 #include "es/BitStream.h"
 #include "es/InputStream.h"
+#include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace {

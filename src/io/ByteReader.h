@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <span>
 
-#include "api/Win32Exception.h"
 #include "io/BigEndian.h"
 #include "platform/Errors.h"
+#include "platform/Win32Exception.h"
 
 class ByteReader {
 public:

@@ -1,14 +1,13 @@
 // A failed binding of a component library: 126 when it does not load, 127 when a function is
-// missing.
+// missing. It is a CWin32Exception, so the code reaches the host as any other.
 #pragma once
 
 #include <cstdint>
-#include <exception>
 
-class CDllException : public std::exception {
+#include "platform/Win32Exception.h"
+
+class CDllException : public CWin32Exception {
 public:
-    explicit CDllException(uint32_t code) noexcept : m_dwError(code) {}
+    explicit CDllException(uint32_t code) noexcept : CWin32Exception(code) {}
     const char* what() const noexcept override { return "component library binding failed"; }
-
-    uint32_t m_dwError;
 };

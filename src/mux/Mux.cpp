@@ -1,9 +1,6 @@
 #include "mux/Mux.h"
 
-#include <new>
-
-#include "api/Win32Exception.h"
-#include "module/DllException.h"
+#include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace {
@@ -12,27 +9,13 @@ constexpr uint32_t kMuxFailed = static_cast<uint32_t>(RTAV_E_MUX_FAILED);
 constexpr uint32_t kAborted = static_cast<uint32_t>(RTAV_E_ABORTED);
 constexpr uint32_t kInputFailed = static_cast<uint32_t>(RTAV_E_INPUT_FAILED);
 constexpr uint32_t kOptionValue = 100;
-constexpr uint32_t kValue20 = 1;
-constexpr uint32_t kValue28 = 0x01010100;
+// The two configuration words whose meaning the multiplexer does not publish: they are passed as
+// every host has always passed them.
+constexpr uint32_t kOpaqueWordAt20 = 1;
+constexpr uint32_t kOpaqueWordAt28 = 0x01010100;
 
 // Stream ids that are numbered per kind, in the order of the streams.
 constexpr uint32_t kNumberedIds[] = {0xE0, 0xC0, 0x80, 0xA0, 0x20};
-
-// The code of a failure raised below an input: ours pass on, anything else fails the input.
-uint32_t CodeOfCurrentException()
-{
-    try {
-        throw;
-    } catch (const CWin32Exception& e) {
-        return e.m_dwError;
-    } catch (const CDllException& e) {
-        return e.m_dwError;
-    } catch (const std::bad_alloc&) {
-        return RTAV_ERROR_NOT_ENOUGH_MEMORY;
-    } catch (...) {
-        return kInputFailed;
-    }
-}
 
 }  // namespace
 
@@ -47,8 +30,8 @@ void CMux::Prepare()
     m_config = {};
     m_config.signature = MUX_CONFIG_SIGNATURE;
     m_config.packSize = MUX_PACK_SIZE;
-    m_config.value20 = kValue20;
-    m_config.value28 = kValue28;
+    m_config.value20 = kOpaqueWordAt20;
+    m_config.value28 = kOpaqueWordAt28;
     m_config.output = &CMux::OnOutput;
     m_option = {kOptionValue, {}};
     m_pOutput = nullptr;
@@ -150,7 +133,7 @@ void MUX_CALL CMux::OnInput(void* user, _tagMuxAccessUnit* record)
         if (stream->IsVideo())
             mux->ReportPicture();
     } catch (...) {
-        mux->StoreError(CodeOfCurrentException());
+        mux->StoreError(CodeOfCurrentException(kInputFailed));
         *record = {};
     }
 }
@@ -197,10 +180,8 @@ int MUX_CALL CMux::OnOutput(void* context)
             mux->StoreError(kMuxFailed);
         // An abort seen here ends the pass as a short write would.
         return mux->KeepWorking(written) ? static_cast<int>(written) : 0;
-    } catch (const CWin32Exception& e) {
-        mux->StoreError(e.m_dwError);
     } catch (...) {
-        mux->StoreError(kMuxFailed);
+        mux->StoreError(CodeOfCurrentException(kMuxFailed));
     }
     return 0;
 }

@@ -2,9 +2,9 @@
 
 #include <utility>
 
-#include "api/Win32Exception.h"
 #include "io/Path.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 
-#include "api/Win32Exception.h"
 #include "es/MpegParser.h"
 #include "ifo/RtrVmg.h"
 #include "io/OutputStream.h"
@@ -13,6 +12,7 @@
 #include "mux/MuxSetup.h"
 #include "quessa/quessa.h"
 #include "platform/Errors.h"
+#include "platform/Win32Exception.h"
 #include "tolvane/tolvane.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "api/Win32Exception.h"
 #include "platform/Errors.h"
 #include "platform/File.h"
+#include "platform/Win32Exception.h"
 
 File CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary)
 {

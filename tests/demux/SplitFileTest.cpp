@@ -1,12 +1,12 @@
 // Split-file sets and the input streams over them.
 #include <gtest/gtest.h>
 
-#include "api/Win32Exception.h"
 #include "demux/TempFolder.h"
 #include "es/FileInputStream.h"
 #include "es/SplitFile.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "EsTestSupport.h"
-#include "api/Win32Exception.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

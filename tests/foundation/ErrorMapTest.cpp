@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
-#include "api/Win32Exception.h"
+#include "module/DllException.h"
 #include "platform/Errors.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 
@@ -31,6 +35,34 @@ TEST(ErrorMap, RaiseLastErrorCarriesTheMappedCode)
         return;
     }
     FAIL();
+}
+
+// Every layer turns what it caught into a code through one function: ours pass on, memory is 8,
+// and anything else, or a code of 0 that would read as success, is the caller's fallback.
+TEST(ErrorMap, WhatWasRaisedBecomesItsCodeOrTheFallback)
+{
+    constexpr uint32_t kFallback = 0xA0000001;
+    const struct {
+        const char* what;
+        std::function<void()> raise;
+        uint32_t code;
+    } cases[] = {
+        {"our code", [] { RaiseError(Win32Error::DiskFull); }, 112},
+        {"a component binding", [] { throw CDllException(Win32Error::ProcNotFound); }, 127},
+        {"a code of 0", [] { RaiseError(Win32Error::Success); }, kFallback},
+        {"exhausted memory", [] { throw std::bad_alloc(); }, 8},
+        {"a foreign exception", [] { throw std::runtime_error("foreign"); }, kFallback},
+        {"not an exception class", [] { throw 5; }, kFallback},
+    };
+    for (const auto& c : cases) {
+        uint32_t code = 0;
+        try {
+            c.raise();
+        } catch (...) {
+            code = CodeOfCurrentException(kFallback);
+        }
+        EXPECT_EQ(code, c.code) << c.what;
+    }
 }
 
 }  // namespace

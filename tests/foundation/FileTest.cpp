@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
-#include "api/Win32Exception.h"
 #include "io/OutputStream.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace {

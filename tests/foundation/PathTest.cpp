@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
-#include "api/Win32Exception.h"
 #include "io/Path.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

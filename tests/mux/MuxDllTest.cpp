@@ -5,8 +5,8 @@
 #include <string>
 
 #include "TestFolder.h"
-#include "api/Win32Exception.h"
 #include "mux/MuxDll.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "StreamInfos.h"
-#include "api/Win32Exception.h"
 #include "io/OutputStream.h"
 #include "io/ProgressCallback.h"
 #include "mux/MuxDll.h"
 #include "mux/MuxStream.h"
+#include "platform/Win32Exception.h"
 #include "tolvane/SyntheticUnits.h"
 
 // The built component, bound once for every test of the process.

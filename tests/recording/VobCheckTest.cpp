@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <functional>
 
-#include "api/Win32Exception.h"
 #include "StreamInfos.h"
 #include "mux/Vob.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <vector>
 
-#include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
 #include "mux/Vob.h"
+#include "platform/Win32Exception.h"
 #include "tolvane/tolvane.h"
 
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 
 #include "TestFolder.h"
-#include "api/Win32Exception.h"
 #include "es/SplitFile.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/File.h"
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 

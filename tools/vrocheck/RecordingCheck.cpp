@@ -6,8 +6,8 @@
 
 #include "PackFields.h"
 #include "VroCheck.h"
-#include "api/Win32Exception.h"
 #include "io/ByteReader.h"
+#include "platform/Win32Exception.h"
 
 namespace VroCheck {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "api/Win32Exception.h"
+#include "platform/Win32Exception.h"
 
 uint32_t MapErrno(int err) noexcept
 {

@@ -8,9 +8,9 @@
 
 #include <utility>
 
-#include "api/Win32Exception.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
+#include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "platform/Errors.h"
 
-#include "api/Win32Exception.h"
+#include "platform/Win32Exception.h"
 #include "platform/win32/Windows.h"
 
 void RaiseLastError()

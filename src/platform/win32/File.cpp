@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "api/Win32Exception.h"
 #include "platform/Errors.h"
+#include "platform/Win32Exception.h"
 #include "platform/win32/Windows.h"
 #include "rtav/rtav.h"
 
