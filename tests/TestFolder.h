@@ -1,5 +1,5 @@
-// A fresh temporary folder per test, removed with everything in it afterwards, and the tests'
-// shared helpers for files and commands (commands on POSIX only: the Windows build runs the
+// A fresh temporary folder, removed with everything in it afterwards, and the tests' shared
+// helpers for files and commands (commands on POSIX only: the Windows build runs the
 // platform tests, which need none).
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -24,16 +25,21 @@
 #include <string>
 #include <vector>
 
+// Named after the running test (or "rtav" outside one, as for a suite's shared folder), the
+// process and a count, so that any number of folders, in one test or in several processes, never
+// share a path.
 class TestFolder {
 public:
     TestFolder()
     {
+        static std::atomic<unsigned> made{0};
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "rtav";
         for (char& c : name)
             if (c == '/')
                 c = '_';
-        m_path = std::filesystem::temp_directory_path() / ("rtav-" + name + "-" + std::to_string(ProcessId()));
+        m_path = std::filesystem::temp_directory_path() /
+                 ("rtav-" + name + "-" + std::to_string(ProcessId()) + "-" + std::to_string(made++));
         std::filesystem::remove_all(m_path);
         std::filesystem::create_directories(m_path);
     }
@@ -42,6 +48,8 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
     }
+    TestFolder(const TestFolder&) = delete;
+    TestFolder& operator=(const TestFolder&) = delete;
 
     const std::filesystem::path& path() const { return m_path; }
     std::wstring wide() const { return m_path.wstring(); }
@@ -60,6 +68,21 @@ inline void WriteBytes(const std::filesystem::path& path, const std::vector<uint
 {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void AppendBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Bytes 0, 1, 2 ... (mod 251) from `start` on, so that any misplaced byte shows.
+inline std::vector<uint8_t> Pattern(size_t size, size_t start = 0)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>((start + i) % 251);
+    return bytes;
 }
 
 inline std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)

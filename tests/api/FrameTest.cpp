@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "TestFolder.h"
+#include "TestHandle.h"
 #include "rtav/rtav.h"
 
 namespace {
@@ -89,21 +90,6 @@ const Ordinal& Find(const std::vector<Ordinal>& all, const std::string& name)
             return o;
     throw std::runtime_error(name);
 }
-
-class Handle {
-public:
-    Handle() { EXPECT_EQ(RtavCreate(&m_handle), 0); }
-    ~Handle()
-    {
-        if (m_handle)
-            RtavDestroy(m_handle);
-    }
-    RtavHandle get() const { return m_handle; }
-    RtavHandle release() { return std::exchange(m_handle, nullptr); }
-
-private:
-    RtavHandle m_handle = nullptr;
-};
 
 TEST(Frame, CreateNeedsAnOutputPointer)
 {

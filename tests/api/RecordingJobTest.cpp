@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "TestFolder.h"
+#include "TestHandle.h"
 #include "rtav/rtav.h"
 
 namespace {
@@ -12,21 +13,17 @@ TEST(RecordingJob, DestinationMustBeAnExistingFolder)
 {
     TestFolder dir;
     WriteBytes(dir / "file", {1});
-    RtavHandle h = nullptr;
-    ASSERT_EQ(RtavCreate(&h), 0);
+    Handle h;
     EXPECT_EQ(RtavWrite(h, &kMaker, (dir / "missing").wstring().c_str(), nullptr, 0), RTAV_E_NO_DESTINATION);
     EXPECT_EQ(RtavWrite(h, &kMaker, (dir / "file").wstring().c_str(), nullptr, 0), RTAV_E_NO_DESTINATION);
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
-    RtavDestroy(h);
 }
 
 TEST(RecordingJob, DeleteRecordingOnAFreshHandleDoesNothing)
 {
-    RtavHandle h = nullptr;
-    ASSERT_EQ(RtavCreate(&h), 0);
+    Handle h;
     EXPECT_EQ(RtavDeleteRecording(h), 0);
     EXPECT_EQ(RtavDeleteRecording(h), 0);
-    RtavDestroy(h);
 }
 
 }  // namespace
@@ -36,8 +33,7 @@ namespace {
 TEST(RecordingJob, DeleteRecordingRemovesItsFilesAndReportsAFolderLeftOver)
 {
     TestFolder dir;
-    RtavHandle h = nullptr;
-    ASSERT_EQ(RtavCreate(&h), 0);
+    Handle h;
     ASSERT_EQ(RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0), 0);
     const std::filesystem::path rtav = dir / "DVD_RTAV";
     WriteBytes(rtav / "VR_MOVIE.VRO", std::vector<uint8_t>(2048, 0));
@@ -52,21 +48,17 @@ TEST(RecordingJob, DeleteRecordingRemovesItsFilesAndReportsAFolderLeftOver)
     EXPECT_EQ(RtavDeleteRecording(h), 0);
     EXPECT_FALSE(std::filesystem::exists(rtav));
     EXPECT_EQ(RtavDeleteRecording(h), 0);  // gone: nothing left to do
-    RtavDestroy(h);
 }
 
 TEST(RecordingJob, OpenedRecordingIsTheOneDeleted)
 {
     TestFolder dir;
-    RtavHandle writer = nullptr, editor = nullptr;
-    ASSERT_EQ(RtavCreate(&writer), 0);
+    Handle writer;
     ASSERT_EQ(RtavWrite(writer, &kMaker, dir.wide().c_str(), nullptr, 0), 0);
-    ASSERT_EQ(RtavCreate(&editor), 0);
+    Handle editor;
     ASSERT_EQ(RtavOpen(editor, dir.wide().c_str()), 0);
     EXPECT_EQ(RtavDeleteRecording(editor), 0);
     EXPECT_FALSE(std::filesystem::exists(dir / "DVD_RTAV"));
-    RtavDestroy(editor);
-    RtavDestroy(writer);
 }
 
 }  // namespace

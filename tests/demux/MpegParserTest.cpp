@@ -1,7 +1,7 @@
 // The source parser over split files, through the bound parser component.
 #include <gtest/gtest.h>
 
-#include "demux/TempFolder.h"
+#include "TestFolder.h"
 #include "es/MpegParser.h"
 #include "platform/FileSystem.h"
 
@@ -33,20 +33,20 @@ TEST_P(MpegParserTest, ReportsTheSameWholeAndSplit)
 
     // The same bytes as a set of three files, cut at odd places.
     const std::vector<uint8_t> bytes = media::ReadWholeFile(media::TestDataPath(c.name));
-    TempFolder folder;
+    TestFolder folder;
     const size_t cut1 = bytes.size() / 3 + 7, cut2 = 2 * bytes.size() / 3 + 1;
-    folder.Write("s.mpg", {bytes.begin(), bytes.begin() + cut1});
-    folder.Write("s.mpg.000", {bytes.begin() + cut1, bytes.begin() + cut2});
-    folder.Write("s.mpg.001", {bytes.begin() + cut2, bytes.end()});
+    WriteBytes(folder / "s.mpg", {bytes.begin(), bytes.begin() + cut1});
+    WriteBytes(folder / "s.mpg.000", {bytes.begin() + cut1, bytes.begin() + cut2});
+    WriteBytes(folder / "s.mpg.001", {bytes.begin() + cut2, bytes.end()});
     CMpegParser split;
-    ASSERT_TRUE(split.Open(folder.WidePath("s.mpg")));
+    ASSERT_TRUE(split.Open((folder / "s.mpg").wstring()));
     EXPECT_EQ(split.GetStreamType(), whole.GetStreamType());
     EXPECT_EQ(split.GetDuration(), whole.GetDuration());
     EXPECT_EQ(std::memcmp(&split.GetVideoInfo(), &whole.GetVideoInfo(), sizeof(RtavVideoInfo)), 0);
     EXPECT_EQ(std::memcmp(&split.GetAudioInfo(), &whole.GetAudioInfo(), sizeof(RtavAudioInfo)), 0);
 
     // Reuse: the next Open forgets everything of the last one.
-    ASSERT_FALSE(split.Open(folder.WidePath("missing.mpg")));
+    ASSERT_FALSE(split.Open((folder / "missing.mpg").wstring()));
     EXPECT_FALSE(split.IsValid());
     EXPECT_EQ(split.GetStreamType(), -1);
     EXPECT_FALSE(split.HasVideo() || split.HasAudio());
@@ -62,12 +62,12 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, MpegParserTest,
 
 TEST(MpegParserFailureTest, UnrecognisedSourcesAreRefused)
 {
-    TempFolder folder;
-    folder.Write("empty.mpg", {});
-    folder.Write("noise.mpg", Pattern(5000));
+    TestFolder folder;
+    WriteBytes(folder / "empty.mpg", {});
+    WriteBytes(folder / "noise.mpg", Pattern(5000));
     CMpegParser parser;
     for (const char* name : {"empty.mpg", "noise.mpg", "missing.mpg"}) {
-        EXPECT_FALSE(parser.Open(folder.WidePath(name))) << name;
+        EXPECT_FALSE(parser.Open((folder / name).wstring())) << name;
         EXPECT_FALSE(parser.IsValid());
         EXPECT_EQ(parser.GetStreamType(), -1);
     }

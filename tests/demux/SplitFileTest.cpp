@@ -1,7 +1,7 @@
 // Split-file sets and the input streams over them.
 #include <gtest/gtest.h>
 
-#include "demux/TempFolder.h"
+#include "TestFolder.h"
 #include "es/FileInputStream.h"
 #include "es/SplitFile.h"
 #include "platform/Errors.h"
@@ -24,18 +24,18 @@ protected:
     // a.mpg, a.mpg.000 and a.mpg.001 of 1000, 500 and 700 bytes, one pattern across them.
     void WriteSet()
     {
-        m_folder.Write("a.mpg", Pattern(1000));
-        m_folder.Write("a.mpg.000", Pattern(500, 1000));
-        m_folder.Write("a.mpg.001", Pattern(700, 1500));
+        WriteBytes(m_folder / "a.mpg", Pattern(1000));
+        WriteBytes(m_folder / "a.mpg.000", Pattern(500, 1000));
+        WriteBytes(m_folder / "a.mpg.001", Pattern(700, 1500));
     }
-    TempFolder m_folder;
+    TestFolder m_folder;
 };
 
 TEST_F(SplitFileTest, ReadsTheSetAsItsConcatenation)
 {
     WriteSet();
     CSplitFile set;
-    ASSERT_TRUE(set.Open(m_folder.WidePath("a.mpg")));
+    ASSERT_TRUE(set.Open((m_folder / "a.mpg").wstring()));
     EXPECT_EQ(set.GetSize(), 2200u);
     std::vector<uint8_t> buffer(1200);
     size_t count = 0;
@@ -50,10 +50,10 @@ TEST_F(SplitFileTest, ReadsTheSetAsItsConcatenation)
 
 TEST_F(SplitFileTest, AMissingContinuationEndsTheSet)
 {
-    m_folder.Write("a.mpg", Pattern(1000));
-    m_folder.Write("a.mpg.001", Pattern(700, 1500));
+    WriteBytes(m_folder / "a.mpg", Pattern(1000));
+    WriteBytes(m_folder / "a.mpg.001", Pattern(700, 1500));
     CSplitFile set;
-    ASSERT_TRUE(set.Open(m_folder.WidePath("a.mpg")));
+    ASSERT_TRUE(set.Open((m_folder / "a.mpg").wstring()));
     EXPECT_EQ(set.GetSize(), 1000u);
     EXPECT_EQ(ReadAll(set, 4096), Pattern(1000));
     EXPECT_EQ(set.GetLastError(), 0u);
@@ -63,7 +63,7 @@ TEST_F(SplitFileTest, SeekToAFileBoundaryStartsTheNextFile)
 {
     WriteSet();
     CSplitFile set;
-    ASSERT_TRUE(set.Open(m_folder.WidePath("a.mpg")));
+    ASSERT_TRUE(set.Open((m_folder / "a.mpg").wstring()));
     EXPECT_EQ(set.Seek(1000, CSplitFile::Begin), 0);
     EXPECT_EQ(set.Seek(200, CSplitFile::Current), 1000);  // returns the position before
     EXPECT_EQ(set.Seek(-1700, CSplitFile::End), 1200);
@@ -75,11 +75,11 @@ TEST_F(SplitFileTest, SeekToAFileBoundaryStartsTheNextFile)
 TEST_F(SplitFileTest, AReadBeyondTheEndGivesNothing)
 {
     WriteSet();
-    CFileInputStream stream(m_folder.WidePath("a.mpg"));
+    CFileInputStream stream((m_folder / "a.mpg").wstring());
     uint8_t buffer[16];
     EXPECT_EQ(stream.Read(buffer, sizeof buffer), sizeof buffer);
     CSplitFile set;
-    ASSERT_TRUE(set.Open(m_folder.WidePath("a.mpg")));
+    ASSERT_TRUE(set.Open((m_folder / "a.mpg").wstring()));
     for (int64_t target : {2200, 5000}) {
         set.Seek(target, CSplitFile::Begin);
         size_t count = 1;
@@ -92,13 +92,13 @@ TEST_F(SplitFileTest, AReadBeyondTheEndGivesNothing)
 
 TEST_F(SplitFileTest, AGrowingSetIsSeenWithItsNewSize)
 {
-    m_folder.Write("a.mpg", Pattern(1000));
+    WriteBytes(m_folder / "a.mpg", Pattern(1000));
     CSplitFile set;
-    ASSERT_TRUE(set.Open(m_folder.WidePath("a.mpg")));
+    ASSERT_TRUE(set.Open((m_folder / "a.mpg").wstring()));
     EXPECT_EQ(set.GetSize(), 1000u);
-    m_folder.Write("a.mpg", Pattern(24, 1000), true);
+    AppendBytes(m_folder / "a.mpg", Pattern(24, 1000));
     EXPECT_EQ(set.GetSize(), 1024u);
-    m_folder.Write("a.mpg.000", Pattern(76, 1024));
+    WriteBytes(m_folder / "a.mpg.000", Pattern(76, 1024));
     EXPECT_EQ(set.GetSize(), 1100u);
     EXPECT_EQ(ReadAll(set, 64), Pattern(1100));
 }
@@ -116,7 +116,7 @@ TEST_F(SplitFileTest, RefusedOperationsRecordTheirCode)
     EXPECT_EQ(set.GetSize(), 0u);
     EXPECT_EQ(set.GetLastError(), Win32Error::InvalidHandle);
 
-    ASSERT_TRUE(set.Open(m_folder.WidePath("a.mpg")));
+    ASSERT_TRUE(set.Open((m_folder / "a.mpg").wstring()));
     EXPECT_EQ(set.Seek(0, 3), CSplitFile::kInvalidPosition);
     EXPECT_EQ(set.GetLastError(), Win32Error::InvalidParameter);
     for (const auto& [offset, origin] : {std::pair{int64_t{-1}, CSplitFile::Begin}, std::pair{int64_t{-2201}, CSplitFile::End},
@@ -125,7 +125,7 @@ TEST_F(SplitFileTest, RefusedOperationsRecordTheirCode)
         EXPECT_EQ(set.GetLastError(), Win32Error::InvalidParameter);
     }
 
-    EXPECT_FALSE(set.Open(m_folder.WidePath("missing.mpg")));
+    EXPECT_FALSE(set.Open((m_folder / "missing.mpg").wstring()));
     EXPECT_EQ(set.GetLastError(), Win32Error::FileNotFound);
     EXPECT_FALSE(set.IsOpen());
 }
@@ -133,7 +133,7 @@ TEST_F(SplitFileTest, RefusedOperationsRecordTheirCode)
 TEST_F(SplitFileTest, AContinuationNameBeyondThePathLimitIsRefused)
 {
     // A base name that fits the limit exactly leaves no room for ".000".
-    std::string name = m_folder.Path("");
+    std::string name = (m_folder / "").string();
     const size_t limit = MaxPathLength();
     std::string base = name + std::string(limit - name.size(), 'x');
     // Folders of at most 255 bytes each, so that only the continuation name is too long.
@@ -158,7 +158,7 @@ TEST_F(SplitFileTest, AContinuationNameBeyondThePathLimitIsRefused)
 TEST_F(SplitFileTest, FileInputStreamReadsBytesThenEnds)
 {
     WriteSet();
-    CFileInputStream stream(m_folder.WidePath("a.mpg"));
+    CFileInputStream stream((m_folder / "a.mpg").wstring());
     std::vector<uint8_t> buffer(2199);
     EXPECT_EQ(stream.Read(buffer.data(), buffer.size()), 2199u);
     EXPECT_EQ(stream.ReadByte(), static_cast<int>(2199 % 251));
@@ -169,7 +169,7 @@ TEST_F(SplitFileTest, FileInputStreamReadsBytesThenEnds)
 TEST_F(SplitFileTest, FileInputStreamOnAMissingFileRaisesTwo)
 {
     try {
-        CFileInputStream stream(m_folder.WidePath("missing.mpg"));
+        CFileInputStream stream((m_folder / "missing.mpg").wstring());
         ADD_FAILURE() << "opened";
     } catch (const CWin32Exception& e) {
         EXPECT_EQ(e.m_dwError, Win32Error::FileNotFound);

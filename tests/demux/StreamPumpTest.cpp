@@ -3,9 +3,9 @@
 
 #include <deque>
 
+#include "TestFolder.h"
 #include "demux/Fakes.h"
 #include "demux/StreamPumps.h"
-#include "demux/TempFolder.h"
 #include "es/FileInputStream.h"
 #include "quessa/PsBytes.h"
 
@@ -49,9 +49,9 @@ intptr_t ValueOf(HostScript& script) { return reinterpret_cast<intptr_t>(&script
 
 TEST(AuProviderStreamPumpTest, DeliversAFileInBlocksThenEndsOnce)
 {
-    TempFolder folder;
-    folder.Write("es.m2v", Pattern(10000));
-    CFileInputStream input(folder.WidePath("es.m2v"));
+    TestFolder folder;
+    WriteBytes(folder / "es.m2v", Pattern(10000));
+    CFileInputStream input((folder / "es.m2v").wstring());
     CFakeAuProvider provider;
     CAuProviderStreamPump pump(&provider, &input);
     for (int i = 0; i < 4; ++i)
@@ -123,9 +123,9 @@ const Bytes kProgram = psbytes::Pack() + psbytes::Pes(0xE0, Bytes(3000, 0x42), 3
 
 TEST(DemuxStreamPumpTest, FeedsTheFileThenClosesTheDemultiplexer)
 {
-    TempFolder folder;
-    folder.Write("ps.mpg", kProgram);
-    CFileInputStream input(folder.WidePath("ps.mpg"));
+    TestFolder folder;
+    WriteBytes(folder / "ps.mpg", kProgram);
+    CFileInputStream input((folder / "ps.mpg").wstring());
     CFakeDemuxOutput video, audio;  // outlive the demultiplexer, which ends them
     CDemux demux;
     ASSERT_TRUE(demux.Open());
@@ -144,9 +144,9 @@ TEST(DemuxStreamPumpTest, FeedsTheFileThenClosesTheDemultiplexer)
 
 TEST(DemuxStreamPumpTest, AClosedDemultiplexerIsNotFed)
 {
-    TempFolder folder;
-    folder.Write("ps.mpg", kProgram);
-    CFileInputStream input(folder.WidePath("ps.mpg"));
+    TestFolder folder;
+    WriteBytes(folder / "ps.mpg", kProgram);
+    CFileInputStream input((folder / "ps.mpg").wstring());
     CDemux demux;  // never opened
     CDemuxStreamPump pump(&demux, &input);
     EXPECT_EQ(pump.Pump(), 0);

@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <unistd.h>
 #include <memory>
 
 #include "EsTestSupport.h"
+#include "TestFolder.h"
 #include "module/DllException.h"
 
 namespace {
@@ -57,13 +57,12 @@ TEST_F(ConverterTest, TheModuleBindingFindsTheLibraryInTheSharedComponentsFolder
 {
     // The search order knows no libfirnel.so here, so the module binding falls back to
     // $RTAV_COMMON_FILES_DIR/Nestrel Shared/.
-    const std::filesystem::path common = std::filesystem::temp_directory_path() / ("rtav-es-" + std::to_string(getpid()));
+    const TestFolder common;
     std::filesystem::create_directories(common / "Nestrel Shared");
     std::filesystem::create_symlink(BuiltLibrary(), common / "Nestrel Shared" / CFirnel::kFileName);
-    setenv("RTAV_COMMON_FILES_DIR", common.c_str(), 1);
+    setenv("RTAV_COMMON_FILES_DIR", common.path().c_str(), 1);
     EXPECT_NO_THROW(CMpaToLpcmConverter converter);
     unsetenv("RTAV_COMMON_FILES_DIR");
-    std::filesystem::remove_all(common);
 }
 
 TEST_F(ConverterTest, OneLayerIIFrameGivesFourteenLpcmFramesAnd128BytesPending)

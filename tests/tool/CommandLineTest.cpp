@@ -62,7 +62,7 @@ class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageError, ExitsWithTwoAndSaysWhy)
 {
-    ScratchFolder folder;
+    TestFolder folder;
     std::ofstream(folder / "big.bin") << std::string(10241, 'x');
     std::ofstream(folder / "source.mpg") << "not checked before the library sees it";
     std::vector<std::string> args;
@@ -118,7 +118,7 @@ const char* const kLibraryFailure = "rtav: [^\n]+: [^\n]+ \\(code 0x[0-9A-F]{8}\
 
 TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
 {
-    ScratchFolder folder;  // holds no DVD_RTAV
+    TestFolder folder;  // holds no DVD_RTAV
     const std::string dir = folder.path().string();
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"info", dir},
@@ -140,7 +140,7 @@ TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
 
 TEST(CommandLine, ExtractRefusesToWriteToATerminal)
 {
-    ScratchFolder folder;
+    TestFolder folder;
     const ProcessResult result = RunOnTerminal({RtavPath(), "extract", folder.path().string()});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.out, HasSubstr("standard output is a terminal"));

@@ -55,7 +55,7 @@ std::set<std::string> NamesIn(const fs::path& folder)
 }
 
 // Every program of the recording as `rtav extract` writes it, in program order.
-std::vector<std::string> Extracted(const ScratchFolder& scratch, const std::string& folder)
+std::vector<std::string> Extracted(const TestFolder& scratch, const std::string& folder)
 {
     std::vector<std::string> programs;
     for (int p = 1;; ++p) {
@@ -78,7 +78,7 @@ void ExpectChecks(const std::string& folder)
 
 // Records `sources` (fixture names; "*" before one: a copy with one audio byte changed) as one
 // write into `folder`.
-void Record(const ScratchFolder& scratch, const std::string& folder, const std::vector<std::string>& sources)
+void Record(const TestFolder& scratch, const std::string& folder, const std::vector<std::string>& sources)
 {
     std::vector<std::string> args = {"record", folder, "-q"};
     for (const std::string& source : sources) {
@@ -111,7 +111,7 @@ class Deletion : public ::testing::TestWithParam<DeletionCase> {};
 TEST_P(Deletion, TheOtherProgramsExtractAsBefore)
 {
     const DeletionCase& c = GetParam();
-    ScratchFolder scratch;
+    TestFolder scratch;
     const std::string folder = scratch / "recording";
     Record(scratch, folder, c.sources);
     std::vector<std::string> expected = Extracted(scratch, folder);
@@ -164,7 +164,7 @@ protected:
         return digits.find_first_not_of("0123456789") == std::string::npos ? std::stoull(digits) : 0;
     }
 
-    ScratchFolder m_scratch;
+    TestFolder m_scratch;
     const std::string m_folder = m_scratch / "recording";
     std::map<std::string, std::string> m_before;
     std::vector<std::string> m_programs;
@@ -265,7 +265,7 @@ protected:
     }
     static bool CanTrace() { return Shell("strace -o /dev/null true").status == 0; }
 
-    ScratchFolder m_scratch;
+    TestFolder m_scratch;
     const std::string m_pristine = m_scratch / "pristine";
     const std::string m_work = m_scratch / "work";
     std::vector<std::string> m_before, m_after;

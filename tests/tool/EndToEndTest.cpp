@@ -46,7 +46,7 @@ class EndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_installation = new ScratchFolder;
+        s_installation = new TestFolder;
         s_installed = InstallInto(s_installation->path());
     }
     static void TearDownTestSuite()
@@ -81,12 +81,12 @@ protected:
         return json::parse(info.out);
     }
 
-    static ScratchFolder* s_installation;
+    static TestFolder* s_installation;
     static ProcessResult s_installed;
-    ScratchFolder m_scratch;
+    TestFolder m_scratch;
 };
 
-ScratchFolder* EndToEnd::s_installation = nullptr;
+TestFolder* EndToEnd::s_installation = nullptr;
 ProcessResult EndToEnd::s_installed;
 
 TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
@@ -183,7 +183,7 @@ TEST_F(EndToEnd, AnEmptyJobWritesAnEmptyRecording)
 {
     const json doc = InfoJson(m_scratch / "probe");
     EXPECT_EQ(doc["schema"], 1);
-    EXPECT_EQ(doc["folder"], m_scratch / "probe");
+    EXPECT_EQ(doc["folder"], (m_scratch / "probe").string());
     for (const char* key : {"programs", "vobs", "streamSets", "playlists"}) {
         ASSERT_TRUE(doc[key].is_array()) << key;
         EXPECT_TRUE(doc[key].empty()) << key;
@@ -221,7 +221,7 @@ TEST_F(EndToEnd, TitlesAreStoredAndShownWhole)
 {
     const std::string japanese = "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみ";
     for (const std::string& title : {std::string("Caf\xC3\xA9 cr\xC3\xA8me"), japanese}) {
-        ScratchFolder folder;
+        TestFolder folder;
         const std::string out = folder / "titled";
         const ProcessResult recorded = Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "--title", title, "-q"});
         ASSERT_EQ(recorded.status, 0) << recorded.err;

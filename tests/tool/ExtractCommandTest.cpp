@@ -42,7 +42,7 @@ protected:
         EXPECT_EQ(std::distance(fs::directory_iterator(Recording()), fs::directory_iterator()), 3);
     }
 
-    ScratchFolder m_scratch;
+    TestFolder m_scratch;
     const std::string m_folder = m_scratch / "recording";
     std::map<std::string, std::string> m_files;
     std::string m_program;
@@ -54,8 +54,8 @@ TEST_F(Extract, NeverOntoAFileOfTheRecording)
     fs::create_symlink(Recording() / "VR_MANGR.BUP", m_scratch / "link-to-backup");
     fs::create_hard_link(Recording() / "VR_MOVIE.VRO", m_scratch / "hard-link-to-movie");
     for (const std::string& output : {rtav + "/VR_MOVIE.VRO", rtav + "/../DVD_RTAV/VR_MANGR.IFO",
-                                      m_folder + "//DVD_RTAV/./VR_MANGR.BUP", m_scratch / "link-to-backup",
-                                      m_scratch / "hard-link-to-movie"}) {
+                                      m_folder + "//DVD_RTAV/./VR_MANGR.BUP", (m_scratch / "link-to-backup").string(),
+                                      (m_scratch / "hard-link-to-movie").string()}) {
         for (bool force : {false, true}) {
             std::vector<std::string> args = {"extract", m_folder, "-o", output};
             if (force)

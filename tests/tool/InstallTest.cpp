@@ -30,7 +30,7 @@ class Install : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        s_scratch = new ScratchFolder;
+        s_scratch = new TestFolder;
         s_installed = InstallInto(Prefix());
     }
     static void TearDownTestSuite()
@@ -61,11 +61,11 @@ protected:
         EXPECT_EQ(recorded.out, "1 programs, 1 cells\nprogram 1: ntsc_mp2.mpg\n  cell 1: VOB 1, 2.002 s\n");
     }
 
-    static ScratchFolder* s_scratch;
+    static TestFolder* s_scratch;
     static ProcessResult s_installed;
 };
 
-ScratchFolder* Install::s_scratch = nullptr;
+TestFolder* Install::s_scratch = nullptr;
 ProcessResult Install::s_installed;
 
 TEST_F(Install, PutsLibraryComponentsHeaderToolAndPackageFilesInThePrefix)
@@ -117,7 +117,7 @@ TEST_F(Install, ExampleHostBuildsWithTheCMakePackage)
 
 TEST(ExampleHost, BuiltInTreeAnswersThroughTheLibrary)
 {
-    ScratchFolder scratch;
+    TestFolder scratch;
     const ProcessResult refused = RunProcess({RTAV_EXAMPLE_PATH, scratch / "missing"});
     EXPECT_EQ(refused.status, 1);
     EXPECT_THAT(refused.err, HasSubstr(kMissingDestination));

@@ -64,7 +64,7 @@ TEST(SourceEstimate, ReadsVideoTimeStampsOfBothPacketSyntaxes)
 
 TEST(SourceEstimate, VideoStreamBySizeAndBitRate)
 {
-    tooltest::ScratchFolder folder;
+    TestFolder folder;
     const std::string path = folder / "one-second.m2v";
     Bytes stream = kSequenceHeader;
     stream.resize(750'000);  // 6 Mbit/s for one second

@@ -282,18 +282,4 @@ ProcessResult InstallInto(const std::filesystem::path& prefix)
     return RunProcess({RTAV_CMAKE, "--install", RTAV_BINARY_DIR, "--prefix", prefix.string()});
 }
 
-ScratchFolder::ScratchFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "rtav-tool-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    m_path = pattern;
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 }  // namespace tooltest

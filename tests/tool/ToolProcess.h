@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "TestFolder.h"
+
 namespace tooltest {
 
 struct ProcessResult {
@@ -54,20 +56,5 @@ ProcessResult RunRtav(const std::vector<std::string>& args);
 
 // `cmake --install` of this build into prefix.
 ProcessResult InstallInto(const std::filesystem::path& prefix);
-
-// A fresh temporary folder, removed with its contents afterwards.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const std::filesystem::path& path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return (m_path / name).string(); }
-
-private:
-    std::filesystem::path m_path;
-};
 
 }  // namespace tooltest
