@@ -1,5 +1,10 @@
 // The locked first-in first-out queue between a provider and a multiplexer input, and the
 // consumer interface through which providers deliver access units.
+//
+// In a pass the queue runs on one thread, the pass's own: the multiplexer's input callback pumps
+// the provider, which fills the queue, and the input then takes from it without waiting
+// (CPumpMuxInput calls GetAu(0)). No thread of the library writes it from elsewhere; the lock and
+// the waiting read only keep it correct for a writer on another thread should one ever come.
 #pragma once
 
 #include <condition_variable>

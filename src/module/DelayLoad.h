@@ -48,7 +48,6 @@ public:
         }
         return reinterpret_cast<Fn>(cached);
     }
-    void Forget() { m_pfn.store(nullptr); }
 
 private:
     CDelayLoadLibrary& m_library;

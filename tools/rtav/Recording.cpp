@@ -162,12 +162,6 @@ const Vob* Recording::FindVob(int number) const
     return it == vobs.end() ? nullptr : &*it;
 }
 
-const StreamSet* Recording::FindStreamSet(int number) const
-{
-    auto it = std::find_if(streamSets.begin(), streamSets.end(), [&](const StreamSet& s) { return s.number == number; });
-    return it == streamSets.end() ? nullptr : &*it;
-}
-
 uint64_t Recording::CellDuration(const Cell& cell)
 {
     return !cell.still && cell.endPtm > cell.startPtm ? cell.endPtm - cell.startPtm : 0;

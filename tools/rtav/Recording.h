@@ -75,7 +75,6 @@ struct Recording {
     std::vector<Playlist> playlists;
 
     const Vob* FindVob(int number) const;
-    const StreamSet* FindStreamSet(int number) const;
     // A movie cell's playing time; 0 for a still cell or one whose end is before its start.
     static uint64_t CellDuration(const Cell& cell);
     static uint64_t Duration(const std::vector<Cell>& cells);
