@@ -120,7 +120,4 @@ public:
     CCi* m_pCurCi = nullptr;
     int m_nCurEntryPoint = 0;
     CMCEpi* m_pCurEpi = nullptr;
-
-    // List searches the cursor made, so that tests can see a repeated call make none.
-    unsigned m_nCursorSearches = 0;
 };

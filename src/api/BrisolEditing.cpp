@@ -116,7 +116,6 @@ void CBrisol::SelectPgc(int pgc)
         return;
     CPgci* selected = m_pVmg->m_pOrgPgci.get();
     if (pgc != 0) {
-        ++m_nCursorSearches;
         selected = m_pVmg->m_pUdPgcit ? m_pVmg->m_pUdPgcit->GetUdPgci(ListNumber(pgc)) : nullptr;
         if (!selected)
             Refuse();
@@ -136,7 +135,6 @@ void CBrisol::SelectProgram(int pgc, int program)
     }
     if (program == m_nCurProgram)
         return;
-    ++m_nCursorSearches;
     CPgi* selected = m_pCurPgci->GetPgi(ListNumber(program));
     if (!selected)
         Refuse();
@@ -150,7 +148,6 @@ void CBrisol::SelectCell(int pgc, int program, int cell)
     SelectProgram(pgc, program);
     if (cell == m_nCurCell)
         return;
-    ++m_nCursorSearches;
     CCi* selected = pgc != 0 ? NodeAt(m_pCurPgci->m_listCi, ListNumber(cell))
                              : CellOfProgram(*m_pCurPgci, m_pCurPgi, cell);
     if (!selected)
@@ -171,7 +168,6 @@ void CBrisol::SelectEntryPoint(int pgc, int program, int cell, int entryPoint)
         Refuse();
     if (entryPoint == m_nCurEntryPoint)
         return;
-    ++m_nCursorSearches;
     m_pCurEpi = movieCell->GetEntryPoint(ListNumber(entryPoint));
     m_nCurEntryPoint = entryPoint;
 }

@@ -45,7 +45,6 @@ public:
     int64_t FirstPts() const { return m_nFirstPts; }
     int64_t FirstDts() const { return m_nFirstDts; }
     int64_t Offset() const { return m_nOffset; }
-    int64_t StartTime() const { return m_nStartTime; }
     CAuProvider* Master() const { return m_pMaster; }
     // The first DTS reported to this provider as master; -1 while none.
     int64_t SyncTime() const { return m_nSyncTime; }
