@@ -45,7 +45,6 @@ void* CDelayLoadLibrary::Module()
 void* CDelayLoadLibrary::Resolve(const char* name)
 {
     void* module = Module();
-    ++m_lookups;
     uint32_t error = 0;
     void* function = DynamicLibrary::Symbol(module, name, error);
     if (!function)

@@ -22,15 +22,15 @@ public:
     void* Resolve(const char* name);
 
     const std::string& FileName() const { return m_fileName; }
-    // How many lookups were made (tests check that each function is looked up once).
-    unsigned LookupCount() const { return m_lookups.load(); }
-    // Forgets the module (tests only: lets one process bind several test libraries).
+    // Whether the library is bound now; a lookup binds it.
+    bool IsLoaded() const { return m_hModule.load() != nullptr; }
+    // Lets go of the module; functions found before keep pointing into it, so whoever calls this
+    // while they are in use keeps the library loaded by other means.
     void Unload();
 
 private:
     std::string m_fileName;
     std::atomic<void*> m_hModule{nullptr};
-    std::atomic<unsigned> m_lookups{0};
 };
 
 // One function of a delay-loaded library; Get() resolves it on first call and keeps it.

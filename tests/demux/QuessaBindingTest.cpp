@@ -3,6 +3,8 @@
 
 #include "demux/Demux.h"
 #include "module/Quessa.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -17,10 +19,18 @@ TEST(QuessaBindingTest, EachFunctionIsLookedUpOnce)
         }
     };
     openAndClose();
-    const unsigned lookups = Quessa::Library().LookupCount();
-    EXPECT_GE(lookups, 3u);  // create, demultiplex, close
+    // Let go of the binding while the test's own reference keeps the component in memory: any
+    // lookup would bind it again, so a binding still let go after more passes shows none was made.
+    uint32_t error = 0;
+    void* kept = DynamicLibrary::Load(Utf8ToWide(Quessa::Library().FileName()), error);
+    ASSERT_NE(kept, nullptr);
+    Quessa::Library().Unload();
     openAndClose();
-    EXPECT_EQ(Quessa::Library().LookupCount(), lookups);
+    EXPECT_FALSE(Quessa::Library().IsLoaded());
+    // The functions found point into the component: the binding holds it again before the test's
+    // reference goes.
+    Quessa::Library().Module();
+    DynamicLibrary::Free(kept);
 }
 
 }  // namespace

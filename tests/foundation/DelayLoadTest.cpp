@@ -6,6 +6,7 @@
 #include "TestFolder.h"
 #include "module/DelayLoad.h"
 #include "module/DllException.h"
+#include "platform/DynamicLibrary.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ TEST(DelayLoad, MissingFunctionIs127AndIsLookedUpAgain)
     CDelayLoadFunction<AnswerFn> other(library, "fake_other");
     EXPECT_THROW(other.Get(), CDllException);
     EXPECT_EQ(BindingError(library, "fake_other"), 127u);
-    EXPECT_EQ(library.LookupCount(), 2u);
+    // Nothing was kept of the failure: the next call looks the function up again and fails again.
+    EXPECT_THROW(other.Get(), CDllException);
     CDelayLoadFunction<AnswerFn> answer(library, "fake_answer");
     EXPECT_EQ(answer.Get()(), 1);
 }
@@ -81,8 +83,15 @@ TEST(DelayLoad, FunctionIsLookedUpOnce)
     CDelayLoadLibrary library("librtav-fake-once.so");
     CDelayLoadFunction<AnswerFn> answer(library, "fake_answer");
     EXPECT_EQ(answer.Get()(), 42);
+    // With the binding let go (the test's own reference keeps the code in memory), a lookup
+    // would bind the library again: the function found before answers without one.
+    uint32_t error = 0;
+    void* kept = DynamicLibrary::Load((dir / "Nestrel Shared" / "librtav-fake-once.so").wstring(), error);
+    ASSERT_NE(kept, nullptr);
+    library.Unload();
     EXPECT_EQ(answer.Get()(), 42);
-    EXPECT_EQ(library.LookupCount(), 1u);
+    EXPECT_FALSE(library.IsLoaded());
+    DynamicLibrary::Free(kept);
 }
 
 TEST(DelayLoad, SearchOrderComesFirst)
