@@ -32,17 +32,11 @@ const std::set<std::string> kRecordingFiles = {"VR_MANGR.BUP", "VR_MANGR.IFO", "
 
 ProcessResult Shell(const std::string& command) { return RunProcess({"/bin/sh", "-c", command}); }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::map<std::string, std::string> FilesIn(const fs::path& folder)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::directory_iterator(folder))
-        files[entry.path().filename().string()] = ReadFile(entry.path());
+        files[entry.path().filename().string()] = ReadText(entry.path());
     return files;
 }
 
@@ -66,7 +60,7 @@ std::vector<std::string> Extracted(const TestFolder& scratch, const std::string&
             EXPECT_THAT(result.err, HasSubstr("there is no program " + std::to_string(p))) << folder;
             return programs;
         }
-        programs.push_back(ReadFile(file));
+        programs.push_back(ReadText(file));
     }
 }
 
@@ -87,7 +81,7 @@ void Record(const TestFolder& scratch, const std::string& folder, const std::vec
             continue;
         }
         const std::string copy = scratch / ("altered-" + source.substr(1));
-        const std::string altered = ReadFile(Fixture(source.substr(1)));
+        const std::string altered = ReadText(Fixture(source.substr(1)));
         const std::vector<uint8_t> bytes = AlteredAudioByte({altered.begin(), altered.end()});
         ASSERT_FALSE(bytes.empty());
         std::ofstream(copy, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

@@ -36,12 +36,6 @@ int DecodedFrames(const std::string& path)
     return counted.status == 0 ? std::stoi(counted.out) : -1;
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class EndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -163,7 +157,7 @@ TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
     ASSERT_EQ(after["programs"].size(), 1u);
     EXPECT_EQ(after["programs"][0]["title"], "pal_ac3");
     EXPECT_EQ(after["vobs"].size(), 1u);
-    EXPECT_EQ(ReadFile(fs::path(out) / "DVD_RTAV/VR_MANGR.IFO"), ReadFile(fs::path(out) / "DVD_RTAV/VR_MANGR.BUP"));
+    EXPECT_EQ(ReadText(fs::path(out) / "DVD_RTAV/VR_MANGR.IFO"), ReadText(fs::path(out) / "DVD_RTAV/VR_MANGR.BUP"));
     // The deleted program's sectors left the movie file: the rest still checks and plays.
     EXPECT_EQ(after["vobs"][0]["startSector"], 0);
     EXPECT_EQ(after["vobs"][0]["sectorCount"].get<uint64_t>() * 2048,
@@ -277,7 +271,7 @@ TEST_F(EndToEnd, NumbersOutOfRangeDeleteNothing)
 {
     const std::string out = m_scratch / "numbers";
     ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
-    const std::string ifo = ReadFile(fs::path(out) / "DVD_RTAV" / "VR_MANGR.IFO");
+    const std::string ifo = ReadText(fs::path(out) / "DVD_RTAV" / "VR_MANGR.IFO");
     for (const auto& [args, status] : std::vector<std::pair<std::vector<std::string>, int>>{
              {{"delete-program", out, "257"}, 1},
              {{"delete-program", out, "65537"}, 1},
@@ -290,7 +284,7 @@ TEST_F(EndToEnd, NumbersOutOfRangeDeleteNothing)
         EXPECT_EQ(result.status, status) << args[1] << " " << args.back() << result.err;
         EXPECT_THAT(result.out, Not(HasSubstr("Deleted"))) << args.back();
     }
-    EXPECT_EQ(ReadFile(fs::path(out) / "DVD_RTAV" / "VR_MANGR.IFO"), ifo);
+    EXPECT_EQ(ReadText(fs::path(out) / "DVD_RTAV" / "VR_MANGR.IFO"), ifo);
     EXPECT_EQ(InfoJson(out)["programs"].size(), 1u);
 }
 
@@ -372,12 +366,12 @@ TEST_F(EndToEnd, OneWriterOrEditorAtATimeWhileOthersRead)
     std::vector<ProcessResult> others;
     std::vector<std::string> before, after;
     const ProcessResult first = RunBlockedAtFirstMessage({Tool(), "record", out, Fixture("pal_ac3.mpg")}, [&](pid_t) {
-        before = {ReadFile(folder / "VR_MANGR.IFO"), ReadFile(folder / "VR_MANGR.BUP"), ReadFile(folder / "VR_MOVIE.VRO")};
+        before = {ReadText(folder / "VR_MANGR.IFO"), ReadText(folder / "VR_MANGR.BUP"), ReadText(folder / "VR_MOVIE.VRO")};
         for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
                  {"record", out, Fixture("ntsc_lpcm.mpg"), "-q"}, {"delete-program", out, "1"}, {"remove", out},
                  {"info", out}})
             others.push_back(Rtav(args));
-        after = {ReadFile(folder / "VR_MANGR.IFO"), ReadFile(folder / "VR_MANGR.BUP"), ReadFile(folder / "VR_MOVIE.VRO")};
+        after = {ReadText(folder / "VR_MANGR.IFO"), ReadText(folder / "VR_MANGR.BUP"), ReadText(folder / "VR_MOVIE.VRO")};
     });
     EXPECT_EQ(first.status, 0) << first.err;
     ASSERT_EQ(others.size(), 4u);
@@ -400,14 +394,14 @@ TEST_F(EndToEnd, RemoveNeverFollowsALinkedRecordingFolder)
     const std::string elsewhere = m_scratch / "elsewhere";
     ASSERT_EQ(Rtav({"record", elsewhere, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
     const fs::path target = fs::path(elsewhere) / "DVD_RTAV";
-    const std::string movie = ReadFile(target / "VR_MOVIE.VRO");
+    const std::string movie = ReadText(target / "VR_MOVIE.VRO");
     const std::string out = m_scratch / "linked";
     fs::create_directory(out);
     fs::create_directory_symlink(target, fs::path(out) / "DVD_RTAV");
     const ProcessResult removed = Rtav({"remove", out});
     EXPECT_EQ(removed.status, 1);
     EXPECT_THAT(removed.err, HasSubstr("symbolic link"));
-    EXPECT_EQ(ReadFile(target / "VR_MOVIE.VRO"), movie);
+    EXPECT_EQ(ReadText(target / "VR_MOVIE.VRO"), movie);
     EXPECT_TRUE(fs::exists(target / "VR_MANGR.IFO"));
     EXPECT_TRUE(fs::is_symlink(fs::path(out) / "DVD_RTAV"));
 }
@@ -430,7 +424,7 @@ std::map<std::string, std::string> Snapshot(const fs::path& root)
         return snapshot;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root))
         snapshot[fs::relative(entry.path(), root).string() + (entry.is_directory() ? "/" : "")] =
-            entry.is_regular_file() ? ReadFile(entry.path()) : "";
+            entry.is_regular_file() ? ReadText(entry.path()) : "";
     return snapshot;
 }
 
@@ -493,9 +487,9 @@ TEST_F(EndToEnd, InterruptAbortsTheWriteAndKeepsTheManagementFiles)
     const std::string out = m_scratch / "kept";
     ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
     const fs::path folder = fs::path(out) / "DVD_RTAV";
-    const std::string ifo = ReadFile(folder / "VR_MANGR.IFO");
-    const std::string bup = ReadFile(folder / "VR_MANGR.BUP");
-    const std::string movie = ReadFile(folder / "VR_MOVIE.VRO");
+    const std::string ifo = ReadText(folder / "VR_MANGR.IFO");
+    const std::string bup = ReadText(folder / "VR_MANGR.BUP");
+    const std::string movie = ReadText(folder / "VR_MOVIE.VRO");
 
     // The second write stops at its first progress message, and Ctrl-C arrives there.
     const ProcessResult result = RunAndSignalAtFirstMessage({Tool(), "record", out, Fixture("pal_ac3.mpg")}, SIGINT);
@@ -503,9 +497,9 @@ TEST_F(EndToEnd, InterruptAbortsTheWriteAndKeepsTheManagementFiles)
     EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": "));
     EXPECT_THAT(result.err, HasSubstr("(code 0xA0000004)"));
     EXPECT_THAT(result.err, HasSubstr("stopped by SIGINT, nothing was recorded"));
-    EXPECT_EQ(ReadFile(folder / "VR_MANGR.IFO"), ifo);
-    EXPECT_EQ(ReadFile(folder / "VR_MANGR.BUP"), bup);
-    EXPECT_EQ(ReadFile(folder / "VR_MOVIE.VRO"), movie);
+    EXPECT_EQ(ReadText(folder / "VR_MANGR.IFO"), ifo);
+    EXPECT_EQ(ReadText(folder / "VR_MANGR.BUP"), bup);
+    EXPECT_EQ(ReadText(folder / "VR_MOVIE.VRO"), movie);
     EXPECT_EQ(InfoJson(out)["programs"].size(), 1u);
 }
 
@@ -550,14 +544,14 @@ TEST_F(EndToEnd, AKilledWriteLeavesALeftoverThatCheckNotesAndTheNextWriteCuts)
     const std::string out = m_scratch / "killed";
     ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "-q"}).status, 0);
     const fs::path folder = fs::path(out) / "DVD_RTAV";
-    const std::string ifo = ReadFile(folder / "VR_MANGR.IFO");
-    const std::string movie = ReadFile(folder / "VR_MOVIE.VRO");
+    const std::string ifo = ReadText(folder / "VR_MANGR.IFO");
+    const std::string movie = ReadText(folder / "VR_MOVIE.VRO");
     const ProcessResult killed =
         RunAndSignalAtMessage({Tool(), "record", out, Fixture("mpeg1_352x240.mpg"), Fixture("pal_ac3.mpg")}, SIGKILL,
                               MessagesBeforeTheSecondVob(true).size());
     ASSERT_EQ(killed.status, 128 + SIGKILL);
-    EXPECT_EQ(ReadFile(folder / "VR_MANGR.IFO"), ifo);
-    const std::string left = ReadFile(folder / "VR_MOVIE.VRO");
+    EXPECT_EQ(ReadText(folder / "VR_MANGR.IFO"), ifo);
+    const std::string left = ReadText(folder / "VR_MOVIE.VRO");
     ASSERT_GT(left.size(), movie.size());
     EXPECT_EQ(left.substr(0, movie.size()), movie);
 
@@ -570,7 +564,7 @@ TEST_F(EndToEnd, AKilledWriteLeavesALeftoverThatCheckNotesAndTheNextWriteCuts)
     const ProcessResult checked = Rtav({"check", out});
     EXPECT_EQ(checked.status, 0) << checked.out;
     EXPECT_THAT(checked.out, Not(HasSubstr("note:")));
-    EXPECT_EQ(ReadFile(folder / "VR_MOVIE.VRO").substr(0, movie.size()), movie);
+    EXPECT_EQ(ReadText(folder / "VR_MOVIE.VRO").substr(0, movie.size()), movie);
     const std::string file = m_scratch / "added.mpg";
     ASSERT_EQ(Rtav({"extract", out, "--program", "2", "-o", file}).status, 0);
     EXPECT_EQ(DecodedFrames(file), DecodedFrames(Fixture("pal_ac3.mpg")));

@@ -15,12 +15,6 @@ namespace {
 using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class Extract : public ::testing::Test {
 protected:
     void SetUp() override
@@ -28,17 +22,17 @@ protected:
         const ProcessResult recorded = RunRtav({"record", m_folder, Fixture("ntsc_mp2.mpg"), "-q"});
         ASSERT_EQ(recorded.status, 0) << recorded.err;
         for (const char* name : {"VR_MOVIE.VRO", "VR_MANGR.IFO", "VR_MANGR.BUP"})
-            m_files[name] = ReadFile(Recording() / name);
+            m_files[name] = ReadText(Recording() / name);
         const std::string reference = m_scratch / "reference.mpg";
         ASSERT_EQ(RunRtav({"extract", m_folder, "-o", reference}).status, 0);
-        m_program = ReadFile(reference);
+        m_program = ReadText(reference);
         ASSERT_FALSE(m_program.empty());
     }
     fs::path Recording() const { return fs::path(m_folder) / "DVD_RTAV"; }
     void ExpectRecordingUntouched() const
     {
         for (const auto& [name, bytes] : m_files)
-            EXPECT_TRUE(ReadFile(Recording() / name) == bytes) << name << " changed";
+            EXPECT_TRUE(ReadText(Recording() / name) == bytes) << name << " changed";
         EXPECT_EQ(std::distance(fs::directory_iterator(Recording()), fs::directory_iterator()), 3);
     }
 
@@ -75,11 +69,11 @@ TEST_F(Extract, AnExistingFileOnlyWithForce)
     const ProcessResult refused = RunRtav({"extract", m_folder, "-o", output});
     EXPECT_EQ(refused.status, 2);
     EXPECT_THAT(refused.err, HasSubstr("--force"));
-    EXPECT_EQ(ReadFile(output), "keep me");
+    EXPECT_EQ(ReadText(output), "keep me");
 
     const ProcessResult forced = RunRtav({"extract", m_folder, "-o", output, "--force"});
     ASSERT_EQ(forced.status, 0) << forced.err;
-    EXPECT_TRUE(ReadFile(output) == m_program);
+    EXPECT_TRUE(ReadText(output) == m_program);
     EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.path()), fs::directory_iterator()), 3)
         << "a temporary file was left beside the output";
     ExpectRecordingUntouched();
@@ -96,7 +90,7 @@ TEST_F(Extract, AFailedExtractLeavesNoPartialFile)
     EXPECT_EQ(RunRtav({"extract", m_folder, "-o", fresh}).status, 1);
     EXPECT_FALSE(fs::exists(fresh));
     EXPECT_EQ(RunRtav({"extract", m_folder, "-o", existing, "--force"}).status, 1);
-    EXPECT_EQ(ReadFile(existing), "keep me");
+    EXPECT_EQ(ReadText(existing), "keep me");
     EXPECT_EQ(std::distance(fs::directory_iterator(m_scratch.path()), fs::directory_iterator()), 3);
 }
 
