@@ -1,6 +1,7 @@
 #include "ifo/RtrVmg.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/TextEscape.h"
