@@ -95,7 +95,7 @@ typedef struct _tagMuxConfig {
 /* The recording time the RDI packs carry, given by the caller so that the stream depends on its
  * inputs alone; both words 0 write the field as zero. The year is kept to 14 bits there. */
 #define MUX_RECORDED_DATE(year, month, day) \
-    ((uint32_t)(year) << 16 | (uint32_t)((month) & 0xFFu) << 8 | (uint32_t)((day) & 0xFFu))
+    ((uint32_t)((year) & 0xFFFFu) << 16 | (uint32_t)((month) & 0xFFu) << 8 | (uint32_t)((day) & 0xFFu))
 #define MUX_RECORDED_TIME(hour, minute, second) \
     ((uint32_t)((hour) & 0xFFu) << 16 | (uint32_t)((minute) & 0xFFu) << 8 | (uint32_t)((second) & 0xFFu))
 

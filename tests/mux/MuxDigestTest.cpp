@@ -28,7 +28,9 @@
 
 namespace {
 
-// The spec's example time: 2012-07-31 23:59:58, which packs into 1F 71 FF 7E FA.
+// 2012-07-31 23:59:58, which packs into 1F 71 FF 7E FA. The digests below were recorded from
+// the multiplexer that still read the clock itself, with this time written over the recording
+// time of its RDI packs.
 constexpr RtavSystemTime kRecorded{2012, 7, 2, 31, 23, 59, 58, 0};
 constexpr uint8_t kRecordedField[kRecordTimeSize] = {0x1F, 0x71, 0xFF, 0x7E, 0xFA};
 
