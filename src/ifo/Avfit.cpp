@@ -97,13 +97,6 @@ void CMAvfit::Initialize()
     m_pMAvfi->Initialize();
 }
 
-void CMAvfit::Clear()
-{
-    m_pMAvfiti.reset();
-    m_pMAvfi.reset();
-    m_listSti.clear();
-}
-
 // The M_AVFI is read whatever the header says about VOBs.
 void CMAvfit::Read(ByteReader& r)
 {
@@ -169,12 +162,6 @@ void CMAvfi::Initialize()
 {
     m_pMAvfiGi = std::make_unique<CMAvfiGi>(this);
     m_pMAvfiGi->Initialize();
-}
-
-void CMAvfi::Clear()
-{
-    m_pMAvfiGi.reset();
-    m_listVobi.clear();
 }
 
 constexpr size_t kVobiSrpSize = 4;
@@ -316,14 +303,6 @@ void CMVobi::Initialize()
     m_pTmapi->Initialize();
 }
 
-void CMVobi::Clear()
-{
-    m_pMVobGi.reset();
-    m_pSmli.reset();
-    m_pAgapi.reset();
-    m_pTmapi.reset();
-}
-
 void CMVobi::Read(ByteReader& r)
 {
     m_pMVobGi->Read(r);
@@ -392,12 +371,6 @@ void CSAvfit::Initialize()
 {
     m_pSAvfiti = std::make_unique<CSAvfiti>(this);
     m_pSAvfiti->Initialize();
-}
-
-void CSAvfit::Clear()
-{
-    m_pSAvfiti.reset();
-    m_abBody.clear();
 }
 
 void CSAvfit::Read(ByteReader& r)

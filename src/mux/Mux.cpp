@@ -1,5 +1,6 @@
 #include "mux/Mux.h"
 
+#include "platform/Time.h"
 #include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
@@ -35,6 +36,7 @@ void CMux::Prepare()
     m_config.output = &CMux::OnOutput;
     m_option = {kOptionValue, {}};
     m_pOutput = nullptr;
+    m_recordingTime.reset();
     m_dwError = 0;
     m_pProgress = nullptr;
     m_nPictures = 0;
@@ -84,6 +86,9 @@ void CMux::Run(IMuxProgressCallback* progress)
         RaiseError(kMuxFailed);
     m_option = {kOptionValue, {}};
     m_config.option = m_bSomeMpeg2 ? &m_option : nullptr;
+    const RtavSystemTime recorded = m_recordingTime ? *m_recordingTime : GetLocalSystemTime();
+    m_config.recordedDate = MUX_RECORDED_DATE(recorded.wYear, recorded.wMonth, recorded.wDay);
+    m_config.recordedTime = MUX_RECORDED_TIME(recorded.wHour, recorded.wMinute, recorded.wSecond);
     m_nPictures = 0;
     m_nUnreportedBytes = 0;
     m_pProgress = progress;

@@ -161,6 +161,36 @@ TEST(RtrVmg, RefusedReadLeavesTheTreeAsItWas)
     EXPECT_EQ(t.vmg.ToBytes(), before);
 }
 
+// Files that are refused only after VMGI_MAT has given its zone and character set, and after
+// some tables were read: the tree keeps its own settings and every node keeps its root.
+TEST(RtrVmg, RefusedLateReadKeepsTheSettingsAndTheLinks)
+{
+    const Bytes rich = BuildRichFile();
+    Bytes truncated = rich;
+    truncated.resize(truncated.size() - 1);
+    Bytes mnfitOutside = rich;
+    StoreBE32(&mnfitOutside[356], static_cast<uint32_t>(rich.size() + 1));
+    for (const Bytes* bad : {&truncated, &mnfitOutside}) {
+        FreshTree t;
+        t.vmg.m_nCharSet = CRtrVmg::kCharSetLatin1;
+        t.vmg.m_nTimeZoneType = 0;
+        t.vmg.m_pOrgPgci->CreatePgi(L"mine", nullptr);
+        const Bytes before = t.vmg.ToBytes();
+        EXPECT_EQ(ErrorOf([&] {
+                      ByteReader r(*bad);
+                      t.vmg.Read(r);
+                  }),
+                  13u);
+        EXPECT_EQ(t.vmg.m_nCharSet, CRtrVmg::kCharSetLatin1);
+        EXPECT_EQ(t.vmg.m_nTimeZoneType, 0);
+        EXPECT_EQ(t.vmg.ToBytes(), before);
+        EXPECT_EQ(t.vmg.m_pOrgPgci->m_pRtrVmg, &t.vmg);
+        EXPECT_EQ(t.vmg.m_pMnfit->m_pRtrVmg, &t.vmg);
+        EXPECT_EQ(t.vmg.m_pRtrVmgi->m_pVmgiMat->m_pRtrVmg, &t.vmg);
+        EXPECT_EQ(t.vmg.m_pUdPgcit, nullptr);  // the rich file's UD_PGCIT was read, then dropped
+    }
+}
+
 TEST(RtrVmg, ReadReplacesWhatTheTreeHeld)
 {
     FreshTree t;
@@ -175,23 +205,8 @@ TEST(RtrVmg, ReadReplacesWhatTheTreeHeld)
 
 class RtrVmgFiles : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        m_folder = fs::temp_directory_path() / ("rtav_ifo_" + std::to_string(getpid()) + "_" +
-                                                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(m_folder);
-        m_path = (m_folder / "VR_MANGR.IFO").wstring();
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
-
-    static Bytes Load(const fs::path& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
-
-    fs::path m_folder;
-    std::wstring m_path;
+    TestFolder m_folder;
+    std::wstring m_path = (m_folder / "VR_MANGR.IFO").wstring();
 };
 
 TEST_F(RtrVmgFiles, WritesAndReadsAWholeFile)
@@ -200,9 +215,9 @@ TEST_F(RtrVmgFiles, WritesAndReadsAWholeFile)
     vmg.Initialize();
     BuildRichTree(vmg);
     vmg.WriteToFile(m_path);
-    const Bytes written = Load(m_path);
+    const Bytes written = ReadBytes(m_path);
     EXPECT_EQ(written, vmg.ToBytes());
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);  // no temporary left
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()), 1);  // no temporary left
 
     FreshTree t;
     t.vmg.ReadFromFile(m_path);
@@ -213,15 +228,15 @@ TEST_F(RtrVmgFiles, FailedWriteLeavesTheOldFile)
 {
     FreshTree t;
     t.vmg.WriteToFile(m_path);
-    const Bytes old = Load(m_path);
+    const Bytes old = ReadBytes(m_path);
     t.vmg.m_pOrgPgci->CreatePgi(L"new", nullptr);
     {
         // The longer file does not fit: its temporary fails half-written.
         const ScopedFileSizeLimit limit(old.size());
         EXPECT_EQ(ErrorOf([&] { t.vmg.WriteToFile(m_path); }), 112u);
     }
-    EXPECT_EQ(Load(m_path), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()), 1);  // no temporary left
+    EXPECT_EQ(ReadBytes(m_path), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()), 1);  // no temporary left
 }
 
 TEST_F(RtrVmgFiles, WritingNeverGoesThroughALinkOrATemporaryName)
@@ -244,11 +259,11 @@ TEST_F(RtrVmgFiles, WritingNeverGoesThroughALinkOrATemporaryName)
     }
     FreshTree t;
     t.vmg.WriteToFile(m_path);
-    EXPECT_EQ(Load(m_path), t.vmg.ToBytes());
-    EXPECT_EQ(Load(outside), theirs);
+    EXPECT_EQ(ReadBytes(m_path), t.vmg.ToBytes());
+    EXPECT_EQ(ReadBytes(outside), theirs);
     for (const fs::path& path : planted)
-        EXPECT_EQ(Load(path), theirs) << path;
-    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder), fs::directory_iterator()),
+        EXPECT_EQ(ReadBytes(path), theirs) << path;
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_folder.path()), fs::directory_iterator()),
               static_cast<std::ptrdiff_t>(planted.size() + 2));
 }
 
