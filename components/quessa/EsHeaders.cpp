@@ -5,8 +5,8 @@
 #include <cstring>
 #include <numeric>
 
-#include "es/StartCodeScanner.h"
-#include "io/BigEndian.h"
+#include "format/StartCodeScanner.h"
+#include "format/BigEndian.h"
 
 namespace quessa {
 namespace {

@@ -11,7 +11,7 @@
 #include "api/RecordingFiles.h"
 #include "api/Win32Exception.h"
 #include "ifo/RtrVmg.h"
-#include "io/ByteReader.h"
+#include "format/ByteReader.h"
 #include "io/Path.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"

@@ -5,8 +5,8 @@
 
 #include "api/RecordingFiles.h"
 #include "api/Win32Exception.h"
-#include "io/ByteReader.h"
-#include "io/ByteWriter.h"
+#include "format/ByteReader.h"
+#include "format/ByteWriter.h"
 #include "io/Path.h"
 #include "platform/Errors.h"
 #include "platform/File.h"

@@ -7,7 +7,7 @@
 #include <deque>
 
 #include "es/AuProvider.h"
-#include "es/StartCodeScanner.h"
+#include "format/StartCodeScanner.h"
 
 class CBitStream;
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 #include "ifo/RtrVmgInformation.h"
 #include "ifo/Tmapi.h"
 

@@ -5,6 +5,7 @@
 
 #include "api/Win32Exception.h"
 #include "es/MpegParser.h"
+#include "format/StreamIds.h"
 #include "ifo/RtrVmg.h"
 #include "io/OutputStream.h"
 #include "io/Path.h"
@@ -94,8 +95,8 @@ void CVob::Configure(const RtavSourceInfo* source)
     if (m_audioInfo.kind == RTAV_AUDIO_MPEG && source->convertToLpcm == 1) {
         m_convertedAudioInfo = RtavAudioInfo{};
         m_convertedAudioInfo.kind = RTAV_AUDIO_LPCM;
-        m_convertedAudioInfo.streamId = 0xBD;
-        m_convertedAudioInfo.subStreamId = 0xA0;
+        m_convertedAudioInfo.streamId = StreamId::PrivateStream1;
+        m_convertedAudioInfo.subStreamId = SubStreamId::LpcmFirst;
         m_convertedAudioInfo.samplingFrequency = m_audioInfo.samplingFrequency;
         // The decoder always delivers two channels, so the recorded LPCM is two-channel.
         m_convertedAudioInfo.channels = 2;

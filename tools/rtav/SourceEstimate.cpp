@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "format/TimeStamps.h"
+
 namespace rtavtool {
 
 namespace {
@@ -33,26 +35,19 @@ std::vector<size_t> StartCodes(std::span<const uint8_t> bytes, uint8_t first, ui
     return found;
 }
 
-// '0010' or '0011', PTS[32..30], marker, PTS[29..15], marker, PTS[14..0], marker.
-uint64_t DecodeTimeStamp(const uint8_t* p)
-{
-    return (uint64_t{p[0] & 0x0Eu} << 29) | (uint64_t{p[1]} << 22) | (uint64_t{p[2] & 0xFEu} << 14) |
-           (uint64_t{p[3]} << 7) | (p[4] >> 1);
-}
 
 // The offset of the PTS in a PES packet (its bytes from the start code on), or 0 when it has
 // none or its header does not fit in the bytes.
 size_t PtsOffset(std::span<const uint8_t> packet)
 {
-    constexpr size_t kPtsSize = 5;
     size_t at = kPesFixedHeader;
     if (packet.size() > at + 2 && (packet[at] & 0xC0) == 0x80)  // MPEG-2: flags, flags, header length
-        return (packet[at + 1] & 0x80) && packet.size() >= at + 3 + kPtsSize ? at + 3 : 0;
+        return (packet[at + 1] & 0x80) && packet.size() >= at + 3 + Ps::kTimeStampSize ? at + 3 : 0;
     for (size_t stuffing = 0; at < packet.size() && packet[at] == 0xFF && stuffing < kMpeg1Stuffing; ++stuffing)
         ++at;
     if (at + 2 <= packet.size() && (packet[at] & 0xC0) == 0x40)  // MPEG-1 STD buffer size
         at += 2;
-    return at + kPtsSize <= packet.size() && (packet[at] & 0xE0) == 0x20 ? at : 0;
+    return at + Ps::kTimeStampSize <= packet.size() && (packet[at] & 0xE0) == 0x20 ? at : 0;
 }
 
 std::vector<uint8_t> ReadRange(std::ifstream& file, uint64_t offset, size_t length)
@@ -109,7 +104,7 @@ std::vector<uint64_t> VideoPresentationTimes(std::span<const uint8_t> bytes)
     for (size_t start : StartCodes(bytes, kFirstVideoStream, kLastVideoStream, kPesFixedHeader - 4)) {
         const auto packet = bytes.subspan(start);
         if (const size_t at = PtsOffset(packet))
-            times.push_back(DecodeTimeStamp(packet.data() + at));
+            times.push_back(static_cast<uint64_t>(Ps::LoadTimeStamp(packet.data() + at)));
     }
     return times;
 }

@@ -8,7 +8,7 @@
 #include "PackFields.h"
 #include "VroCheck.h"
 #include "api/Win32Exception.h"
-#include "io/ByteReader.h"
+#include "format/ByteReader.h"
 
 namespace VroCheck {
 namespace {

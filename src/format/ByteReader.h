@@ -7,7 +7,7 @@
 #include <span>
 
 #include "api/Win32Exception.h"
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 #include "platform/Errors.h"
 
 class ByteReader {
