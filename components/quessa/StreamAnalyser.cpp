@@ -15,10 +15,10 @@ constexpr size_t kProbeBytes = 64u << 10;
 // Elementary-stream bytes kept per stream of a program stream for reading its headers.
 constexpr size_t kCollectBytes = 64u << 10;
 constexpr uint32_t kPackCode = 0x1BA;
-constexpr uint32_t kSequenceHeaderCode = StartCode::SequenceHeader;
-constexpr uint32_t kPictureCode = StartCode::Picture;
-constexpr uint32_t kExtensionCode = StartCode::Extension;
-constexpr uint32_t kLastVideoCode = StartCode::Gop;
+constexpr uint32_t kSequenceHeaderCode = VideoStartCode::SequenceHeader;
+constexpr uint32_t kPictureCode = VideoStartCode::Picture;
+constexpr uint32_t kExtensionCode = VideoStartCode::Extension;
+constexpr uint32_t kLastVideoCode = VideoStartCode::Gop;
 constexpr int64_t kTimeStampWrap = int64_t{1} << 33;
 
 // 90 kHz ticks to 100-ns units.

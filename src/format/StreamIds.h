@@ -26,14 +26,14 @@ constexpr uint8_t LpcmLast = 0xA7;
 }  // namespace SubStreamId
 
 // Full start codes of the video layer.
-namespace StartCode {
+namespace VideoStartCode {
 constexpr uint32_t Picture = 0x100;
 constexpr uint32_t UserData = 0x1B2;
 constexpr uint32_t SequenceHeader = 0x1B3;
 constexpr uint32_t Extension = 0x1B5;
 constexpr uint32_t SequenceEnd = 0x1B7;
 constexpr uint32_t Gop = 0x1B8;
-}  // namespace StartCode
+}  // namespace VideoStartCode
 
 inline bool IsVideoStream(uint8_t id) { return id >= StreamId::VideoFirst && id <= StreamId::VideoLast; }
 inline bool IsMpegAudioStream(uint8_t id) { return id >= StreamId::AudioFirst && id <= StreamId::AudioLast; }
