@@ -148,15 +148,14 @@ CVob::StreamAttributes CVob::GetStreamAttributes() const
     const bool dualMono = (a.kind == RTAV_AUDIO_AC3 && a.ac3Acmod == 0) ||
                           (a.kind == RTAV_AUDIO_MPEG && a.mode == kMpegAudioModeDual) ||
                           (a.kind == RTAV_AUDIO_LPCM && (a.lpcmFlags & 1) != 0);
-    const unsigned coding = a.kind == RTAV_AUDIO_MPEG ? 2 : a.kind == RTAV_AUDIO_AC3 ? 0 : 4;
-    const unsigned channelCode = dualMono ? 9 : Unsigned(a.channels) - 1;
+    const unsigned channelCode = dualMono ? VobAudioAttr::kChannelsDualMono : Unsigned(a.channels) - 1;
     const unsigned kbps =
         a.kind == RTAV_AUDIO_LPCM
             ? static_cast<unsigned>(uint64_t{Unsigned(a.samplingFrequency)} * Unsigned(a.bitsPerSample) *
                                     (dualMono ? 2 : Unsigned(a.channels)) / 1000)
             : Unsigned(a.bitRate) / 1000;
     VobAudioAttr audio;
-    audio.Set(coding, channelCode, kbps);
+    audio.Set(VobAudioAttr::CodingOf(a.kind), channelCode, kbps);
     return {video.m_wValue, audio.m_dwValue};
 }
 
