@@ -1,5 +1,6 @@
 #include "PsPacket.h"
 
+#include "format/AudioHeaders.h"
 #include "format/StartCodeScanner.h"
 #include "format/TimeStamps.h"
 #include "format/BigEndian.h"
@@ -22,10 +23,10 @@ bool HasPesPayload(uint8_t id)
 // The sub-stream header in front of private stream 1 data: its sub id and what follows it.
 size_t SubStreamHeaderSize(uint8_t sub)
 {
-    if (sub >= 0x80 && sub <= 0x8F)  // AC-3, DTS: frame count, first access unit
-        return 4;
-    if (sub >= 0xA0 && sub <= 0xAF)  // LPCM: also the emphasis, format and dynamic range bytes
-        return 7;
+    if (sub >= SubStreamId::Ac3First && sub <= 0x8F)  // AC-3, DTS: frame count, first access unit
+        return Ac3::kSubStreamHeaderSize;
+    if (sub >= SubStreamId::LpcmFirst && sub <= 0xAF)  // LPCM: also the emphasis, format and dynamic range bytes
+        return Lpcm::kHeaderSize;
     return 1;
 }
 

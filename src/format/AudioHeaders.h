@@ -81,6 +81,8 @@ constexpr size_t kHeaderSize = 7;  // sync information and the start of the bit 
 constexpr size_t kFrameSizeByte = 4;  // fscod and frmsizecod
 constexpr uint32_t kSamplesPerFrame = 1536;
 constexpr uint32_t kMaxBsid = 10;
+// In front of the frames in private stream 1: sub id, frame count, first access unit (2).
+constexpr size_t kSubStreamHeaderSize = 4;
 
 // Nominal kbit/s by frmsizecod / 2.
 constexpr std::array<uint16_t, 19> kBitRates{32,  40,  48,  56,  64,  80,  96,  112, 128, 160,
@@ -147,8 +149,8 @@ inline std::optional<Header> Parse(std::span<const uint8_t, kHeaderSize> bytes)
 
 namespace Lpcm {
 
-// The sub-stream header in front of the samples: sub id, frame count, first access unit (2),
-// emphasis/mute/frame number, format, dynamic range.
+// The sub-stream header in front of the samples in private stream 1: sub id, frame count, first
+// access unit (2), emphasis/mute/frame number, format, dynamic range.
 constexpr size_t kHeaderSize = 7;
 constexpr size_t kFormatByte = 5;  // quantisation 2, sampling frequency 2, dual mono 1, channels - 1 3
 constexpr uint8_t kDualMono = 0x08;
@@ -164,6 +166,22 @@ struct Format {
     uint32_t channels = 0;
     bool dualMono = false;
 };
+
+// The format byte of `format`: bits per sample and sampling frequency not listed are written as
+// the last listed quantisation and as 96 kHz.
+inline uint8_t FormatByte(const Format& format)
+{
+    uint32_t quantisation = 0;
+    while (quantisation + 1 < kBitsPerSample.size() && kBitsPerSample[quantisation] != format.bitsPerSample)
+        ++quantisation;
+    uint32_t frequency = 0;
+    while (frequency < kFrequencies.size() && kFrequencies[frequency] != format.samplingFrequency)
+        ++frequency;
+    if (frequency == kFrequencies.size())
+        frequency = 1;
+    return static_cast<uint8_t>(quantisation << 6 | frequency << 4 | (format.dualMono ? kDualMono : 0) |
+                                ((format.channels - 1) & 0x07));
+}
 
 // The format byte, or nothing for the reserved quantisation.
 inline std::optional<Format> ParseFormat(uint8_t format)
