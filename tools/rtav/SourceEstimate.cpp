@@ -7,6 +7,8 @@
 #include <fstream>
 #include <vector>
 
+#include "format/SequenceHeader.h"
+#include "format/StreamIds.h"
 #include "format/TimeStamps.h"
 
 namespace rtavtool {
@@ -14,15 +16,14 @@ namespace rtavtool {
 namespace {
 
 constexpr size_t kProbeBytes = 512 * 1024;
-constexpr uint8_t kSequenceHeaderCode = 0xB3;
-constexpr uint8_t kFirstVideoStream = 0xE0;
-constexpr uint8_t kLastVideoStream = 0xEF;
+constexpr uint8_t kSequenceHeaderCode = VideoStartCode::SequenceHeader & 0xFF;
+constexpr uint8_t kFirstVideoStream = StreamId::VideoFirst;
+constexpr uint8_t kLastVideoStream = StreamId::VideoLast;
 constexpr size_t kPesFixedHeader = 6;   // start code and packet length
 constexpr size_t kMpeg1Stuffing = 16;   // at most this many 0xFF bytes open an MPEG-1 header
 constexpr uint32_t kVariableBitRate = 0x3FFFF;
 constexpr uint32_t kBitRateUnit = 400;
 constexpr double kClockRate = 90000.0;
-constexpr std::array<double, 9> kFrameRates = {0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
 
 // Offsets of "00 00 01 xx" with xx from first to last whose following `need` bytes are all
 // inside bytes.
@@ -92,10 +93,11 @@ std::optional<SequenceHeader> FindSequenceHeader(std::span<const uint8_t> bytes)
         return std::nullopt;
     const uint8_t* h = bytes.data() + codes.front() + 4;
     const size_t rateCode = h[3] & 0x0F;
-    if (rateCode == 0 || rateCode >= kFrameRates.size())
+    if (rateCode == 0 || rateCode >= Video::kFrameRates.size())
         return std::nullopt;
+    const Video::FrameRate rate = Video::kFrameRates[rateCode];
     const uint32_t bitRate = (uint32_t{h[4]} << 10) | (uint32_t{h[5]} << 2) | (h[6] >> 6);
-    return SequenceHeader{kFrameRates[rateCode], bitRate == kVariableBitRate ? 0 : bitRate * kBitRateUnit};
+    return SequenceHeader{static_cast<double>(rate.numerator) / rate.denominator, bitRate == kVariableBitRate ? 0 : bitRate * kBitRateUnit};
 }
 
 std::vector<uint64_t> VideoPresentationTimes(std::span<const uint8_t> bytes)
