@@ -4,8 +4,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "platform/Time.h"
-
 namespace {
 
 constexpr int64_t kStartDelay = Ps::kClock / 4;  // buffers fill for 0.25 s before the first decoding
@@ -50,6 +48,19 @@ bool IsValidStream(const _tagMuxStreamDesc& desc, CPesStream::Kind& kind)
     return desc.bufferSize >= FullPayload(kind, desc.lpcmPayloadPerPack);
 }
 
+// The caller's recording time, in the two words of MUX_RECORDED_DATE and MUX_RECORDED_TIME.
+RecordTime RecordedTime(const _tagMuxConfig& config)
+{
+    RecordTime t;
+    t.year = static_cast<uint16_t>(config.recordedDate >> 16);
+    t.month = static_cast<uint8_t>(config.recordedDate >> 8);
+    t.day = static_cast<uint8_t>(config.recordedDate);
+    t.hour = static_cast<uint8_t>(config.recordedTime >> 16);
+    t.minute = static_cast<uint8_t>(config.recordedTime >> 8);
+    t.second = static_cast<uint8_t>(config.recordedTime);
+    return t;
+}
+
 }  // namespace
 
 std::unique_ptr<CMultiplexer> CMultiplexer::Create(const _tagMuxConfig& config)
@@ -73,7 +84,10 @@ std::unique_ptr<CMultiplexer> CMultiplexer::Create(const _tagMuxConfig& config)
 }
 
 CMultiplexer::CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> streams)
-    : m_config(config), m_streams(std::move(streams)), m_pending(std::make_unique_for_overwrite<Pack[]>(kPendingPacks))
+    : m_config(config),
+      m_streams(std::move(streams)),
+      m_recorded(RecordedTime(config)),
+      m_pending(std::make_unique_for_overwrite<Pack[]>(kPendingPacks))
 {
     // The video stream goes first, so that ties in the schedule favour it.
     std::stable_partition(m_streams.begin(), m_streams.end(), [](const CPesStream& s) { return s.IsVideo(); });
@@ -92,7 +106,6 @@ CMultiplexer::CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> 
     entries.push_back({Ps::kPrivateStream2, true, kPrivate2Bound});
     m_systemHeader = BuildSystemHeader(entries, static_cast<int>(m_streams.size()) - 1, 1);
     m_nRdiData = RdiDataOffset(m_systemHeader);
-    m_recorded.SetFromSystemTime(GetLocalSystemTime());
 }
 
 CMultiplexer::Result CMultiplexer::Encode()

@@ -84,13 +84,20 @@ typedef struct _tagMuxConfig {
     uint32_t mode;         /* MUX_MODE_VOBU_TABLE */
     uint32_t packSize;     /* MUX_PACK_SIZE */
     uint32_t value20;      /* 1 */
-    uint32_t reserved24;
+    uint32_t recordedDate; /* MUX_RECORDED_DATE: VOBU_REC_TM of every RDI pack, with recordedTime */
     uint32_t value28;      /* 0x01010100 */
     uint32_t streamCount;
     _tagMuxStreamDesc* streams;
     MuxOutputProc output;
-    uint32_t reserved44;
+    uint32_t recordedTime; /* MUX_RECORDED_TIME */
 } _tagMuxConfig;
+
+/* The recording time the RDI packs carry, given by the caller so that the stream depends on its
+ * inputs alone; both words 0 write the field as zero. The year is kept to 14 bits there. */
+#define MUX_RECORDED_DATE(year, month, day) \
+    ((uint32_t)((year) & 0xFFFFu) << 16 | (uint32_t)((month) & 0xFFu) << 8 | (uint32_t)((day) & 0xFFu))
+#define MUX_RECORDED_TIME(hour, minute, second) \
+    ((uint32_t)((hour) & 0xFFu) << 16 | (uint32_t)((minute) & 0xFFu) << 8 | (uint32_t)((second) & 0xFFu))
 
 /* One VOBU of the pass; entry n of the table marks the end of the last VOBU. */
 typedef struct _tagMuxVobu {
@@ -147,7 +154,9 @@ MUX_STATIC_ASSERT(sizeof(_tagMuxStreamDesc) == 40, "_tagMuxStreamDesc");
 MUX_STATIC_ASSERT(offsetof(_tagMuxStreamDesc, user) == 32, "_tagMuxStreamDesc");
 MUX_STATIC_ASSERT(sizeof(_tagMuxOption) == 20, "_tagMuxOption");
 MUX_STATIC_ASSERT(sizeof(_tagMuxConfig) == 48, "_tagMuxConfig");
+MUX_STATIC_ASSERT(offsetof(_tagMuxConfig, recordedDate) == 24, "_tagMuxConfig");
 MUX_STATIC_ASSERT(offsetof(_tagMuxConfig, output) == 40, "_tagMuxConfig");
+MUX_STATIC_ASSERT(offsetof(_tagMuxConfig, recordedTime) == 44, "_tagMuxConfig");
 MUX_STATIC_ASSERT(sizeof(_tagMuxVobu) == 12, "_tagMuxVobu");
 MUX_STATIC_ASSERT(offsetof(_tagMuxContext, outputData) == 16, "_tagMuxContext");
 MUX_STATIC_ASSERT(offsetof(_tagMuxContext, outputLength) == 20, "_tagMuxContext");

@@ -299,7 +299,8 @@ typedef struct RtavSourceData {
  *  the function is called again. */
 typedef int(RTAV_CALL* RtavSourceReadProc)(RtavSourceData* data);
 
-/** RTAV_SOURCE_PS_FILE: a program-stream file; name.000, name.001 ... continue it. */
+/** RTAV_SOURCE_PS_FILE: a program-stream file; path.000, path.001 ... (its whole name and a
+ *  three-digit number) continue it. */
 typedef struct RtavPsFileSource {
     const wchar_t* path;
 } RtavPsFileSource;

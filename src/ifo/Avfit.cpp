@@ -139,13 +139,6 @@ void CMAvfit::Initialize()
     m_pMAvfi->Initialize();
 }
 
-void CMAvfit::Clear()
-{
-    m_pMAvfiti.reset();
-    m_pMAvfi.reset();
-    m_listSti.clear();
-}
-
 // The M_AVFI is read whatever the header says about VOBs.
 void CMAvfit::Read(ByteReader& r)
 {
@@ -211,12 +204,6 @@ void CMAvfi::Initialize()
 {
     m_pMAvfiGi = std::make_unique<CMAvfiGi>(this);
     m_pMAvfiGi->Initialize();
-}
-
-void CMAvfi::Clear()
-{
-    m_pMAvfiGi.reset();
-    m_listVobi.clear();
 }
 
 constexpr size_t kVobiSrpSize = 4;
@@ -358,14 +345,6 @@ void CMVobi::Initialize()
     m_pTmapi->Initialize();
 }
 
-void CMVobi::Clear()
-{
-    m_pMVobGi.reset();
-    m_pSmli.reset();
-    m_pAgapi.reset();
-    m_pTmapi.reset();
-}
-
 void CMVobi::Read(ByteReader& r)
 {
     m_pMVobGi->Read(r);
@@ -434,12 +413,6 @@ void CSAvfit::Initialize()
 {
     m_pSAvfiti = std::make_unique<CSAvfiti>(this);
     m_pSAvfiti->Initialize();
-}
-
-void CSAvfit::Clear()
-{
-    m_pSAvfiti.reset();
-    m_abBody.clear();
 }
 
 void CSAvfit::Read(ByteReader& r)

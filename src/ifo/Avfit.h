@@ -147,7 +147,6 @@ class CMVobi : public CRtrVmgInformation {
 public:
     CMVobi(CMAvfi* owner, CMVobSti* sti) : m_pMAvfi(owner), m_pSti(sti) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;
@@ -172,7 +171,6 @@ public:
 
     explicit CMAvfi(CMAvfit* owner) : m_pMAvfit(owner) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;
@@ -198,7 +196,6 @@ public:
 
     explicit CMAvfit(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;
@@ -239,7 +236,6 @@ class CSAvfit : public CRtrVmgInformation {
 public:
     explicit CSAvfit(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;

@@ -37,12 +37,6 @@ CMnfi::CMnfi(CMnfit* owner, std::span<const uint8_t> id, std::span<const uint8_t
 
 void CMnfi::Initialize() { m_pMnfit->m_pRtrVmg->StampNow(m_recTime); }
 
-void CMnfi::Clear()
-{
-    m_abId.clear();
-    m_abData.clear();
-}
-
 void CMnfi::Read(ByteReader& r)
 {
     const auto id = r.bytes(kManufacturerIdSize);  // 0
@@ -73,12 +67,6 @@ void CMnfit::Initialize()
 {
     m_pMnfiti = std::make_unique<CMnfiti>(this);
     m_pMnfiti->Initialize();
-}
-
-void CMnfit::Clear()
-{
-    m_pMnfiti.reset();
-    m_listMnfi.clear();
 }
 
 // An MNFI's size is not stored: it runs to the next one's address, the last to the end address.

@@ -37,7 +37,6 @@ public:
     CMnfi(CMnfit* owner, std::span<const uint8_t> id, std::span<const uint8_t> data);
     // Stamps the creation time.
     void Initialize() override;
-    void Clear() override;
     // Reads the whole reader: the record's size comes from the search pointers.
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
@@ -57,7 +56,6 @@ public:
 
     explicit CMnfit(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;

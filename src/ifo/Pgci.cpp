@@ -63,13 +63,6 @@ void CPgci::Initialize()
     m_pPgcGi->Initialize();
 }
 
-void CPgci::Clear()
-{
-    m_pPgcGi.reset();
-    m_listCi.clear();
-    m_listPgi.clear();
-}
-
 // The cells follow the search pointers directly; the stored addresses are rebuilt when written.
 void CPgci::Read(ByteReader& r)
 {
@@ -258,12 +251,6 @@ void CMCi::Initialize()
     m_pMCGi->Initialize();
 }
 
-void CMCi::Clear()
-{
-    m_pMCGi.reset();
-    m_listEpi.clear();
-}
-
 void CMCi::Read(ByteReader& r)
 {
     m_pMCGi->Read(r);
@@ -345,12 +332,6 @@ void CSCi::Initialize()
 {
     m_pSCGi = std::make_unique<CSCGi>(this);
     m_pSCGi->Initialize();
-}
-
-void CSCi::Clear()
-{
-    m_pSCGi.reset();
-    m_listEpi.clear();
 }
 
 void CSCi::Read(ByteReader& r)

@@ -106,7 +106,6 @@ public:
 
     CMCi(CPgci* pgc, CPgi* pgi, CMVobi* vobi) : CCi(pgc, pgi), m_pMVobi(vobi) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const override;
@@ -157,7 +156,6 @@ class CSCi : public CCi {
 public:
     CSCi(CPgci* pgc, CPgi* pgi) : CCi(pgc, pgi) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const override;
@@ -177,7 +175,6 @@ public:
 
     explicit CPgci(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;

@@ -46,12 +46,6 @@ void CPlSrpt::Initialize()
     m_pPlSrpti->Initialize();
 }
 
-void CPlSrpt::Clear()
-{
-    m_pPlSrpti.reset();
-    m_listPlSrp.clear();
-}
-
 void CPlSrpt::Read(ByteReader& r)
 {
     m_pPlSrpti->Read(r);

@@ -46,7 +46,6 @@ class CPlSrpt : public CRtrVmgInformation {
 public:
     explicit CPlSrpt(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;

@@ -1,6 +1,7 @@
 #include "ifo/RtrVmg.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/FileSystem.h"
 #include "platform/TextEscape.h"
@@ -90,6 +91,74 @@ void EncodeHalf(const std::wstring& text, CharSet set, std::span<uint8_t> half)
     std::copy_n(bytes->begin(), std::min(bytes->size(), kTextHalfSize), half.begin());
 }
 
+// ---- the table list ----
+
+// Where a table's start address lives: its field of the layout, and the byte of VMGI_MAT that
+// keeps it in the file.
+struct StartAddress {
+    uint32_t RtrVmgLayout::*field;
+    size_t offset;
+};
+
+// Whether a new tree has the table; one that is optional is there only when a file or an edit
+// gave it.
+enum class Presence { EveryFile, Optional };
+
+// One table of the file and what every pass over the tables needs of it. `start` is none for
+// RTR_VMGI alone, which opens the file and holds the others' start addresses.
+struct Table {
+    Presence presence;
+    std::optional<StartAddress> start;
+    CRtrVmgInformation* (*get)(const CRtrVmg& root);
+    void (*make)(CRtrVmg& root);
+    uint32_t (*size)(const CRtrVmg& root);
+    void (*swap)(CRtrVmg& a, CRtrVmg& b) noexcept;
+};
+
+template <class M>
+struct TableType;
+template <class T>
+struct TableType<std::unique_ptr<T> CRtrVmg::*> {
+    using Type = T;
+};
+
+// The entry of the table the root owns in `Member`.
+template <auto Member>
+constexpr Table MakeTable(Presence presence, std::optional<StartAddress> start)
+{
+    using T = typename TableType<decltype(Member)>::Type;
+    return Table{
+        presence,
+        start,
+        [](const CRtrVmg& root) -> CRtrVmgInformation* { return (root.*Member).get(); },
+        [](CRtrVmg& root) {
+            root.*Member = std::make_unique<T>(&root);
+            (root.*Member)->Initialize();
+        },
+        [](const CRtrVmg& root) { return (root.*Member)->GetSize(); },
+        [](CRtrVmg& a, CRtrVmg& b) noexcept { std::swap(a.*Member, b.*Member); },
+    };
+}
+
+// The tables in file order, laid out one after the other without gaps.
+constexpr std::array kTables{
+    MakeTable<&CRtrVmg::m_pRtrVmgi>(Presence::EveryFile, std::nullopt),
+    MakeTable<&CRtrVmg::m_pMAvfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nMAvfitSa, 256}),
+    MakeTable<&CRtrVmg::m_pSAvfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nSAvfitSa, 260}),
+    MakeTable<&CRtrVmg::m_pOrgPgci>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nOrgPgciSa, 304}),
+    MakeTable<&CRtrVmg::m_pUdPgcit>(Presence::Optional, StartAddress{&RtrVmgLayout::nUdPgcitSa, 308}),
+    MakeTable<&CRtrVmg::m_pTxtdtMg>(Presence::Optional, StartAddress{&RtrVmgLayout::nTxtdtMgSa, 352}),
+    MakeTable<&CRtrVmg::m_pMnfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nMnfitSa, 356}),
+};
+
+// RTR_VMGI comes first and is read first: VMGI_MAT keeps the other tables' start addresses, each
+// in a field of its own among the bytes from 226 on.
+constexpr size_t kStartAddressesAt = 226;
+static_assert(!kTables.front().start && kTables.front().presence == Presence::EveryFile);
+static_assert(std::all_of(kTables.begin() + 1, kTables.end(), [](const Table& table) {
+    return table.start && table.start->offset >= kStartAddressesAt && table.start->offset + 4 <= CVmgiMat::kSize;
+}));
+
 }  // namespace
 
 // ---- VMGI_MAT ----
@@ -115,21 +184,13 @@ void CVmgiMat::Read(ByteReader& r)
     CopyInto(m_abOpaque68, f.bytes(15));     // 68
     CopyInto(m_abOpaque83, f.bytes(15));     // 83
     m_pRtrVmg->ReadText(f, m_strPrimaryText, m_strSecondaryText);  // 98
-    ReadKept(f, 30);                         // 226
-    m_nMAvfitSa = f.u32();                   // 256
-    m_nSAvfitSa = f.u32();                   // 260
-    ReadKept(f, 40);                         // 264
-    m_nOrgPgciSa = f.u32();                  // 304
-    m_nUdPgcitSa = f.u32();                  // 308
-    ReadKept(f, 40);                         // 312
-    m_nTxtdtMgSa = f.u32();                  // 352
-    m_nMnfitSa = f.u32();                    // 356
-    ReadKept(f, 152);                        // 360
+    ReadKept(f, kSize - kStartAddressesAt);  // 226 the tables' start addresses, read by the root
 }
 
 void CVmgiMat::Write(ByteWriter& w) const
 {
     const RtrVmgLayout layout = m_pRtrVmg->GetLayout();
+    const size_t at = w.size();
     w.bytes(kIdentifier);                    // 0
     w.u32(layout.nSize - 1);                 // 12
     WriteKept(w, m_abRaw, 16, 12);           // 16
@@ -142,16 +203,10 @@ void CVmgiMat::Write(ByteWriter& w) const
     w.bytes(m_abOpaque68);                   // 68
     w.bytes(m_abOpaque83);                   // 83
     m_pRtrVmg->WriteText(w, m_strPrimaryText, m_strSecondaryText);  // 98
-    WriteKept(w, m_abRaw, 226, 30);          // 226
-    w.u32(layout.nMAvfitSa);                 // 256
-    w.u32(layout.nSAvfitSa);                 // 260
-    WriteKept(w, m_abRaw, 264, 40);          // 264
-    w.u32(layout.nOrgPgciSa);                // 304
-    w.u32(layout.nUdPgcitSa);                // 308
-    WriteKept(w, m_abRaw, 312, 40);          // 312
-    w.u32(layout.nTxtdtMgSa);                // 352
-    w.u32(layout.nMnfitSa);                  // 356
-    WriteKept(w, m_abRaw, 360, 152);         // 360
+    WriteKept(w, m_abRaw, kStartAddressesAt, kSize - kStartAddressesAt);  // 226
+    for (const Table& table : kTables)
+        if (table.start)
+            w.putU32At(at + table.start->offset, layout.*table.start->field);
 }
 
 uint16_t CVmgiMat::GetTimeZoneWord() const
@@ -162,6 +217,8 @@ uint16_t CVmgiMat::GetTimeZoneWord() const
     return static_cast<uint16_t>(type << 8 | (offset & kTimeZoneOffsetMask));
 }
 
+uint32_t CVmgiMat::GetStoredAddress(size_t offset) const { return LoadBE32(&m_abRaw[offset]); }
+
 // ---- RTR_VMGI ----
 
 void CRtrVmgi::Initialize()
@@ -170,12 +227,6 @@ void CRtrVmgi::Initialize()
     m_pVmgiMat->Initialize();
     m_pPlSrpt = std::make_unique<CPlSrpt>(m_pRtrVmg);
     m_pPlSrpt->Initialize();
-}
-
-void CRtrVmgi::Clear()
-{
-    m_pVmgiMat.reset();
-    m_pPlSrpt.reset();
 }
 
 void CRtrVmgi::Read(ByteReader& r)
@@ -194,149 +245,74 @@ uint32_t CRtrVmgi::GetSize() const { return CVmgiMat::kSize + m_pPlSrpt->GetSize
 
 // ---- the root ----
 
-CRtrVmg::~CRtrVmg() { Clear(); }
-
 void CRtrVmg::Initialize()
 {
-    m_pRtrVmgi = std::make_unique<CRtrVmgi>(this);
-    m_pRtrVmgi->Initialize();
-    m_pMAvfit = std::make_unique<CMAvfit>(this);
-    m_pMAvfit->Initialize();
-    m_pSAvfit = std::make_unique<CSAvfit>(this);
-    m_pSAvfit->Initialize();
-    m_pOrgPgci = std::make_unique<CPgci>(this);
-    m_pOrgPgci->Initialize();
-    m_pMnfit = std::make_unique<CMnfit>(this);
-    m_pMnfit->Initialize();
+    for (const Table& table : kTables)
+        if (table.presence == Presence::EveryFile)
+            table.make(*this);
 }
 
-void CRtrVmg::Clear()
-{
-    m_pRtrVmgi.reset();
-    m_pMAvfit.reset();
-    m_pSAvfit.reset();
-    m_pOrgPgci.reset();
-    m_pUdPgcit.reset();
-    m_pTxtdtMg.reset();
-    m_pMnfit.reset();
-}
-
+// The tree being replaced waits in another root, its links to this one intact, until the file
+// has been read whole; a refused file puts it back.
 void CRtrVmg::Read(ByteReader& r)
 {
-    CRtrVmg fresh;
-    fresh.Initialize();
-    fresh.ReadTables(r);
-    Adopt(fresh);
+    CRtrVmg kept;
+    SwapTree(kept);
+    try {
+        Initialize();
+        ReadTables(r);
+    } catch (...) {
+        SwapTree(kept);
+        throw;
+    }
 }
 
+// A table starts behind VMGI_MAT and inside the file; its reader then checks its own bytes.
 void CRtrVmg::ReadTables(ByteReader& r)
 {
     const size_t base = r.position();
-    m_pRtrVmgi->Read(r);
-    const CVmgiMat& mat = *m_pRtrVmgi->m_pVmgiMat;
-    // A table starts behind VMGI_MAT and inside the file; its reader then checks its own bytes.
-    const auto seekTo = [&](uint32_t address) {
-        if (address < CVmgiMat::kSize)
-            RaiseError(Win32Error::InvalidData);
-        r.seek(base + address);
-    };
-    if (mat.m_nMAvfitSa != 0) {
-        seekTo(mat.m_nMAvfitSa);
-        m_pMAvfit->Read(r);
-    }
-    if (mat.m_nSAvfitSa != 0) {
-        seekTo(mat.m_nSAvfitSa);
-        m_pSAvfit->Read(r);
-    }
-    if (mat.m_nOrgPgciSa != 0) {
-        seekTo(mat.m_nOrgPgciSa);
-        m_pOrgPgci->Read(r);
-    }
-    if (mat.m_nUdPgcitSa != 0) {
-        m_pUdPgcit = std::make_unique<CUdPgcit>(this);
-        m_pUdPgcit->Initialize();
-        seekTo(mat.m_nUdPgcitSa);
-        m_pUdPgcit->Read(r);
-    }
-    if (mat.m_nTxtdtMgSa != 0) {
-        m_pTxtdtMg = std::make_unique<CTxtdtMg>(this);
-        m_pTxtdtMg->Initialize();
-        seekTo(mat.m_nTxtdtMgSa);
-        m_pTxtdtMg->Read(r);
-    }
-    if (mat.m_nMnfitSa != 0) {
-        seekTo(mat.m_nMnfitSa);
-        m_pMnfit->Read(r);
+    for (const Table& table : kTables) {
+        if (table.start) {
+            const uint32_t address = m_pRtrVmgi->m_pVmgiMat->GetStoredAddress(table.start->offset);
+            if (address == 0)
+                continue;
+            if (address < CVmgiMat::kSize)
+                RaiseError(Win32Error::InvalidData);
+            r.seek(base + address);
+            if (!table.get(*this))
+                table.make(*this);
+        }
+        table.get(*this)->Read(r);
     }
 }
 
-// Takes over a tree read into another root and points every root link at this one.
-void CRtrVmg::Adopt(CRtrVmg& fresh)
+void CRtrVmg::SwapTree(CRtrVmg& other) noexcept
 {
-    Clear();
-    m_nTimeZoneType = fresh.m_nTimeZoneType;
-    m_nTimeZoneOffset = fresh.m_nTimeZoneOffset;
-    m_nCharSet = fresh.m_nCharSet;
-    m_pRtrVmgi = std::move(fresh.m_pRtrVmgi);
-    m_pMAvfit = std::move(fresh.m_pMAvfit);
-    m_pSAvfit = std::move(fresh.m_pSAvfit);
-    m_pOrgPgci = std::move(fresh.m_pOrgPgci);
-    m_pUdPgcit = std::move(fresh.m_pUdPgcit);
-    m_pTxtdtMg = std::move(fresh.m_pTxtdtMg);
-    m_pMnfit = std::move(fresh.m_pMnfit);
-
-    m_pRtrVmgi->m_pRtrVmg = this;
-    m_pRtrVmgi->m_pVmgiMat->m_pRtrVmg = this;
-    m_pRtrVmgi->m_pPlSrpt->m_pRtrVmg = this;
-    for (auto& plSrp : m_pRtrVmgi->m_pPlSrpt->m_listPlSrp)
-        plSrp->m_pRtrVmg = this;
-    m_pMAvfit->m_pRtrVmg = this;
-    m_pSAvfit->m_pRtrVmg = this;
-    m_pOrgPgci->m_pRtrVmg = this;
-    if (m_pUdPgcit) {
-        m_pUdPgcit->m_pRtrVmg = this;
-        for (auto& pgci : m_pUdPgcit->m_listUdPgci)
-            pgci->m_pRtrVmg = this;
-    }
-    if (m_pTxtdtMg)
-        m_pTxtdtMg->m_pRtrVmg = this;
-    m_pMnfit->m_pRtrVmg = this;
+    std::swap(m_nTimeZoneType, other.m_nTimeZoneType);
+    std::swap(m_nTimeZoneOffset, other.m_nTimeZoneOffset);
+    std::swap(m_nCharSet, other.m_nCharSet);
+    for (const Table& table : kTables)
+        table.swap(*this, other);
 }
 
 void CRtrVmg::Write(ByteWriter& w) const
 {
-    m_pRtrVmgi->Write(w);
-    m_pMAvfit->Write(w);
-    m_pSAvfit->Write(w);
-    m_pOrgPgci->Write(w);
-    if (m_pUdPgcit)
-        m_pUdPgcit->Write(w);
-    if (m_pTxtdtMg)
-        m_pTxtdtMg->Write(w);
-    m_pMnfit->Write(w);
+    for (const Table& table : kTables)
+        if (const CRtrVmgInformation* node = table.get(*this))
+            node->Write(w);
 }
 
 RtrVmgLayout CRtrVmg::GetLayout() const
 {
     RtrVmgLayout layout;
     layout.nRtrVmgi = m_pRtrVmgi->GetSize();
-    uint32_t address = layout.nRtrVmgi;
-    layout.nMAvfitSa = address;
-    address += m_pMAvfit->GetSize();
-    layout.nSAvfitSa = address;
-    address += m_pSAvfit->GetSize();
-    layout.nOrgPgciSa = address;
-    address += m_pOrgPgci->GetSize();
-    if (m_pUdPgcit) {
-        layout.nUdPgcitSa = address;
-        address += m_pUdPgcit->GetSize();
+    for (const Table& table : kTables) {
+        if (!table.get(*this))
+            continue;
+        if (table.start)
+            layout.*table.start->field = layout.nSize;
+        layout.nSize += table.size(*this);
     }
-    if (m_pTxtdtMg) {
-        layout.nTxtdtMgSa = address;
-        address += m_pTxtdtMg->GetSize();
-    }
-    layout.nMnfitSa = address;
-    layout.nSize = address + m_pMnfit->GetSize();
     return layout;
 }
 

@@ -33,14 +33,9 @@ public:
     // minutes (12-bit two's complement) of the zone the file's times are in: the file's own as
     // read, the machine's for a new tree.
     uint16_t GetTimeZoneWord() const;
+    // The start address kept at `offset` of the block as read; 0 for an absent table.
+    uint32_t GetStoredAddress(size_t offset) const;
 
-    // Start addresses as read; only the root's Read uses them.
-    uint32_t m_nMAvfitSa = 0;
-    uint32_t m_nSAvfitSa = 0;
-    uint32_t m_nOrgPgciSa = 0;
-    uint32_t m_nUdPgcitSa = 0;
-    uint32_t m_nTxtdtMgSa = 0;
-    uint32_t m_nMnfitSa = 0;
     CRtrVmg* m_pRtrVmg;
     uint16_t m_nVersion = 0x0010;
     uint8_t m_nByte66 = 0;
@@ -66,7 +61,6 @@ class CRtrVmgi : public CRtrVmgInformation {
 public:
     explicit CRtrVmgi(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;
@@ -99,13 +93,11 @@ public:
     static constexpr uint8_t kCharSetEucKr = 0x13;
 
     CRtrVmg() = default;
-    ~CRtrVmg() override;
-    // Creates RTR_VMGI, M_AVFIT, S_AVFIT, ORG_PGCI and MNFIT, empty.
+    // Creates the tables every file has (all but UD_PGCIT and TXTDT_MG), empty.
     void Initialize() override;
-    void Clear() override;
-    // Replaces the tree with the one in `r` (the whole file). The file is read into a fresh tree
-    // first: a refused file (13) leaves this tree as it was. Links into the old tree (to its
-    // Original PGC, say) are no longer valid after a successful Read.
+    // Replaces the tree with the one in `r` (the whole file). A refused file (13) leaves this
+    // tree as it was. Links into the old tree (to its Original PGC, say) are no longer valid
+    // after a successful Read.
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;
@@ -146,6 +138,8 @@ public:
     // none for a new tree, which takes the machine's offset.
     std::optional<uint16_t> m_nTimeZoneOffset;
     uint8_t m_nCharSet = kCharSetShiftJis;
+    // The tables in file order. Every pass over them (create, read, write, lay out, exchange)
+    // walks the one table list in RtrVmg.cpp: a new table is a member here and an entry there.
     std::unique_ptr<CRtrVmgi> m_pRtrVmgi;
     std::unique_ptr<CMAvfit> m_pMAvfit;
     std::unique_ptr<CSAvfit> m_pSAvfit;
@@ -156,5 +150,6 @@ public:
 
 private:
     void ReadTables(ByteReader& r);
-    void Adopt(CRtrVmg& fresh);
+    // Exchanges every table and the file-wide settings with `other`; no node changes its root.
+    void SwapTree(CRtrVmg& other) noexcept;
 };

@@ -29,8 +29,6 @@ public:
 
     // Creates the children a new, empty node must have.
     virtual void Initialize() {}
-    // Deletes every owned child.
-    virtual void Clear() {}
     virtual void Read(ByteReader& r) = 0;
     virtual void Write(ByteWriter& w) const = 0;
 };

@@ -62,14 +62,6 @@ void CTmapi::Initialize()
     m_pTmapGi->Initialize();
 }
 
-void CTmapi::Clear()
-{
-    m_pTmapGi.reset();
-    m_listTmEnt.clear();
-    m_listVobuEnt.clear();
-    m_pendingTmEnt.reset();
-}
-
 void CTmapi::Read(ByteReader& r)
 {
     m_pTmapGi->Read(r);

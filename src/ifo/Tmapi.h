@@ -73,7 +73,6 @@ public:
 
     CTmapi(CMVobi* owner, CMVobSti* sti) : m_pSti(sti), m_pMVobi(owner) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;

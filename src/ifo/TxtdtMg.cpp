@@ -32,12 +32,6 @@ void CTxtdtMg::Initialize()
     m_pTxtdti->Initialize();
 }
 
-void CTxtdtMg::Clear()
-{
-    m_pTxtdti.reset();
-    m_listItTxt.clear();
-}
-
 // The item texts follow the search pointers directly, each as long as its pointer says.
 void CTxtdtMg::Read(ByteReader& r)
 {

@@ -41,7 +41,6 @@ public:
 
     explicit CTxtdtMg(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;

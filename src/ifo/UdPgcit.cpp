@@ -28,12 +28,6 @@ void CUdPgcit::Initialize()
     m_pUdPgciti->Initialize();
 }
 
-void CUdPgcit::Clear()
-{
-    m_pUdPgciti.reset();
-    m_listUdPgci.clear();
-}
-
 // The PGC informations follow the search pointers directly; the addresses are rebuilt.
 void CUdPgcit::Read(ByteReader& r)
 {

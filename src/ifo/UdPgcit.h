@@ -27,7 +27,6 @@ class CUdPgcit : public CRtrVmgInformation {
 public:
     explicit CUdPgcit(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
-    void Clear() override;
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     virtual uint32_t GetSize() const;

@@ -4,6 +4,7 @@
 
 #include "api/Win32Exception.h"
 #include "module/DllException.h"
+#include "platform/Time.h"
 #include "rtav/rtav.h"
 
 namespace {
@@ -52,6 +53,7 @@ void CMux::Prepare()
     m_config.output = &CMux::OnOutput;
     m_option = {kOptionValue, {}};
     m_pOutput = nullptr;
+    m_recordingTime.reset();
     m_dwError = 0;
     m_pProgress = nullptr;
     m_nPictures = 0;
@@ -101,6 +103,9 @@ void CMux::Run(IMuxProgressCallback* progress)
         RaiseError(kMuxFailed);
     m_option = {kOptionValue, {}};
     m_config.option = m_bSomeMpeg2 ? &m_option : nullptr;
+    const RtavSystemTime recorded = m_recordingTime ? *m_recordingTime : GetLocalSystemTime();
+    m_config.recordedDate = MUX_RECORDED_DATE(recorded.wYear, recorded.wMonth, recorded.wDay);
+    m_config.recordedTime = MUX_RECORDED_TIME(recorded.wHour, recorded.wMinute, recorded.wSecond);
     m_nPictures = 0;
     m_nUnreportedBytes = 0;
     m_pProgress = progress;

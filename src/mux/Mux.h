@@ -3,12 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "io/OutputStream.h"
 #include "io/ProgressCallback.h"
 #include "mux/MuxDll.h"
 #include "mux/MuxStream.h"
+#include "rtav/rtav.h"
 #include "tolvane/tolvane.h"
 
 class CMux {
@@ -22,6 +24,8 @@ public:
     void Prepare();
     void SetMode(uint32_t mode) { m_config.mode = mode; }
     void SetOutput(COutputStream* output) { m_pOutput = output; }
+    // The recording time of the pass's RDI packs; without it, the local time when the pass starts.
+    void SetRecordingTime(const RtavSystemTime& time) { m_recordingTime = time; }
     void AddStream(CMuxStream* stream);
     // Runs the pass; raises the first failure of the pass.
     void Run(IMuxProgressCallback* progress);
@@ -58,6 +62,7 @@ private:
     _tagMuxConfig m_config{};
     _tagMuxOption m_option{};
     COutputStream* m_pOutput = nullptr;
+    std::optional<RtavSystemTime> m_recordingTime;
     std::vector<CMuxStream*> m_streams;
     std::vector<_tagMuxStreamDesc> m_streamDescs;
     uint32_t m_dwError = 0;

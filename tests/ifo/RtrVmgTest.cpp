@@ -161,6 +161,36 @@ TEST(RtrVmg, RefusedReadLeavesTheTreeAsItWas)
     EXPECT_EQ(t.vmg.ToBytes(), before);
 }
 
+// Files that are refused only after VMGI_MAT has given its zone and character set, and after
+// some tables were read: the tree keeps its own settings and every node keeps its root.
+TEST(RtrVmg, RefusedLateReadKeepsTheSettingsAndTheLinks)
+{
+    const Bytes rich = BuildRichFile();
+    Bytes truncated = rich;
+    truncated.resize(truncated.size() - 1);
+    Bytes mnfitOutside = rich;
+    StoreBE32(&mnfitOutside[356], static_cast<uint32_t>(rich.size() + 1));
+    for (const Bytes* bad : {&truncated, &mnfitOutside}) {
+        FreshTree t;
+        t.vmg.m_nCharSet = CRtrVmg::kCharSetLatin1;
+        t.vmg.m_nTimeZoneType = 0;
+        t.vmg.m_pOrgPgci->CreatePgi(L"mine", nullptr);
+        const Bytes before = t.vmg.ToBytes();
+        EXPECT_EQ(ErrorOf([&] {
+                      ByteReader r(*bad);
+                      t.vmg.Read(r);
+                  }),
+                  13u);
+        EXPECT_EQ(t.vmg.m_nCharSet, CRtrVmg::kCharSetLatin1);
+        EXPECT_EQ(t.vmg.m_nTimeZoneType, 0);
+        EXPECT_EQ(t.vmg.ToBytes(), before);
+        EXPECT_EQ(t.vmg.m_pOrgPgci->m_pRtrVmg, &t.vmg);
+        EXPECT_EQ(t.vmg.m_pMnfit->m_pRtrVmg, &t.vmg);
+        EXPECT_EQ(t.vmg.m_pRtrVmgi->m_pVmgiMat->m_pRtrVmg, &t.vmg);
+        EXPECT_EQ(t.vmg.m_pUdPgcit, nullptr);  // the rich file's UD_PGCIT was read, then dropped
+    }
+}
+
 TEST(RtrVmg, ReadReplacesWhatTheTreeHeld)
 {
     FreshTree t;

@@ -48,7 +48,7 @@ TEST(PackFields, PackTimesAreExactAtTheMuxRate)
 // The first packs of a pass: the RDI pack with its system header, then the GOP's first video pack.
 class FirstPacks : public ::testing::Test {
 protected:
-    Bytes Run(Synthetic::Audio kind)
+    Bytes Run(Synthetic::Audio kind, uint32_t recordedDate = 0, uint32_t recordedTime = 0)
     {
         Synthetic::VideoShape shape;
         shape.frames = 16;
@@ -58,7 +58,7 @@ protected:
         audio.duration = 16 * Synthetic::kFrame2997;
         m_audio = Synthetic::AudioFrames(audio);
         MemoryOutput out;
-        RunPass({Synthetic::VideoDesc(m_video), Synthetic::AudioDesc(m_audio, kind)}, out);
+        RunPass({Synthetic::VideoDesc(m_video), Synthetic::AudioDesc(m_audio, kind)}, out, recordedDate, recordedTime);
         return out.bytes;
     }
     Synthetic::Stream m_video, m_audio;
@@ -80,6 +80,24 @@ TEST_F(FirstPacks, RdiPackWithMpegAudio)
         if (i < 53 || i >= 58) {
             ASSERT_EQ(b[i], 0) << i;
         }
+    }
+}
+
+TEST_F(FirstPacks, RdiPackCarriesTheCallersRecordingTime)
+{
+    struct Case {
+        uint32_t date, time;
+        Bytes field;
+    };
+    const Case cases[] = {
+        {MUX_RECORDED_DATE(2012, 7, 31), MUX_RECORDED_TIME(23, 59, 58), {0x1F, 0x71, 0xFF, 0x7E, 0xFA}},
+        {MUX_RECORDED_DATE(2000, 1, 1), MUX_RECORDED_TIME(0, 0, 0), {0x1F, 0x40, 0x42, 0x00, 0x00}},
+        {0, 0, {0, 0, 0, 0, 0}},  // none given: the field stays zero
+    };
+    for (const Case& c : cases) {
+        const Bytes b = Run(Synthetic::Audio::Mpeg, c.date, c.time);
+        ASSERT_GE(b.size(), Ps::kPackSize);
+        EXPECT_EQ(Slice(b, 53, 5), c.field) << std::hex << c.date << ' ' << c.time;
     }
 }
 

@@ -31,10 +31,14 @@ struct PassResult {
     std::vector<_tagMuxVobu> table;  // n + 1 entries
 };
 
-inline PassResult RunPass(std::vector<_tagMuxStreamDesc> descs, MemoryOutput& out)
+// A pass with the recording time given in the configuration's two words (none by default).
+inline PassResult RunPass(std::vector<_tagMuxStreamDesc> descs, MemoryOutput& out, uint32_t recordedDate = 0,
+                          uint32_t recordedTime = 0)
 {
     PassResult pass;
     _tagMuxConfig config = Synthetic::Config(descs.data(), static_cast<uint32_t>(descs.size()), &MemoryOutput::Write);
+    config.recordedDate = recordedDate;
+    config.recordedTime = recordedTime;
     _tagMuxContext* context = mux_initialize(&config);
     if (!context)
         return pass;
