@@ -5,47 +5,15 @@
 #include <cstring>
 #include <numeric>
 
-#include "es/StartCodeScanner.h"
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
+#include "format/SequenceHeader.h"
+#include "format/StartCodeScanner.h"
 
 namespace quessa {
 namespace {
 
-// Reads bit fields most significant bit first; the caller checks the size beforehand.
-class BitReader {
-public:
-    explicit BitReader(const uint8_t* data) : m_data(data) {}
-    uint32_t Read(unsigned bits)
-    {
-        uint32_t value = 0;
-        for (; bits; --bits, ++m_bit)
-            value = value << 1 | ((m_data[m_bit / 8] >> (7 - m_bit % 8)) & 1u);
-        return value;
-    }
-    void Skip(unsigned bits) { m_bit += bits; }
+using Fraction = Video::FrameRate;
 
-private:
-    const uint8_t* m_data;
-    size_t m_bit = 0;
-};
-
-constexpr uint32_t kSequenceHeaderCode = 0x1B3;
-constexpr uint32_t kExtensionCode = 0x1B5;
-constexpr uint32_t kUserDataCode = 0x1B2;
-constexpr uint32_t kSequenceExtensionId = 1;
-constexpr uint32_t kPictureCodingExtensionId = 8;
-constexpr size_t kSequenceHeaderFixedSize = 12;
-constexpr size_t kQuantiserMatrixSize = 64;
-constexpr size_t kSequenceExtensionSize = 10;  // start code and 48 bits
-
-struct Fraction {
-    int32_t numerator;
-    int32_t denominator;
-};
-
-// frame_rate_code 1 to 8.
-constexpr std::array<Fraction, 9> kFrameRates{{
-    {0, 0}, {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}}};
 // MPEG-1 pel aspect ratio (pel height / width) x 10000, by pel_aspect_ratio code.
 constexpr std::array<int32_t, 16> kPelAspect10000{
     0, 10000, 6735, 7031, 7615, 8055, 8437, 8935, 9157, 9815, 10255, 10695, 10950, 11575, 12015, 0};
@@ -97,51 +65,37 @@ void SetProfileAndLevel(RtavVideoInfo& info, uint32_t indication)
     }
 }
 
-void ApplySequenceExtension(const uint8_t* p, RtavVideoInfo& info, uint32_t& bitRateValue,
+void ApplySequenceExtension(const Video::SequenceExtension& e, RtavVideoInfo& info, uint32_t& bitRateValue,
                             uint32_t& vbvValue, Fraction& rate)
 {
-    BitReader bits(p + 4);
-    bits.Skip(4);  // extension_start_code_identifier
     info.mpegVersion = 2;
-    SetProfileAndLevel(info, bits.Read(8));
-    info.progressiveSequence = static_cast<int32_t>(bits.Read(1));
-    info.chromaFormat = static_cast<int32_t>(bits.Read(2));
-    info.width |= static_cast<int32_t>(bits.Read(2) << 12);
-    info.height |= static_cast<int32_t>(bits.Read(2) << 12);
-    bitRateValue |= bits.Read(12) << 18;
-    bits.Skip(1);  // marker
-    vbvValue |= bits.Read(8) << 10;
-    bits.Skip(1);  // low_delay
-    rate.numerator *= static_cast<int32_t>(bits.Read(2) + 1);
-    rate.denominator *= static_cast<int32_t>(bits.Read(5) + 1);
+    SetProfileAndLevel(info, e.profileAndLevel);
+    info.progressiveSequence = e.progressive ? 1 : 0;
+    info.chromaFormat = static_cast<int32_t>(e.chromaFormat);
+    info.width |= static_cast<int32_t>(e.widthExtension << 12);
+    info.height |= static_cast<int32_t>(e.heightExtension << 12);
+    bitRateValue |= e.bitRateExtension << 18;
+    vbvValue |= e.vbvExtension << 10;
+    rate.numerator *= static_cast<int32_t>(e.frameRateExtensionN + 1);
+    rate.denominator *= static_cast<int32_t>(e.frameRateExtensionD + 1);
 }
 
 }  // namespace
 
 bool ParseSequenceHeader(const uint8_t* p, size_t size, RtavVideoInfo& info, size_t& length)
 {
-    if (size < kSequenceHeaderFixedSize || LoadBE32(p) != kSequenceHeaderCode)
+    const auto header = Video::ParseSequenceHeader({p, size});
+    if (!header || header->width == 0 || header->height == 0 || header->frameRateCode == 0 ||
+        header->frameRateCode >= Video::kFrameRates.size())
         return false;
     info = RtavVideoInfo{};
-    BitReader bits(p + 4);
-    info.width = static_cast<int32_t>(bits.Read(12));
-    info.height = static_cast<int32_t>(bits.Read(12));
-    info.aspectRatioCode = static_cast<int32_t>(bits.Read(4));
-    const uint32_t rateCode = bits.Read(4);
-    uint32_t bitRateValue = bits.Read(18);
-    bits.Skip(1);  // marker
-    uint32_t vbvValue = bits.Read(10);
-    bits.Skip(1);  // constrained_parameters_flag
-    size_t fixed = kSequenceHeaderFixedSize;
-    if (bits.Read(1))  // load_intra_quantiser_matrix
-        fixed += kQuantiserMatrixSize;
-    if (size < fixed)
-        return false;
-    if (p[fixed - 1] & 1)  // load_non_intra_quantiser_matrix, the last bit before the matrix
-        fixed += kQuantiserMatrixSize;
-    if (size < fixed || info.width == 0 || info.height == 0 || rateCode == 0 || rateCode >= kFrameRates.size())
-        return false;
-    Fraction rate = kFrameRates[rateCode];
+    info.width = static_cast<int32_t>(header->width);
+    info.height = static_cast<int32_t>(header->height);
+    info.aspectRatioCode = static_cast<int32_t>(header->aspectRatioCode);
+    uint32_t bitRateValue = header->bitRateValue;
+    uint32_t vbvValue = header->vbvValue;
+    const size_t fixed = header->size;
+    Fraction rate = Video::kFrameRates[header->frameRateCode];
     info.mpegVersion = 1;
     info.chromaFormat = 1;
     info.progressiveSequence = 1;
@@ -154,11 +108,11 @@ bool ParseSequenceHeader(const uint8_t* p, size_t size, RtavVideoInfo& info, siz
         const size_t start = behind - 4;
         if (start < fixed)
             continue;
-        if (scanner.Code() == kExtensionCode) {
-            if (start + kSequenceExtensionSize <= size && info.mpegVersion == 1 &&
-                p[behind] >> 4 == kSequenceExtensionId)
-                ApplySequenceExtension(p + start, info, bitRateValue, vbvValue, rate);
-        } else if (scanner.Code() != kUserDataCode) {
+        if (scanner.Code() == VideoStartCode::Extension) {
+            const auto extension = Video::ParseSequenceExtension({p + start, size - start});
+            if (extension && info.mpegVersion == 1)
+                ApplySequenceExtension(*extension, info, bitRateValue, vbvValue, rate);
+        } else if (scanner.Code() != VideoStartCode::UserData) {
             length = start;
             break;
         }
@@ -176,118 +130,63 @@ bool ParseSequenceHeader(const uint8_t* p, size_t size, RtavVideoInfo& info, siz
 
 int PictureStructure(const uint8_t* p, size_t size)
 {
-    if (size < 7 || LoadBE32(p) != kExtensionCode || p[4] >> 4 != kPictureCodingExtensionId)
+    if (size < 7 || LoadBE32(p) != VideoStartCode::Extension || p[4] >> 4 != Video::kPictureCodingExtensionId)
         return 0;
     return p[6] & 0x03;
 }
 
-namespace {
-
-constexpr std::array<std::array<uint16_t, 15>, 5> kMpegAudioBitRates{{
-    {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},  // MPEG-1 Layer I
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},     // MPEG-1 Layer II
-    {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320},      // MPEG-1 Layer III
-    {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},     // MPEG-2 Layer I
-    {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},          // MPEG-2 Layers II, III
-}};
-constexpr std::array<uint32_t, 3> kMpegAudioFrequencies{44100, 48000, 32000};
-
-constexpr std::array<uint16_t, 19> kAc3BitRates{
-    32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 512, 576, 640};
-constexpr std::array<uint32_t, 3> kAc3Frequencies{48000, 44100, 32000};
-constexpr std::array<int32_t, 8> kAc3Channels{2, 1, 2, 3, 3, 4, 4, 5};  // by acmod
-constexpr uint32_t kAc3SamplesPerFrame = 1536;
-
-}  // namespace
-
 bool ParseMpegAudioHeader(const uint8_t* h, RtavAudioInfo& info, AudioFrame& frame)
 {
-    BitReader bits(h);
-    if (bits.Read(12) != 0xFFF)
+    const auto header = MpegAudio::Parse(LoadBE32(h));
+    if (!header)
         return false;
-    const uint32_t id = bits.Read(1);
-    const uint32_t layer = 4 - bits.Read(2);
-    bits.Skip(1);  // protection_bit
-    const uint32_t bitrateIndex = bits.Read(4);
-    const uint32_t frequencyIndex = bits.Read(2);
-    const uint32_t padding = bits.Read(1);
-    bits.Skip(1);  // private_bit
-    const uint32_t mode = bits.Read(2);
-    bits.Skip(4);  // mode_extension, copyright, original
-    const uint32_t emphasis = bits.Read(2);
-    if (layer == 4 || bitrateIndex == 15 || frequencyIndex == 3 || emphasis == 2)
-        return false;
-    const size_t table = id ? layer - 1 : (layer == 1 ? 3 : 4);
-    const uint32_t bitRate = kMpegAudioBitRates[table][bitrateIndex] * 1000u;
-    const uint32_t frequency = kMpegAudioFrequencies[frequencyIndex] >> (id ? 0 : 1);
-    frame.samplingFrequency = frequency;
-    frame.samples = layer == 1 ? 384 : (layer == 3 && !id ? 576 : 1152);
-    if (layer == 1)
-        frame.length = (12 * bitRate / frequency + padding) * 4;
-    else
-        frame.length = frame.samples / 8 * bitRate / frequency + padding;
+    frame.samplingFrequency = header->samplingFrequency;
+    frame.samples = header->samplesPerFrame;
+    frame.length = header->frameLength;
 
     info = RtavAudioInfo{};
     info.kind = RTAV_AUDIO_MPEG;
-    info.samplingFrequency = static_cast<int32_t>(frequency);
-    info.channels = mode == 3 ? 1 : 2;
-    info.bitRate = static_cast<int32_t>(bitRate);
-    info.mpegVersion = id ? 1 : 2;
-    info.layer = static_cast<int32_t>(layer);
-    info.bitrateIndex = static_cast<int32_t>(bitrateIndex);
-    info.mode = static_cast<int32_t>(mode);
-    info.emphasis = static_cast<int32_t>(emphasis);
+    info.samplingFrequency = static_cast<int32_t>(header->samplingFrequency);
+    info.channels = header->mode == MpegAudio::kModeSingleChannel ? 1 : 2;
+    info.bitRate = static_cast<int32_t>(header->bitRate);
+    info.mpegVersion = header->id ? 1 : 2;
+    info.layer = static_cast<int32_t>(header->layer);
+    info.bitrateIndex = static_cast<int32_t>(header->bitrateIndex);
+    info.mode = static_cast<int32_t>(header->mode);
+    info.emphasis = static_cast<int32_t>(header->emphasis);
     return true;
 }
 
 bool ParseAc3Header(const uint8_t* h, RtavAudioInfo& info, AudioFrame& frame)
 {
-    if (LoadBE16(h) != 0x0B77)
+    const auto header = Ac3::Parse(std::span<const uint8_t, Ac3::kHeaderSize>(h, Ac3::kHeaderSize));
+    if (!header)
         return false;
-    BitReader bits(h + 4);
-    const uint32_t fscod = bits.Read(2);
-    const uint32_t frmsizecod = bits.Read(6);
-    const uint32_t bsid = bits.Read(5);
-    bits.Skip(3);  // bsmod
-    const uint32_t acmod = bits.Read(3);
-    if (fscod >= kAc3Frequencies.size() || frmsizecod / 2 >= kAc3BitRates.size() || bsid > 10)
-        return false;
-    if ((acmod & 1) && acmod != 1)
-        bits.Skip(2);  // cmixlev
-    if (acmod & 4)
-        bits.Skip(2);  // surmixlev
-    if (acmod == 2)
-        bits.Skip(2);  // dsurmod
-    const uint32_t lfeon = bits.Read(1);
-    const uint32_t bitRate = kAc3BitRates[frmsizecod / 2] * 1000u;
-    const uint32_t frequency = kAc3Frequencies[fscod];
-    frame.samplingFrequency = frequency;
-    frame.samples = kAc3SamplesPerFrame;
-    frame.length = 2 * (bitRate * 96 / frequency) + (frequency == 44100 && (frmsizecod & 1) ? 2 : 0);
+    frame.samplingFrequency = header->samplingFrequency;
+    frame.samples = Ac3::kSamplesPerFrame;
+    frame.length = header->frameLength;
 
     info = RtavAudioInfo{};
     info.kind = RTAV_AUDIO_AC3;
-    info.samplingFrequency = static_cast<int32_t>(frequency);
-    info.channels = kAc3Channels[acmod] + static_cast<int32_t>(lfeon);
-    info.bitRate = static_cast<int32_t>(bitRate);
-    info.ac3Acmod = static_cast<uint8_t>(acmod);
+    info.samplingFrequency = static_cast<int32_t>(header->samplingFrequency);
+    info.channels = static_cast<int32_t>(header->Channels());
+    info.bitRate = static_cast<int32_t>(header->bitRate);
+    info.ac3Acmod = static_cast<uint8_t>(header->acmod);
     return true;
 }
 
 bool ParseLpcmHeader(const uint8_t* h, RtavAudioInfo& info)
 {
-    static constexpr std::array<int32_t, 3> kBits{16, 20, 24};
-    static constexpr std::array<int32_t, 4> kFrequencies{48000, 96000, 44100, 32000};
-    const uint8_t format = h[5];  // quantisation 2, frequency 2, dual mono 1, channels - 1 3
-    if ((format >> 6) >= kBits.size())
+    const auto format = Lpcm::ParseFormat(h[Lpcm::kFormatByte]);
+    if (!format)
         return false;
     info = RtavAudioInfo{};
     info.kind = RTAV_AUDIO_LPCM;
-    info.bitsPerSample = kBits[format >> 6];
-    info.samplingFrequency = kFrequencies[format >> 4 & 0x3];
-    info.channels = (format & 0x7) + 1;
+    info.bitsPerSample = static_cast<int32_t>(format->bitsPerSample);
+    info.samplingFrequency = static_cast<int32_t>(format->samplingFrequency);
+    info.channels = static_cast<int32_t>(format->channels);
     info.bitRate = info.samplingFrequency * info.channels * info.bitsPerSample;
-    info.lpcmFlags = format >> 3 & 0x1;
+    info.lpcmFlags = format->dualMono ? 1 : 0;
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/AudioHeaders.h"
 #include "rtav/rtav.h"
 
 namespace quessa {
@@ -23,8 +24,8 @@ struct AudioFrame {
     uint32_t samplingFrequency = 0;
 };
 
-constexpr size_t kMpegAudioHeaderSize = 4;
-constexpr size_t kAc3HeaderSize = 7;  // sync information and the start of the bit stream information
+constexpr size_t kMpegAudioHeaderSize = MpegAudio::kHeaderSize;
+constexpr size_t kAc3HeaderSize = Ac3::kHeaderSize;
 
 // An MPEG audio frame header (ISO 11172-3 and the lower frequencies of ISO 13818-3).
 bool ParseMpegAudioHeader(const uint8_t* header, RtavAudioInfo& info, AudioFrame& frame);

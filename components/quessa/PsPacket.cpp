@@ -1,7 +1,9 @@
 #include "PsPacket.h"
 
-#include "es/StartCodeScanner.h"
-#include "io/BigEndian.h"
+#include "format/AudioHeaders.h"
+#include "format/StartCodeScanner.h"
+#include "format/TimeStamps.h"
+#include "format/BigEndian.h"
 
 namespace quessa {
 namespace {
@@ -12,13 +14,6 @@ constexpr size_t kMpeg2PackSize = 14;       // before its stuffing
 constexpr size_t kMpeg1PackSize = 12;
 constexpr size_t kMpeg2PesHeaderSize = 9;   // up to and including PES_header_data_length
 constexpr size_t kMpeg1MaxStuffing = 16;
-constexpr size_t kTimeStampSize = 5;
-
-// A 33-bit time stamp in its 5-byte form: 4 marker-separated pieces of 3, 15 and 15 bits.
-int64_t LoadTimeStamp(const uint8_t* p)
-{
-    return int64_t{(p[0] >> 1) & 0x07} << 30 | int64_t{LoadBE16(p + 1) >> 1} << 15 | (LoadBE16(p + 3) >> 1);
-}
 
 bool HasPesPayload(uint8_t id)
 {
@@ -28,10 +23,10 @@ bool HasPesPayload(uint8_t id)
 // The sub-stream header in front of private stream 1 data: its sub id and what follows it.
 size_t SubStreamHeaderSize(uint8_t sub)
 {
-    if (sub >= 0x80 && sub <= 0x8F)  // AC-3, DTS: frame count, first access unit
-        return 4;
-    if (sub >= 0xA0 && sub <= 0xAF)  // LPCM: also the emphasis, format and dynamic range bytes
-        return 7;
+    if (sub >= SubStreamId::Ac3First && sub <= 0x8F)  // AC-3, DTS: frame count, first access unit
+        return Ac3::kSubStreamHeaderSize;
+    if (sub >= SubStreamId::LpcmFirst && sub <= 0xAF)  // LPCM: also the emphasis, format and dynamic range bytes
+        return Lpcm::kHeaderSize;
     return 1;
 }
 
@@ -46,13 +41,13 @@ size_t ParseMpeg2PesHeader(const uint8_t* p, size_t end, PsUnit& unit)
     if (payload > end)
         return 0;
     if (flags & 0x2) {
-        if (headerLength < kTimeStampSize)
+        if (headerLength < Ps::kTimeStampSize)
             return 0;
-        unit.pts = LoadTimeStamp(p + kMpeg2PesHeaderSize);
+        unit.pts = Ps::LoadTimeStamp(p + kMpeg2PesHeaderSize);
         if (flags & 0x1) {
-            if (headerLength < 2 * kTimeStampSize)
+            if (headerLength < 2 * Ps::kTimeStampSize)
                 return 0;
-            unit.dts = LoadTimeStamp(p + kMpeg2PesHeaderSize + kTimeStampSize);
+            unit.dts = Ps::LoadTimeStamp(p + kMpeg2PesHeaderSize + Ps::kTimeStampSize);
         }
     }
     return payload;
@@ -71,16 +66,16 @@ size_t ParseMpeg1PacketHeader(const uint8_t* p, size_t end, PsUnit& unit)
         return 0;
     switch (p[i] >> 4) {
     case 0x2:
-        if (i + kTimeStampSize > end)
+        if (i + Ps::kTimeStampSize > end)
             return 0;
-        unit.pts = LoadTimeStamp(p + i);
-        return i + kTimeStampSize;
+        unit.pts = Ps::LoadTimeStamp(p + i);
+        return i + Ps::kTimeStampSize;
     case 0x3:
-        if (i + 2 * kTimeStampSize > end)
+        if (i + 2 * Ps::kTimeStampSize > end)
             return 0;
-        unit.pts = LoadTimeStamp(p + i);
-        unit.dts = LoadTimeStamp(p + i + kTimeStampSize);
-        return i + 2 * kTimeStampSize;
+        unit.pts = Ps::LoadTimeStamp(p + i);
+        unit.dts = Ps::LoadTimeStamp(p + i + Ps::kTimeStampSize);
+        return i + 2 * Ps::kTimeStampSize;
     default:
         return p[i] == 0x0F ? i + 1 : 0;
     }

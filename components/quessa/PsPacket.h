@@ -5,28 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "format/StreamIds.h"
+
 namespace quessa {
 
 constexpr int64_t kNoTimeStamp = INT64_MAX;
-
-// Start-code values of the system layer (the byte after 00 00 01).
-namespace StreamId {
-constexpr uint8_t EndCode = 0xB9;
-constexpr uint8_t Pack = 0xBA;
-constexpr uint8_t SystemHeader = 0xBB;
-constexpr uint8_t PrivateStream1 = 0xBD;
-constexpr uint8_t Padding = 0xBE;
-constexpr uint8_t PrivateStream2 = 0xBF;
-constexpr uint8_t AudioFirst = 0xC0;
-constexpr uint8_t AudioLast = 0xDF;
-constexpr uint8_t VideoFirst = 0xE0;
-constexpr uint8_t VideoLast = 0xEF;
-}  // namespace StreamId
-
-inline bool IsVideoStream(uint8_t id) { return id >= StreamId::VideoFirst && id <= StreamId::VideoLast; }
-inline bool IsMpegAudioStream(uint8_t id) { return id >= StreamId::AudioFirst && id <= StreamId::AudioLast; }
-inline bool IsAc3SubStream(uint8_t sub) { return sub >= 0x80 && sub <= 0x87; }
-inline bool IsLpcmSubStream(uint8_t sub) { return sub >= 0xA0 && sub <= 0xA7; }
 
 struct PsUnit {
     enum class Kind { Pack, SystemHeader, EndCode, Pes, Skipped };

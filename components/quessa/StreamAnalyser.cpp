@@ -4,8 +4,8 @@
 
 #include "EsHeaders.h"
 #include "PsDemuxer.h"
-#include "es/StartCodeScanner.h"
-#include "io/BigEndian.h"
+#include "format/StartCodeScanner.h"
+#include "format/BigEndian.h"
 
 namespace quessa {
 namespace {
@@ -15,10 +15,10 @@ constexpr size_t kProbeBytes = 64u << 10;
 // Elementary-stream bytes kept per stream of a program stream for reading its headers.
 constexpr size_t kCollectBytes = 64u << 10;
 constexpr uint32_t kPackCode = 0x1BA;
-constexpr uint32_t kSequenceHeaderCode = 0x1B3;
-constexpr uint32_t kPictureCode = 0x100;
-constexpr uint32_t kExtensionCode = 0x1B5;
-constexpr uint32_t kLastVideoCode = 0x1B8;
+constexpr uint32_t kSequenceHeaderCode = VideoStartCode::SequenceHeader;
+constexpr uint32_t kPictureCode = VideoStartCode::Picture;
+constexpr uint32_t kExtensionCode = VideoStartCode::Extension;
+constexpr uint32_t kLastVideoCode = VideoStartCode::Gop;
 constexpr int64_t kTimeStampWrap = int64_t{1} << 33;
 
 // 90 kHz ticks to 100-ns units.

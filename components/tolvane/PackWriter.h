@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "PackFields.h"
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 
 using Pack = std::array<uint8_t, Ps::kPackSize>;
 static_assert(sizeof(Pack) == Ps::kPackSize, "packs lie back to back in the output run");

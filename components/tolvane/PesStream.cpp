@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "PackFields.h"
+#include "format/AudioHeaders.h"
 
 namespace {
 
-constexpr uint8_t kPictureStart = 0x00;
-constexpr uint8_t kSequenceHeader = 0xB3;
+constexpr uint8_t kPictureStart = VideoStartCode::Picture & 0xFF;
+constexpr uint8_t kSequenceHeader = VideoStartCode::SequenceHeader & 0xFF;
 constexpr uint8_t kIntraCoded = 1;
-constexpr size_t kAc3HeaderSize = 4;   // sub-stream, frame count, first-unit pointer
-constexpr size_t kLpcmHeaderSize = 7;  // the same, then the three LPCM header bytes
 
 bool IsStartCode(const uint8_t* p, uint8_t code) { return p[0] == 0 && p[1] == 0 && p[2] == 1 && p[3] == code; }
 
@@ -19,19 +18,19 @@ bool IsStartCode(const uint8_t* p, uint8_t code) { return p[0] == 0 && p[1] == 0
 bool CPesStream::KindOf(uint32_t streamId, Kind& kind)
 {
     switch (streamId & 0xF0) {
-    case 0xE0:
+    case StreamId::VideoFirst:
         kind = Kind::Video;
         return true;
-    case 0xC0:
-    case 0xD0:
+    case StreamId::AudioFirst:
+    case StreamId::AudioFirst + 0x10:
         kind = Kind::MpegAudio;
-        return streamId <= 0xDF;
-    case 0x80:
+        return streamId <= StreamId::AudioLast;
+    case SubStreamId::Ac3First:
         kind = Kind::Ac3;
-        return streamId <= 0x87;
-    case 0xA0:
+        return streamId <= SubStreamId::Ac3Last;
+    case SubStreamId::LpcmFirst:
         kind = Kind::Lpcm;
-        return streamId <= 0xA7;
+        return streamId <= SubStreamId::LpcmLast;
     default:
         return false;
     }
@@ -51,9 +50,9 @@ size_t CPesStream::PrivateHeaderSize(Kind kind)
 {
     switch (kind) {
     case Kind::Ac3:
-        return kAc3HeaderSize;
+        return Ac3::kSubStreamHeaderSize;
     case Kind::Lpcm:
-        return kLpcmHeaderSize;
+        return Lpcm::kHeaderSize;
     default:
         return 0;
     }

@@ -97,8 +97,6 @@ public:
     void RememberMovieLayout();
     // Completes or undoes an edit that a killed process left in the recording (see EditJournal).
     void RecoverInterruptedEdit();
-    static void DecodeVideoAttributes(uint16_t word, RtavVideoAttributes* out);
-    static void DecodeAudioAttributes(uint32_t value, RtavAudioAttributes* out);
 
     std::unique_ptr<CRtrVmg> m_pVmg;
     CBrisol* m_pSelf = nullptr;

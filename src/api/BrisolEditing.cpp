@@ -10,7 +10,7 @@
 #include "api/MovieCompaction.h"
 #include "api/RecordingFiles.h"
 #include "ifo/RtrVmg.h"
-#include "io/ByteReader.h"
+#include "format/ByteReader.h"
 #include "io/Path.h"
 #include "platform/Errors.h"
 #include "platform/FileSystem.h"
@@ -318,11 +318,11 @@ void CBrisol::GetVobStreamInfo(int streamInfo, RtavVobStreamRecord* record)
     const CMVobSti* sti = m_pVmg->m_pMAvfit->GetSti(ListNumber(streamInfo));
     if (!sti)
         Refuse();
-    DecodeVideoAttributes(sti->m_wVideoAttr, &record->video);
+    record->video = VobVideoAttr::Decode(sti->m_wVideoAttr);
     record->audioStreamCount = sti->m_nAudioStreams;
-    DecodeAudioAttributes(sti->m_dwAudioAttr0, &record->audio0);
+    record->audio0 = VobAudioAttr::Decode(sti->m_dwAudioAttr0);
     if (sti->m_nAudioStreams == 2)
-        DecodeAudioAttributes(sti->m_dwAudioAttr1, &record->audio1);
+        record->audio1 = VobAudioAttr::Decode(sti->m_dwAudioAttr1);
 }
 
 void CBrisol::FindVobu(int vob, uint64_t* time, RtavVobuRecord* record)
@@ -380,32 +380,3 @@ void CBrisol::GetPlaylistTexts(int playlist, std::span<char> primary, std::span<
     CopyWholeTexts(primary, entry->m_strPrimaryText, secondary, entry->m_strSecondaryText);
 }
 
-// --- attribute words ---
-
-void CBrisol::DecodeVideoAttributes(uint16_t word, RtavVideoAttributes* out)
-{
-    struct Resolution {
-        uint32_t width, fullHeight625, fullHeight525;
-    };
-    // Indexed by the resolution code in bits 5-3; code 3 is the half-height 352 picture.
-    constexpr std::array<Resolution, 8> kResolutions{{
-        {720, 576, 480}, {704, 576, 480}, {352, 576, 480}, {352, 288, 240},
-        {544, 576, 480}, {480, 576, 480}, {0, 0, 0}, {0, 0, 0},
-    }};
-    const Resolution& r = kResolutions[word >> 3 & 7];
-    out->mpeg2 = word >> 14 & 1;
-    out->lines625 = word >> 12 & 1;
-    out->wide = word >> 10 & 1;
-    out->width = r.width;
-    out->height = out->lines625 ? r.fullHeight625 : r.fullHeight525;
-}
-
-void CBrisol::DecodeAudioAttributes(uint32_t value, RtavAudioAttributes* out)
-{
-    // Bit-rate codes 1 to 14; 0 (none) and every other code report a rate of 0.
-    constexpr std::array<uint32_t, 14> kBitRates{64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 768, 1536};
-    const uint32_t code = value & 0xFF;
-    out->coding = value >> 21 & 7;
-    out->channels = value >> 8 & 0xF;
-    out->bitRate = code >= 1 && code <= kBitRates.size() ? kBitRates[code - 1] : 0;
-}

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "api/RecordingFiles.h"
-#include "io/ByteReader.h"
-#include "io/ByteWriter.h"
+#include "format/ByteReader.h"
+#include "format/ByteWriter.h"
 #include "io/Path.h"
 #include "platform/Errors.h"
 #include "platform/File.h"

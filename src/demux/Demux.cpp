@@ -2,11 +2,11 @@
 
 #include <utility>
 
+#include "format/StreamIds.h"
 #include "module/Quessa.h"
 
 namespace {
 constexpr intptr_t kNoHandle = -1;
-constexpr uint8_t kPrivateStream1 = 0xBD;
 }  // namespace
 
 CDemux::~CDemux()
@@ -48,7 +48,7 @@ void QUESSA_CALL CDemux::OnPacket(intptr_t, const MpsDemuxPacket* packet)
     auto* demux = static_cast<CDemux*>(packet->context);
     if (demux->m_pendingError)
         return;
-    const uint8_t key = packet->streamId == kPrivateStream1 ? packet->subStreamId : packet->streamId;
+    const uint8_t key = ElementaryStreamKey(packet->streamId, packet->subStreamId);
     IDemuxOutput* output = demux->FindOutput(key);
     if (!output)
         return;

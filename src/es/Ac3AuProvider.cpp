@@ -2,34 +2,22 @@
 
 #include <algorithm>
 
+#include "format/AudioHeaders.h"
+
 namespace {
-
-constexpr int32_t kSamplesPerFrame = 1536;
-constexpr uint8_t kSync0 = 0x0B;
-constexpr uint8_t kSync1 = 0x77;
-constexpr uint32_t kMaxFrameSizeCode = 37;
-
-// Nominal kbit/s by frmsizecod / 2.
-constexpr std::array<int32_t, 19> kBitRates{32, 40, 48, 56, 64, 80, 96, 112, 128, 160,
-                                            192, 224, 256, 320, 384, 448, 512, 576, 640};
-// Hz by fscod 0..2.
-constexpr std::array<int32_t, 3> kSamplingFrequencies{48000, 44100, 32000};
-
+constexpr uint8_t kSync0 = Ac3::kSync >> 8;
+constexpr uint8_t kSync1 = Ac3::kSync & 0xFF;
 }  // namespace
 
 std::optional<AudioFrameHeader> CAc3AuProvider::ParseHeader(uint8_t frequencyAndSize)
 {
-    const uint32_t fscod = frequencyAndSize >> 6;
-    const uint32_t frmsizecod = frequencyAndSize & 0x3F;
-    if (fscod >= kSamplingFrequencies.size() || frmsizecod > kMaxFrameSizeCode)
+    const auto size = Ac3::ParseFrameSize(frequencyAndSize);
+    if (!size)
         return std::nullopt;
     AudioFrameHeader frame;
-    frame.samplingFrequency = kSamplingFrequencies[fscod];
-    frame.samplesPerFrame = kSamplesPerFrame;
-    const int64_t bitRate = int64_t{kBitRates[frmsizecod / 2]} * 1000;
-    frame.frameLength = static_cast<uint32_t>(2 * (bitRate * 96 / frame.samplingFrequency));
-    if (frame.samplingFrequency == 44100 && (frmsizecod & 1))
-        frame.frameLength += 2;
+    frame.samplingFrequency = static_cast<int32_t>(size->samplingFrequency);
+    frame.samplesPerFrame = static_cast<int32_t>(Ac3::kSamplesPerFrame);
+    frame.frameLength = size->frameLength;
     return frame;
 }
 
@@ -45,9 +33,9 @@ bool CAc3AuProvider::ShiftHeaderByte(uint8_t byte, AudioFrameHeader& header)
     m_window.back() = byte;
     std::optional<AudioFrameHeader> parsed;
     if (m_window[0] == kSync0 && m_window[1] == kSync1)
-        parsed = ParseHeader(m_window[4]);
+        parsed = ParseHeader(m_window[Ac3::kFrameSizeByte]);
     else if (m_window[0] == kSync1 && m_window[1] == kSync0)
-        parsed = ParseHeader(m_window[5]);  // swapped words: the fifth byte comes sixth
+        parsed = ParseHeader(m_window[Ac3::kFrameSizeByte + 1]);  // swapped words: the fifth byte comes sixth
     if (parsed)
         header = *parsed;
     return parsed.has_value();

@@ -1,5 +1,6 @@
 #include "es/LpcmAuProvider.h"
 
+#include "format/AudioHeaders.h"
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
 
@@ -7,17 +8,6 @@ namespace {
 
 constexpr int64_t kClock = 27000000;
 constexpr uint8_t kHeaderByte2 = 0x80;
-constexpr uint8_t kDualMono = 0x08;
-
-uint8_t QuantisationCode(int32_t bitsPerSample)
-{
-    return bitsPerSample == 16 ? 0x00 : bitsPerSample == 20 ? 0x40 : 0x80;
-}
-
-uint8_t FrequencyCode(int32_t samplingFrequency)
-{
-    return samplingFrequency == 48000 ? 0x00 : samplingFrequency == 44100 ? 0x20 : 0x10;
-}
 
 }  // namespace
 
@@ -31,8 +21,8 @@ void CLpcmAuProvider::SetFormat(int32_t samplingFrequency, int32_t channels, int
     m_nSamplesPerFrame = samplingFrequency == 96000 ? 160 : 80;
     m_nFrameBytes = m_nSamplesPerFrame * channels * bitsPerSample / 8;
     m_nHeaderByte0 = 0;
-    m_nHeaderByte1 = static_cast<uint8_t>(QuantisationCode(bitsPerSample) | FrequencyCode(samplingFrequency) |
-                                          ((channels - 1) & 0x07) | (dualMono ? kDualMono : 0));
+    m_nHeaderByte1 = Lpcm::FormatByte({static_cast<uint32_t>(bitsPerSample), static_cast<uint32_t>(samplingFrequency),
+                                       static_cast<uint32_t>(channels), dualMono});
     m_nHeaderByte2 = kHeaderByte2;
 }
 

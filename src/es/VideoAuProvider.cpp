@@ -4,26 +4,16 @@
 
 #include "es/BitStream.h"
 #include "es/InputStream.h"
+#include "format/SequenceHeader.h"
 #include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace {
 
-struct FrameRate {
-    int32_t a;
-    int32_t b;
-};
-
-// frame_rate_code to frames per second as a / b; 0 is forbidden and gives no period.
-constexpr std::array<FrameRate, 16> kFrameRates{{
-    {0, 1}, {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1},
-    {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1}, {1, 1},
-}};
-
 constexpr int32_t kHalfClock = 13500000;  // 27 MHz / 2: fields, not frames
 constexpr unsigned kQuantiserMatrixBits = 64 * 8;
-constexpr uint32_t kSequenceExtensionId = 1;
-constexpr uint32_t kPictureCodingExtensionId = 8;
+using Video::kPictureCodingExtensionId;
+using Video::kSequenceExtensionId;
 constexpr uint32_t kFramePicture = 3;
 
 // Aligns, then moves to the next 00 00 01; false when the data ends first.
@@ -47,11 +37,13 @@ CVideoAuProvider::CVideoAuProvider() { SetMaster(this); }
 
 int64_t CVideoAuProvider::FieldPeriod(uint32_t frameRateCode, uint32_t extensionN, uint32_t extensionD)
 {
-    const FrameRate rate = kFrameRates[frameRateCode & 0x0F];
-    if (rate.a == 0)
+    // A reserved code counts as one frame a second.
+    const Video::FrameRate rate =
+        frameRateCode < Video::kFrameRates.size() ? Video::kFrameRates[frameRateCode] : Video::FrameRate{1, 1};
+    if (rate.numerator == 0)
         return 0;
-    const int32_t perField = kHalfClock / ((static_cast<int32_t>(extensionN) + 1) * rate.a);
-    return int64_t{(static_cast<int32_t>(extensionD) + 1) * rate.b * perField};
+    const int32_t perField = kHalfClock / ((static_cast<int32_t>(extensionN) + 1) * rate.numerator);
+    return int64_t{(static_cast<int32_t>(extensionD) + 1) * rate.denominator * perField};
 }
 
 void CVideoAuProvider::ResetState()

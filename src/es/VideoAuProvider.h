@@ -7,18 +7,19 @@
 #include <deque>
 
 #include "es/AuProvider.h"
-#include "es/StartCodeScanner.h"
+#include "format/StartCodeScanner.h"
+#include "format/StreamIds.h"
 
 class CBitStream;
 
 class CVideoAuProvider : public CAuProvider {
 public:
     // Start codes that matter to the cutter.
-    static constexpr uint32_t kPictureStartCode = 0x00000100;
-    static constexpr uint32_t kSequenceHeaderCode = 0x000001B3;
-    static constexpr uint32_t kExtensionStartCode = 0x000001B5;
-    static constexpr uint32_t kSequenceEndCode = 0x000001B7;
-    static constexpr uint32_t kGroupStartCode = 0x000001B8;
+    static constexpr uint32_t kPictureStartCode = VideoStartCode::Picture;
+    static constexpr uint32_t kSequenceHeaderCode = VideoStartCode::SequenceHeader;
+    static constexpr uint32_t kExtensionStartCode = VideoStartCode::Extension;
+    static constexpr uint32_t kSequenceEndCode = VideoStartCode::SequenceEnd;
+    static constexpr uint32_t kGroupStartCode = VideoStartCode::Gop;
     // A coded picture fits its decoder's buffer, well under 2 MB at every level recorded here; a
     // "picture" that runs on past this is no video (zeros, say) and is refused with
     // RTAV_E_SOURCE_UNREADABLE rather than held in memory without end.

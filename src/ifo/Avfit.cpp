@@ -7,18 +7,28 @@
 namespace {
 
 // Bit-rate codes of an audio attribute value: the 1-based position in this list, 15 for others.
-constexpr std::array<unsigned, 14> kAudioBitRates{64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 768, 1536};
+constexpr std::array<uint32_t, 14> kAudioBitRates{64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 448, 768, 1536};
 constexpr unsigned kOtherBitRate = 15;
+
+struct Resolution {
+    uint32_t width, height625, height525;
+};
+// Indexed by the resolution code in bits 5-3; code 3 is the half-height 352 picture. Code 0 is
+// also what any size not listed is written as.
+constexpr std::array<Resolution, 6> kResolutions{{
+    {720, 576, 480}, {704, 576, 480}, {352, 576, 480}, {352, 288, 240}, {544, 576, 480}, {480, 576, 480},
+}};
+constexpr unsigned kHalfHeight352 = 3;
 
 unsigned ResolutionCode(bool is625Lines, unsigned width, unsigned height)
 {
-    switch (width) {
-    case 480: return 5;
-    case 544: return 4;
-    case 704: return 1;
-    case 352: return height == (is625Lines ? 576u : 480u) ? 2 : 3;
-    default: return 0;
+    for (unsigned code = 1; code < kResolutions.size(); ++code) {
+        const Resolution& r = kResolutions[code];
+        // A 352-wide picture of any height but the full one is the half-height code.
+        if (r.width == width && (code == kHalfHeight352 || height == (is625Lines ? r.height625 : r.height525)))
+            return code;
     }
+    return 0;
 }
 
 }  // namespace
@@ -36,7 +46,39 @@ void VobAudioAttr::Set(unsigned codingMode, unsigned channelCode, unsigned kbps)
     const auto found = std::find(kAudioBitRates.begin(), kAudioBitRates.end(), kbps);
     const unsigned rateCode =
         found == kAudioBitRates.end() ? kOtherBitRate : static_cast<unsigned>(found - kAudioBitRates.begin() + 1);
-    m_dwValue = (codingMode & 7) << 21 | (codingMode == 0 ? 3u << 14 : 0) | (channelCode & 0xF) << 8 | rateCode;
+    m_dwValue = (codingMode & 7) << 21 | (codingMode == kCodingAc3 ? 3u << 14 : 0) | (channelCode & 0xF) << 8 | rateCode;
+}
+
+RtavVideoAttributes VobVideoAttr::Decode(uint16_t word)
+{
+    const unsigned code = word >> 3 & 7;
+    const Resolution r = code < kResolutions.size() ? kResolutions[code] : Resolution{0, 0, 0};
+    RtavVideoAttributes out{};
+    out.mpeg2 = word >> 14 & 1;
+    out.lines625 = word >> 12 & 1;
+    out.wide = word >> 10 & 1;
+    out.width = r.width;
+    out.height = out.lines625 ? r.height625 : r.height525;
+    return out;
+}
+
+unsigned VobAudioAttr::CodingOf(int32_t audioKind)
+{
+    switch (audioKind) {
+    case RTAV_AUDIO_MPEG: return kCodingMpegAudio;
+    case RTAV_AUDIO_AC3: return kCodingAc3;
+    default: return kCodingLpcm;
+    }
+}
+
+RtavAudioAttributes VobAudioAttr::Decode(uint32_t value)
+{
+    const uint32_t code = value & 0xFF;
+    RtavAudioAttributes out{};
+    out.coding = value >> 21 & 7;
+    out.channels = value >> 8 & 0xF;
+    out.bitRate = code >= 1 && code <= kAudioBitRates.size() ? kAudioBitRates[code - 1] : 0;
+    return out;
 }
 
 // ---- M_AVFITI and M_VOB_STI ----

@@ -7,27 +7,41 @@
 #include <memory>
 #include <vector>
 
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 #include "ifo/RtrVmgInformation.h"
 #include "ifo/Tmapi.h"
+#include "rtav/rtav.h"
 
 class CMAvfit;
 class CMAvfi;
 class CMVobi;
 
-// The 16-bit video attribute word of a stream attribute set.
+// The 16-bit video attribute word of a stream attribute set, encoded and decoded.
 struct VobVideoAttr {
     uint16_t m_wValue = 0;
     void Set(bool mpeg2, bool is625Lines, bool wide, unsigned width, unsigned height);
     // Bits 13-12 = 0, 1: a 625-line, 50 Hz system.
     static bool Is625Lines(uint16_t word) { return (word >> 12 & 3) == 1; }
+    // An unknown resolution code gives a size of 0 x 0.
+    static RtavVideoAttributes Decode(uint16_t word);
 };
 
-// The 24-bit audio attribute value of one audio stream.
+// The 24-bit audio attribute value of one audio stream, encoded and decoded.
 struct VobAudioAttr {
+    // Audio coding modes.
+    static constexpr unsigned kCodingAc3 = 0;
+    static constexpr unsigned kCodingMpegAudio = 2;
+    static constexpr unsigned kCodingLpcm = 4;
+    // The channel code of dual mono; otherwise channels - 1.
+    static constexpr unsigned kChannelsDualMono = 9;
+
     uint32_t m_dwValue = 0;
-    // codingMode: 0 AC-3, 2 MPEG audio, 4 LPCM; bit rate in kbit/s.
+    // codingMode one of the above; bit rate in kbit/s.
     void Set(unsigned codingMode, unsigned channelCode, unsigned kbps);
+    // The coding mode of an audio kind (RTAV_AUDIO_...).
+    static unsigned CodingOf(int32_t audioKind);
+    // A bit-rate code outside the listed rates reports a rate of 0.
+    static RtavAudioAttributes Decode(uint32_t value);
 };
 
 // M_AVFITI, 8 bytes.

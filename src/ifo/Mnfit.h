@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 #include "ifo/RtrVmgInformation.h"
 
 class CMnfit;

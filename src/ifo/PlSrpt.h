@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 #include "ifo/RtrVmgInformation.h"
 
 class CPlSrpt;

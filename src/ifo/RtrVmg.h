@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 #include "ifo/Avfit.h"
 #include "ifo/Mnfit.h"
 #include "ifo/Pgci.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "io/ByteReader.h"
-#include "io/ByteWriter.h"
+#include "format/ByteReader.h"
+#include "format/ByteWriter.h"
 
 class CRtrVmg;
 

@@ -8,6 +8,7 @@
 #include "es/LpcmAuProvider.h"
 #include "es/MpaToLpcmConverter.h"
 #include "es/VideoAuProvider.h"
+#include "format/StreamIds.h"
 #include "mux/Mux.h"
 #include "mux/MuxStream.h"
 #include "mux/PumpMuxInput.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint8_t kPrivateStream1 = 0xBD;
 
 // The provider that cuts the source's audio into what is recorded.
 std::unique_ptr<IAuProvider> CreateAudioProvider(const CVob& vob)
@@ -46,7 +46,7 @@ std::unique_ptr<CDemux> CreateDemux(const CVob& vob, IAuProvider& video, IAuProv
     demux->SetOutput(static_cast<uint8_t>(vob.m_videoInfo.streamId), video.GetDemuxOutput());
     // The source's stream, also when its audio is converted on the way.
     const RtavAudioInfo& a = vob.m_audioInfo;
-    demux->SetOutput(a.streamId == kPrivateStream1 ? a.subStreamId : a.streamId, audio.GetDemuxOutput());
+    demux->SetOutput(ElementaryStreamKey(a.streamId, a.subStreamId), audio.GetDemuxOutput());
     return demux;
 }
 

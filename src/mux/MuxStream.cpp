@@ -1,13 +1,15 @@
 #include "mux/MuxStream.h"
 
+#include "format/StreamIds.h"
 #include "mux/Mux.h"
 
 namespace {
 
-constexpr uint32_t kVideoStreamId = 0xE0;
-constexpr uint32_t kMpegAudioStreamId = 0xC0;
-constexpr uint32_t kAc3StreamId = 0x80;
-constexpr uint32_t kLpcmStreamId = 0xA0;
+// The multiplexer names private stream 1's streams by their sub-stream ids.
+constexpr uint32_t kVideoStreamId = StreamId::VideoFirst;
+constexpr uint32_t kMpegAudioStreamId = StreamId::AudioFirst;
+constexpr uint32_t kAc3StreamId = SubStreamId::Ac3First;
+constexpr uint32_t kLpcmStreamId = SubStreamId::LpcmFirst;
 
 uint32_t AudioStreamId(int32_t kind)
 {

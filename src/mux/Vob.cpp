@@ -4,6 +4,7 @@
 #include <array>
 
 #include "es/MpegParser.h"
+#include "format/StreamIds.h"
 #include "ifo/RtrVmg.h"
 #include "io/OutputStream.h"
 #include "io/Path.h"
@@ -94,8 +95,8 @@ void CVob::Configure(const RtavSourceInfo* source)
     if (m_audioInfo.kind == RTAV_AUDIO_MPEG && source->convertToLpcm == 1) {
         m_convertedAudioInfo = RtavAudioInfo{};
         m_convertedAudioInfo.kind = RTAV_AUDIO_LPCM;
-        m_convertedAudioInfo.streamId = 0xBD;
-        m_convertedAudioInfo.subStreamId = 0xA0;
+        m_convertedAudioInfo.streamId = StreamId::PrivateStream1;
+        m_convertedAudioInfo.subStreamId = SubStreamId::LpcmFirst;
         m_convertedAudioInfo.samplingFrequency = m_audioInfo.samplingFrequency;
         // The decoder always delivers two channels, so the recorded LPCM is two-channel.
         m_convertedAudioInfo.channels = 2;
@@ -147,15 +148,14 @@ CVob::StreamAttributes CVob::GetStreamAttributes() const
     const bool dualMono = (a.kind == RTAV_AUDIO_AC3 && a.ac3Acmod == 0) ||
                           (a.kind == RTAV_AUDIO_MPEG && a.mode == kMpegAudioModeDual) ||
                           (a.kind == RTAV_AUDIO_LPCM && (a.lpcmFlags & 1) != 0);
-    const unsigned coding = a.kind == RTAV_AUDIO_MPEG ? 2 : a.kind == RTAV_AUDIO_AC3 ? 0 : 4;
-    const unsigned channelCode = dualMono ? 9 : Unsigned(a.channels) - 1;
+    const unsigned channelCode = dualMono ? VobAudioAttr::kChannelsDualMono : Unsigned(a.channels) - 1;
     const unsigned kbps =
         a.kind == RTAV_AUDIO_LPCM
             ? static_cast<unsigned>(uint64_t{Unsigned(a.samplingFrequency)} * Unsigned(a.bitsPerSample) *
                                     (dualMono ? 2 : Unsigned(a.channels)) / 1000)
             : Unsigned(a.bitRate) / 1000;
     VobAudioAttr audio;
-    audio.Set(coding, channelCode, kbps);
+    audio.Set(VobAudioAttr::CodingOf(a.kind), channelCode, kbps);
     return {video.m_wValue, audio.m_dwValue};
 }
 

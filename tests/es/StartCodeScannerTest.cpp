@@ -1,4 +1,4 @@
-#include "es/StartCodeScanner.h"
+#include "format/StartCodeScanner.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "io/ByteReader.h"
-#include "io/ByteWriter.h"
+#include "format/ByteReader.h"
+#include "format/ByteWriter.h"
 
 namespace {
 

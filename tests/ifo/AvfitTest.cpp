@@ -39,6 +39,59 @@ TEST(VobAttr, BuildsTheAudioValue)
     EXPECT_EQ(Audio(2, 1, 100) & 0xF, 15u);
 }
 
+// The decoder beside the encoder gives back what was encoded; an unlisted size or rate gives 0.
+TEST(VobAttr, DecodesWhatItEncodes)
+{
+    struct VideoCase {
+        bool mpeg2, is625, wide;
+        unsigned width, height, decodedWidth, decodedHeight;
+    };
+    const VideoCase videoCases[] = {
+        {true, true, true, 720, 576, 720, 576},   {true, false, false, 704, 480, 704, 480},
+        {true, false, false, 352, 480, 352, 480}, {true, false, false, 352, 240, 352, 240},
+        {false, true, false, 352, 288, 352, 288}, {true, true, false, 544, 576, 544, 576},
+        {true, false, true, 480, 480, 480, 480},  {true, false, false, 640, 480, 720, 480},
+    };
+    for (const VideoCase& c : videoCases) {
+        const RtavVideoAttributes d = VobVideoAttr::Decode(Video(c.mpeg2, c.is625, c.wide, c.width, c.height));
+        EXPECT_EQ(d.mpeg2, c.mpeg2 ? 1u : 0u) << c.width << "x" << c.height;
+        EXPECT_EQ(d.lines625, c.is625 ? 1u : 0u) << c.width << "x" << c.height;
+        EXPECT_EQ(d.wide, c.wide ? 1u : 0u) << c.width << "x" << c.height;
+        EXPECT_EQ(d.width, c.decodedWidth) << c.width << "x" << c.height;
+        EXPECT_EQ(d.height, c.decodedHeight) << c.width << "x" << c.height;
+    }
+    // Codes 6 and 7 name no size.
+    EXPECT_EQ(VobVideoAttr::Decode(0x4030).width, 0u);
+    EXPECT_EQ(VobVideoAttr::Decode(0x4038).height, 0u);
+
+    struct AudioCase {
+        unsigned coding, channels, kbps, decodedKbps;
+    };
+    const AudioCase audioCases[] = {
+        {VobAudioAttr::kCodingAc3, 5, 448, 448},
+        {VobAudioAttr::kCodingMpegAudio, 1, 224, 224},
+        {VobAudioAttr::kCodingLpcm, VobAudioAttr::kChannelsDualMono, 1536, 1536},
+        {VobAudioAttr::kCodingMpegAudio, 0, 64, 64},
+        {VobAudioAttr::kCodingMpegAudio, 1, 100, 0},
+    };
+    for (const AudioCase& c : audioCases) {
+        const RtavAudioAttributes d = VobAudioAttr::Decode(Audio(c.coding, c.channels, c.kbps));
+        EXPECT_EQ(d.coding, c.coding) << c.kbps;
+        EXPECT_EQ(d.channels, c.channels) << c.kbps;
+        EXPECT_EQ(d.bitRate, c.decodedKbps) << c.kbps;
+    }
+}
+
+TEST(VobAttr, CodingOfEachAudioKind)
+{
+    EXPECT_EQ(VobAudioAttr::CodingOf(RTAV_AUDIO_AC3), VobAudioAttr::kCodingAc3);
+    EXPECT_EQ(VobAudioAttr::CodingOf(RTAV_AUDIO_MPEG), VobAudioAttr::kCodingMpegAudio);
+    EXPECT_EQ(VobAudioAttr::CodingOf(RTAV_AUDIO_LPCM), VobAudioAttr::kCodingLpcm);
+    EXPECT_EQ(VobAudioAttr::kCodingAc3, 0u);
+    EXPECT_EQ(VobAudioAttr::kCodingMpegAudio, 2u);
+    EXPECT_EQ(VobAudioAttr::kCodingLpcm, 4u);
+}
+
 // A VOB of `vobus` VOBUs of `units` fields and `sectors` sectors, finished.
 CMVobi* AddVob(CRtrVmg& vmg, CMVobSti* sti, unsigned vobus, unsigned units, unsigned sectors)
 {

@@ -20,7 +20,7 @@
 #include "MuxTestSupport.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
 #include "mux/Vob.h"

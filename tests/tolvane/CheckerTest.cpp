@@ -9,7 +9,7 @@
 #include "PackFields.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
-#include "io/ByteWriter.h"
+#include "format/ByteWriter.h"
 
 namespace {
 

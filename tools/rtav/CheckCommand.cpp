@@ -6,13 +6,10 @@
 #include "Commands.h"
 #include "Library.h"
 
-#if RTAV_HAVE_VROCHECK
 #include "VroCheck.h"
-#endif
 
 namespace rtavtool {
 
-#if RTAV_HAVE_VROCHECK
 namespace {
 
 // A deletion killed after its commit point is completed by opening the recording, as every other
@@ -27,11 +24,9 @@ void CompleteInterruptedEdit(const std::string& folder)
 }
 
 }  // namespace
-#endif
 
 int RunCheck(const std::string& folder)
 {
-#if RTAV_HAVE_VROCHECK
     const std::filesystem::path recording = std::filesystem::path(folder) / "DVD_RTAV";
     std::error_code error;
     if (!std::filesystem::is_directory(recording, error))
@@ -45,9 +40,6 @@ int RunCheck(const std::string& folder)
     }
     std::cout << report.violations.size() << (report.violations.size() == 1 ? " violation\n" : " violations\n");
     return 1;
-#else
-    throw ToolError("checking " + folder + " is not available: this build has no structural checker");
-#endif
 }
 
 }  // namespace rtavtool

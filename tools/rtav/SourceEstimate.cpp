@@ -7,20 +7,23 @@
 #include <fstream>
 #include <vector>
 
+#include "format/SequenceHeader.h"
+#include "format/StreamIds.h"
+#include "format/TimeStamps.h"
+
 namespace rtavtool {
 
 namespace {
 
 constexpr size_t kProbeBytes = 512 * 1024;
-constexpr uint8_t kSequenceHeaderCode = 0xB3;
-constexpr uint8_t kFirstVideoStream = 0xE0;
-constexpr uint8_t kLastVideoStream = 0xEF;
+constexpr uint8_t kSequenceHeaderCode = VideoStartCode::SequenceHeader & 0xFF;
+constexpr uint8_t kFirstVideoStream = StreamId::VideoFirst;
+constexpr uint8_t kLastVideoStream = StreamId::VideoLast;
 constexpr size_t kPesFixedHeader = 6;   // start code and packet length
 constexpr size_t kMpeg1Stuffing = 16;   // at most this many 0xFF bytes open an MPEG-1 header
 constexpr uint32_t kVariableBitRate = 0x3FFFF;
 constexpr uint32_t kBitRateUnit = 400;
 constexpr double kClockRate = 90000.0;
-constexpr std::array<double, 9> kFrameRates = {0, 24000.0 / 1001, 24, 25, 30000.0 / 1001, 30, 50, 60000.0 / 1001, 60};
 
 // Offsets of "00 00 01 xx" with xx from first to last whose following `need` bytes are all
 // inside bytes.
@@ -33,26 +36,19 @@ std::vector<size_t> StartCodes(std::span<const uint8_t> bytes, uint8_t first, ui
     return found;
 }
 
-// '0010' or '0011', PTS[32..30], marker, PTS[29..15], marker, PTS[14..0], marker.
-uint64_t DecodeTimeStamp(const uint8_t* p)
-{
-    return (uint64_t{p[0] & 0x0Eu} << 29) | (uint64_t{p[1]} << 22) | (uint64_t{p[2] & 0xFEu} << 14) |
-           (uint64_t{p[3]} << 7) | (p[4] >> 1);
-}
 
 // The offset of the PTS in a PES packet (its bytes from the start code on), or 0 when it has
 // none or its header does not fit in the bytes.
 size_t PtsOffset(std::span<const uint8_t> packet)
 {
-    constexpr size_t kPtsSize = 5;
     size_t at = kPesFixedHeader;
     if (packet.size() > at + 2 && (packet[at] & 0xC0) == 0x80)  // MPEG-2: flags, flags, header length
-        return (packet[at + 1] & 0x80) && packet.size() >= at + 3 + kPtsSize ? at + 3 : 0;
+        return (packet[at + 1] & 0x80) && packet.size() >= at + 3 + Ps::kTimeStampSize ? at + 3 : 0;
     for (size_t stuffing = 0; at < packet.size() && packet[at] == 0xFF && stuffing < kMpeg1Stuffing; ++stuffing)
         ++at;
     if (at + 2 <= packet.size() && (packet[at] & 0xC0) == 0x40)  // MPEG-1 STD buffer size
         at += 2;
-    return at + kPtsSize <= packet.size() && (packet[at] & 0xE0) == 0x20 ? at : 0;
+    return at + Ps::kTimeStampSize <= packet.size() && (packet[at] & 0xE0) == 0x20 ? at : 0;
 }
 
 std::vector<uint8_t> ReadRange(std::ifstream& file, uint64_t offset, size_t length)
@@ -97,10 +93,11 @@ std::optional<SequenceHeader> FindSequenceHeader(std::span<const uint8_t> bytes)
         return std::nullopt;
     const uint8_t* h = bytes.data() + codes.front() + 4;
     const size_t rateCode = h[3] & 0x0F;
-    if (rateCode == 0 || rateCode >= kFrameRates.size())
+    if (rateCode == 0 || rateCode >= Video::kFrameRates.size())
         return std::nullopt;
+    const Video::FrameRate rate = Video::kFrameRates[rateCode];
     const uint32_t bitRate = (uint32_t{h[4]} << 10) | (uint32_t{h[5]} << 2) | (h[6] >> 6);
-    return SequenceHeader{kFrameRates[rateCode], bitRate == kVariableBitRate ? 0 : bitRate * kBitRateUnit};
+    return SequenceHeader{static_cast<double>(rate.numerator) / rate.denominator, bitRate == kVariableBitRate ? 0 : bitRate * kBitRateUnit};
 }
 
 std::vector<uint64_t> VideoPresentationTimes(std::span<const uint8_t> bytes)
@@ -109,7 +106,7 @@ std::vector<uint64_t> VideoPresentationTimes(std::span<const uint8_t> bytes)
     for (size_t start : StartCodes(bytes, kFirstVideoStream, kLastVideoStream, kPesFixedHeader - 4)) {
         const auto packet = bytes.subspan(start);
         if (const size_t at = PtsOffset(packet))
-            times.push_back(DecodeTimeStamp(packet.data() + at));
+            times.push_back(static_cast<uint64_t>(Ps::LoadTimeStamp(packet.data() + at)));
     }
     return times;
 }

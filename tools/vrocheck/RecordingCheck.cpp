@@ -6,7 +6,7 @@
 
 #include "PackFields.h"
 #include "VroCheck.h"
-#include "io/ByteReader.h"
+#include "format/ByteReader.h"
 #include "platform/Win32Exception.h"
 
 namespace VroCheck {

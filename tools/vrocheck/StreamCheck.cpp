@@ -7,7 +7,7 @@
 #include "DecoderBuffer.h"
 #include "PackFields.h"
 #include "VroCheck.h"
-#include "io/ByteReader.h"
+#include "format/ByteReader.h"
 #include "platform/Win32Exception.h"
 
 namespace VroCheck {

@@ -1,6 +1,12 @@
 // The structural checker of written movie streams: pack layout, SCR order, RDI packs at VOBU
 // starts, a replay of the decoder-buffer model, and for a DVD_RTAV folder the agreement of the
 // stream with the time maps and VOB times of VR_MANGR.IFO. Every violation names its pack.
+//
+// An independent oracle: the checker keeps its own readers of the elementary-stream headers (MPEG
+// audio, AC-3, the sequence header) and their tables on purpose, rather than the ones in
+// src/format that the writer and the parser share, so that a fault there is not confirmed here.
+// It shares only the program-stream container's layout (pack fields, time-stamp codecs) and the
+// byte reader. Its readers also accept more than the writer does (MPEG-2.5 audio, for one).
 #pragma once
 
 #include <cstdint>

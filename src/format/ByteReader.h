@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
 

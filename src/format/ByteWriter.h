@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "io/BigEndian.h"
+#include "format/BigEndian.h"
 
 class ByteWriter {
 public:

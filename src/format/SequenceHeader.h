@@ -1,0 +1,105 @@
+// The video sequence header (ISO 11172-2, ISO 13818-2) and its sequence extension, with the
+// frame-rate table. The parsers read the syntax only; which values a reader accepts is its own.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "format/BigEndian.h"
+#include "format/BitReader.h"
+#include "format/StreamIds.h"
+
+namespace Video {
+
+constexpr size_t kSequenceHeaderFixedSize = 12;  // start code included
+constexpr size_t kQuantiserMatrixSize = 64;
+constexpr size_t kSequenceExtensionSize = 10;  // start code and 48 bits
+constexpr uint32_t kSequenceExtensionId = 1;
+constexpr uint32_t kPictureCodingExtensionId = 8;
+
+struct FrameRate {
+    int32_t numerator;
+    int32_t denominator;
+};
+// Frames per second by frame_rate_code 1 to 8; 0 is forbidden, 9 to 15 are reserved.
+constexpr std::array<FrameRate, 9> kFrameRates{
+    {{0, 0}, {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}}};
+
+struct SequenceHeader {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t aspectRatioCode = 0;
+    uint32_t frameRateCode = 0;
+    uint32_t bitRateValue = 0;  // units of 400 bit/s
+    uint32_t vbvValue = 0;      // units of 16 kbit
+    size_t size = 0;            // bytes, start code and quantiser matrices included
+};
+
+// The header whose start code is at the data's start, or nothing when it is another code or
+// is cut off.
+inline std::optional<SequenceHeader> ParseSequenceHeader(std::span<const uint8_t> p)
+{
+    if (p.size() < kSequenceHeaderFixedSize || LoadBE32(p.data()) != VideoStartCode::SequenceHeader)
+        return std::nullopt;
+    BitReader bits(p.subspan(4));
+    SequenceHeader h;
+    h.width = bits.Read(12);
+    h.height = bits.Read(12);
+    h.aspectRatioCode = bits.Read(4);
+    h.frameRateCode = bits.Read(4);
+    h.bitRateValue = bits.Read(18);
+    bits.Skip(1);  // marker
+    h.vbvValue = bits.Read(10);
+    bits.Skip(1);  // constrained_parameters_flag
+    h.size = kSequenceHeaderFixedSize;
+    if (bits.Read(1))  // load_intra_quantiser_matrix
+        h.size += kQuantiserMatrixSize;
+    if (p.size() < h.size)
+        return std::nullopt;
+    if (p[h.size - 1] & 1)  // load_non_intra_quantiser_matrix, the last bit before its matrix
+        h.size += kQuantiserMatrixSize;
+    if (p.size() < h.size)
+        return std::nullopt;
+    return h;
+}
+
+struct SequenceExtension {
+    uint32_t profileAndLevel = 0;
+    bool progressive = false;
+    uint32_t chromaFormat = 0;
+    uint32_t widthExtension = 0;  // the size's bits 13 and 12
+    uint32_t heightExtension = 0;
+    uint32_t bitRateExtension = 0;  // bit_rate_value's bits 29 to 18
+    uint32_t vbvExtension = 0;      // vbv_buffer_size_value's bits 17 to 10
+    uint32_t frameRateExtensionN = 0;
+    uint32_t frameRateExtensionD = 0;
+};
+
+// The sequence extension whose start code is at the data's start, or nothing when it is
+// another extension or is cut off.
+inline std::optional<SequenceExtension> ParseSequenceExtension(std::span<const uint8_t> p)
+{
+    if (p.size() < kSequenceExtensionSize || LoadBE32(p.data()) != VideoStartCode::Extension ||
+        p[4] >> 4 != kSequenceExtensionId)
+        return std::nullopt;
+    BitReader bits(p.subspan(4));
+    bits.Skip(4);  // extension_start_code_identifier
+    SequenceExtension e;
+    e.profileAndLevel = bits.Read(8);
+    e.progressive = bits.Read(1) != 0;
+    e.chromaFormat = bits.Read(2);
+    e.widthExtension = bits.Read(2);
+    e.heightExtension = bits.Read(2);
+    e.bitRateExtension = bits.Read(12);
+    bits.Skip(1);  // marker
+    e.vbvExtension = bits.Read(8);
+    bits.Skip(1);  // low_delay
+    e.frameRateExtensionN = bits.Read(2);
+    e.frameRateExtensionD = bits.Read(5);
+    return e;
+}
+
+}  // namespace Video
