@@ -17,6 +17,13 @@ constexpr uint8_t VideoFirst = 0xE0;
 constexpr uint8_t VideoLast = 0xEF;
 }  // namespace StreamId
 
+// The bounds a system header announces for the private streams' buffers, in bytes: private
+// stream 1 carries every AC-3 and LPCM sub-stream, private stream 2 the RDI packets.
+namespace BufferBound {
+constexpr uint32_t PrivateStream1 = 58 * 1024;
+constexpr uint32_t PrivateStream2 = 2 * 1024;
+}  // namespace BufferBound
+
 // The first payload byte of a private stream 1 packet.
 namespace SubStreamId {
 constexpr uint8_t Ac3First = 0x80;
