@@ -1,7 +1,8 @@
 // The frame headers of the audio a recording carries: MPEG audio (ISO 11172-3 and the lower
 // sampling frequencies of ISO 13818-3), AC-3, and the LPCM sub-stream header of private
-// stream 1, with their tables and each kind's decoder buffer. Each parser checks the syntax
-// only; what a reader accepts beyond it (free format, say) is the reader's to decide.
+// stream 1, with their tables, each kind's decoder buffer and the coding mode by which the
+// management file's audio attributes name it. Each parser checks the syntax only; what a reader
+// accepts beyond it (free format, say) is the reader's to decide.
 #pragma once
 
 #include <array>
@@ -13,6 +14,12 @@
 #include "format/BigEndian.h"
 #include "format/BitReader.h"
 
+// The channel code of the management file's audio attributes for two independent mono
+// channels; any other count is coded as channels - 1.
+namespace AudioAttribute {
+constexpr uint32_t kChannelsDualMono = 9;
+}  // namespace AudioAttribute
+
 namespace MpegAudio {
 
 constexpr size_t kHeaderSize = 4;
@@ -20,6 +27,7 @@ constexpr uint32_t kSyncMask = 0xFFF00000;  // twelve 1 bits
 constexpr uint32_t kReservedEmphasis = 2;
 constexpr uint32_t kModeSingleChannel = 3;
 constexpr uint32_t kDecoderBufferSize = 4096;  // bytes
+constexpr uint32_t kAttributeCoding = 2;
 
 // kbit/s by table (below) and bitrate_index 0 (free format) to 14.
 constexpr std::array<std::array<uint16_t, 15>, 5> kBitRates{{
@@ -83,6 +91,7 @@ constexpr size_t kFrameSizeByte = 4;  // fscod and frmsizecod
 constexpr uint32_t kSamplesPerFrame = 1536;
 constexpr uint32_t kMaxBsid = 10;
 constexpr uint32_t kDecoderBufferSize = 4096;  // bytes
+constexpr uint32_t kAttributeCoding = 0;
 // In front of the frames in private stream 1: sub id, frame count, first access unit (2).
 constexpr size_t kSubStreamHeaderSize = 4;
 
@@ -157,6 +166,7 @@ constexpr size_t kHeaderSize = 7;
 constexpr size_t kFormatByte = 5;  // quantisation 2, sampling frequency 2, dual mono 1, channels - 1 3
 constexpr uint8_t kDualMono = 0x08;
 constexpr uint32_t kDecoderBufferSize = 4096;  // bytes
+constexpr uint32_t kAttributeCoding = 4;
 
 // Bits per sample by quantisation code 0..2 (3 is reserved).
 constexpr std::array<uint32_t, 3> kBitsPerSample{16, 20, 24};
