@@ -25,6 +25,7 @@ namespace MpegAudio {
 constexpr size_t kHeaderSize = 4;
 constexpr uint32_t kSyncMask = 0xFFF00000;  // twelve 1 bits
 constexpr uint32_t kReservedEmphasis = 2;
+constexpr uint32_t kModeDualChannel = 2;
 constexpr uint32_t kModeSingleChannel = 3;
 constexpr uint32_t kDecoderBufferSize = 4096;  // bytes
 constexpr uint32_t kAttributeCoding = 2;
