@@ -84,6 +84,14 @@ inline std::optional<Header> Parse(uint32_t word)
 
 }  // namespace MpegAudio
 
+// The first payload byte of a private stream 1 packet names its sub-stream; each kind that
+// travels there adds its range below, beside its header.
+namespace SubStreamId {
+constexpr uint8_t Ac3First = 0x80;
+constexpr uint8_t Ac3Last = 0x87;
+}  // namespace SubStreamId
+inline bool IsAc3SubStream(uint8_t sub) { return sub >= SubStreamId::Ac3First && sub <= SubStreamId::Ac3Last; }
+
 namespace Ac3 {
 
 constexpr uint16_t kSync = 0x0B77;
@@ -158,6 +166,12 @@ inline std::optional<Header> Parse(std::span<const uint8_t, kHeaderSize> bytes)
 }
 
 }  // namespace Ac3
+
+namespace SubStreamId {
+constexpr uint8_t LpcmFirst = 0xA0;
+constexpr uint8_t LpcmLast = 0xA7;
+}  // namespace SubStreamId
+inline bool IsLpcmSubStream(uint8_t sub) { return sub >= SubStreamId::LpcmFirst && sub <= SubStreamId::LpcmLast; }
 
 namespace Lpcm {
 
