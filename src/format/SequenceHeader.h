@@ -16,6 +16,7 @@ namespace Video {
 
 constexpr size_t kSequenceHeaderFixedSize = 12;  // start code included
 constexpr size_t kQuantiserMatrixSize = 64;
+constexpr size_t kSequenceHeaderMaxSize = kSequenceHeaderFixedSize + 2 * kQuantiserMatrixSize;
 constexpr size_t kSequenceExtensionSize = 10;  // start code and 48 bits
 constexpr uint32_t kSequenceExtensionId = 1;
 constexpr uint32_t kPictureCodingExtensionId = 8;
