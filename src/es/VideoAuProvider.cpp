@@ -1,7 +1,7 @@
 #include "es/VideoAuProvider.h"
 
-#include <algorithm>
 #include <array>
+#include <span>
 
 #include "es/BitStream.h"
 #include "es/InputStream.h"
@@ -31,15 +31,12 @@ bool NextStartCode(CBitStream& bits)
     return true;
 }
 
-// The unit's bytes from `offset` on, as many as N, and zeros behind them: the bits the bit
-// stream reads past the unit's end, so that a cut-off header gives what its bytes hold.
+// The unit's bytes from the start code at `offset` on, zero-padded to N.
 template <size_t N>
-std::array<uint8_t, N> ZeroPadded(const CVideoAU& unit, int64_t offset)
+std::array<uint8_t, N> HeaderBytes(const CVideoAU& unit, int64_t offset)
 {
-    std::array<uint8_t, N> bytes{};
     const size_t at = static_cast<size_t>(offset);
-    std::copy_n(unit.Data() + at, std::min<size_t>(N, unit.Length() - at), bytes.begin());
-    return bytes;
+    return Video::ZeroPadded<N>(std::span<const uint8_t>(unit.Data() + at, unit.Length() - at));
 }
 
 // Timestamp of a block for the picture that starts in it: its DTS, else its PTS.
@@ -269,7 +266,7 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
 void CVideoAuProvider::ReadSequenceHeader(CBitStream& bits, const CVideoAU& unit, int64_t offset)
 {
     // Its start code is whole, and the padding holds the longest header: it always parses.
-    const auto header = Video::ParseSequenceHeader(ZeroPadded<Video::kSequenceHeaderMaxSize>(unit, offset));
+    const auto header = Video::ParseSequenceHeader(HeaderBytes<Video::kSequenceHeaderMaxSize>(unit, offset));
     if (!header)
         return;
     m_nFrameRateCode = header->frameRateCode;
@@ -280,7 +277,7 @@ void CVideoAuProvider::ReadSequenceHeader(CBitStream& bits, const CVideoAU& unit
 void CVideoAuProvider::ReadSequenceExtension(CBitStream& bits, const CVideoAU& unit, int64_t offset)
 {
     // Called once its identifier has been read as a sequence extension's: it always parses.
-    const auto extension = Video::ParseSequenceExtension(ZeroPadded<Video::kSequenceExtensionSize>(unit, offset));
+    const auto extension = Video::ParseSequenceExtension(HeaderBytes<Video::kSequenceExtensionSize>(unit, offset));
     if (!extension)
         return;
     m_bProgressiveSequence = extension->progressive;

@@ -2,6 +2,7 @@
 // frame-rate table and the decoder buffer a video stream needs. The parsers read the syntax only; which values a reader accepts is its own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +59,16 @@ struct SequenceHeader {
     uint32_t vbvValue = 0;      // units of 16 kbit
     size_t size = 0;            // bytes, start code and quantiser matrices included
 };
+
+// The first N bytes of the data, zeros behind a shorter one: what a bit stream reads past its
+// end, so that a header cut off by the data's end still gives the fields its bytes hold.
+template <size_t N>
+std::array<uint8_t, N> ZeroPadded(std::span<const uint8_t> p)
+{
+    std::array<uint8_t, N> bytes{};
+    std::copy_n(p.begin(), std::min(N, p.size()), bytes.begin());
+    return bytes;
+}
 
 // The header whose start code is at the data's start, or nothing when it is another code or
 // is cut off.
