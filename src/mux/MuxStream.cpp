@@ -7,9 +7,10 @@
 
 namespace {
 
-// The multiplexer names private stream 1's streams by their sub-stream ids.
 constexpr uint32_t kVideoStreamId = StreamId::VideoFirst;
 
+// How the multiplexer names an audio kind's stream (private stream 1's by their sub-stream
+// ids) and the decoder buffer it has.
 struct AudioStreamFacts {
     uint32_t streamId;
     uint32_t bufferSize;
