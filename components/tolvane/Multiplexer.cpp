@@ -4,6 +4,9 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "format/AudioHeaders.h"
+#include "format/SequenceHeader.h"
+
 namespace {
 
 constexpr int64_t kStartDelay = Ps::kClock / 4;  // buffers fill for 0.25 s before the first decoding
@@ -22,11 +25,13 @@ constexpr uint32_t kVobuPackMargin = 8;  // audio packs that may fall between tw
 // Behind the largest headers: LPCM's 7 private bytes and both time stamps.
 constexpr uint32_t kSmallestPayload = PayloadRoom(7, 2 * Ps::kTimeStampSize);
 
-// P-STD buffer bounds of the system header.
-constexpr uint16_t kVideoBound = 232;     // x 1024
-constexpr uint16_t kMpegAudioBound = 32;  // x 128 = 4096
-constexpr uint16_t kPrivate1Bound = 58;   // x 1024
-constexpr uint16_t kPrivate2Bound = 2;    // x 1024
+// A system header's entry for a buffer bound of `bytes`: audio streams count it in units of
+// 128 bytes, the others in units of 1024.
+SystemHeaderEntry BoundEntry(uint8_t streamId, uint32_t bytes)
+{
+    const bool scale1024 = !IsMpegAudioStream(streamId);
+    return {streamId, scale1024, static_cast<uint16_t>(bytes / (scale1024 ? 1024 : 128))};
+}
 
 int64_t Floor90k(int64_t ticks) { return ticks / 300 * 300; }
 uint32_t To90k(int64_t ticks) { return static_cast<uint32_t>(ticks / 300); }
@@ -95,15 +100,15 @@ CMultiplexer::CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> 
     bool privateStream1 = false;
     for (const CPesStream& s : m_streams) {
         if (s.IsVideo())
-            entries.push_back({s.PesStreamId(), true, kVideoBound});
+            entries.push_back(BoundEntry(s.PesStreamId(), Video::kBufferBound));
         else if (s.GetKind() == CPesStream::Kind::MpegAudio)
-            entries.push_back({s.PesStreamId(), false, kMpegAudioBound});
+            entries.push_back(BoundEntry(s.PesStreamId(), MpegAudio::kDecoderBufferSize));
         else
             privateStream1 = true;
     }
     if (privateStream1)
-        entries.push_back({Ps::kPrivateStream1, true, kPrivate1Bound});
-    entries.push_back({Ps::kPrivateStream2, true, kPrivate2Bound});
+        entries.push_back(BoundEntry(Ps::kPrivateStream1, BufferBound::PrivateStream1));
+    entries.push_back(BoundEntry(Ps::kPrivateStream2, BufferBound::PrivateStream2));
     m_systemHeader = BuildSystemHeader(entries, static_cast<int>(m_streams.size()) - 1, 1);
     m_nRdiData = RdiDataOffset(m_systemHeader);
 }

@@ -1,6 +1,7 @@
 #include "es/VideoAuProvider.h"
 
 #include <array>
+#include <span>
 
 #include "es/BitStream.h"
 #include "es/InputStream.h"
@@ -11,10 +12,12 @@
 namespace {
 
 constexpr int32_t kHalfClock = 13500000;  // 27 MHz / 2: fields, not frames
-constexpr unsigned kQuantiserMatrixBits = 64 * 8;
 using Video::kPictureCodingExtensionId;
 using Video::kSequenceExtensionId;
 constexpr uint32_t kFramePicture = 3;
+constexpr size_t kStartCodeSize = 4;
+// A sequence extension's bits behind its 4-bit identifier.
+constexpr unsigned kExtensionFieldBits = (Video::kSequenceExtensionSize - kStartCodeSize) * 8 - 4;
 
 // Aligns, then moves to the next 00 00 01; false when the data ends first.
 bool NextStartCode(CBitStream& bits)
@@ -26,6 +29,14 @@ bool NextStartCode(CBitStream& bits)
         bits.SkipBits(8);
     }
     return true;
+}
+
+// The unit's bytes from the start code at `offset` on, zero-padded to N.
+template <size_t N>
+std::array<uint8_t, N> HeaderBytes(const CVideoAU& unit, int64_t offset)
+{
+    const size_t at = static_cast<size_t>(offset);
+    return Video::ZeroPadded<N>(std::span<const uint8_t>(unit.Data() + at, unit.Length() - at));
 }
 
 // Timestamp of a block for the picture that starts in it: its DTS, else its PTS.
@@ -229,11 +240,11 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
         if (code == kSequenceHeaderCode) {
             unit.m_bHasSequenceHeader = true;
             if (!m_bSequenceFixed)
-                ReadSequenceHeader(bits);
+                ReadSequenceHeader(bits, unit, offset);
         } else if (code == kExtensionStartCode) {
             const uint32_t id = bits.GetBits(4);
             if (id == kSequenceExtensionId && !m_bSequenceFixed)
-                ReadSequenceExtension(bits);
+                ReadSequenceExtension(bits, unit, offset);
             else if (id == kPictureCodingExtensionId)
                 ReadPictureCodingExtension(bits, unit);
         } else if (code == kGroupStartCode) {
@@ -252,36 +263,27 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
     }
 }
 
-void CVideoAuProvider::ReadSequenceHeader(CBitStream& bits)
+void CVideoAuProvider::ReadSequenceHeader(CBitStream& bits, const CVideoAU& unit, int64_t offset)
 {
-    bits.SkipBits(12);  // horizontal_size_value
-    bits.SkipBits(12);  // vertical_size_value
-    bits.SkipBits(4);   // aspect_ratio_information
-    m_nFrameRateCode = bits.GetBits(4);
-    bits.SkipBits(18);  // bit_rate_value
-    bits.SkipBits(1);   // marker_bit
-    bits.SkipBits(10);  // vbv_buffer_size_value
-    bits.SkipBits(1);   // constrained_parameters_flag
-    if (bits.GetBits(1))  // load_intra_quantiser_matrix
-        bits.SkipBits(kQuantiserMatrixBits);
-    if (bits.GetBits(1))  // load_non_intra_quantiser_matrix
-        bits.SkipBits(kQuantiserMatrixBits);
+    // Its start code is whole, and the padding holds the longest header: it always parses.
+    const auto header = Video::ParseSequenceHeader(HeaderBytes<Video::kSequenceHeaderMaxSize>(unit, offset));
+    if (!header)
+        return;
+    m_nFrameRateCode = header->frameRateCode;
     m_bProgressiveSequence = true;  // MPEG-1 has no extension to say otherwise
+    bits.SkipBits(static_cast<unsigned>(header->size - kStartCodeSize) * 8);
 }
 
-void CVideoAuProvider::ReadSequenceExtension(CBitStream& bits)
+void CVideoAuProvider::ReadSequenceExtension(CBitStream& bits, const CVideoAU& unit, int64_t offset)
 {
-    bits.SkipBits(8);  // profile_and_level_indication
-    m_bProgressiveSequence = bits.GetBits(1) != 0;
-    bits.SkipBits(2);   // chroma_format
-    bits.SkipBits(2);   // horizontal_size_extension
-    bits.SkipBits(2);   // vertical_size_extension
-    bits.SkipBits(12);  // bit_rate_extension
-    bits.SkipBits(1);   // marker_bit
-    bits.SkipBits(8);   // vbv_buffer_size_extension
-    bits.SkipBits(1);   // low_delay
-    m_nFrameRateExtensionN = bits.GetBits(2);
-    m_nFrameRateExtensionD = bits.GetBits(5);
+    // Called once its identifier has been read as a sequence extension's: it always parses.
+    const auto extension = Video::ParseSequenceExtension(HeaderBytes<Video::kSequenceExtensionSize>(unit, offset));
+    if (!extension)
+        return;
+    m_bProgressiveSequence = extension->progressive;
+    m_nFrameRateExtensionN = extension->frameRateExtensionN;
+    m_nFrameRateExtensionD = extension->frameRateExtensionD;
+    bits.SkipBits(kExtensionFieldBits);
 }
 
 void CVideoAuProvider::ReadPictureHeader(CBitStream& bits, CVideoAU& unit)

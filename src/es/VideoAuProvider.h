@@ -45,8 +45,9 @@ private:
     void ReleaseReferences();
     void ParsePicture(CVideoAU& unit);
     void SetFieldCount(CVideoAU& unit);
-    void ReadSequenceHeader(CBitStream& bits);
-    void ReadSequenceExtension(CBitStream& bits);
+    // The header or extension whose start code is at `offset` of the unit and was just read.
+    void ReadSequenceHeader(CBitStream& bits, const CVideoAU& unit, int64_t offset);
+    void ReadSequenceExtension(CBitStream& bits, const CVideoAU& unit, int64_t offset);
     static void ReadPictureHeader(CBitStream& bits, CVideoAU& unit);
     static void ReadPictureCodingExtension(CBitStream& bits, CVideoAU& unit);
 

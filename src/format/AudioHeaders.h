@@ -1,7 +1,8 @@
 // The frame headers of the audio a recording carries: MPEG audio (ISO 11172-3 and the lower
 // sampling frequencies of ISO 13818-3), AC-3, and the LPCM sub-stream header of private
-// stream 1, with their tables. Each parser checks the syntax only; what a reader accepts beyond
-// it (free format, say) is the reader's to decide.
+// stream 1, with their tables, each kind's decoder buffer and the coding mode by which the
+// management file's audio attributes name it. Each parser checks the syntax only; what a reader
+// accepts beyond it (free format, say) is the reader's to decide.
 #pragma once
 
 #include <array>
@@ -13,12 +14,21 @@
 #include "format/BigEndian.h"
 #include "format/BitReader.h"
 
+// The channel code of the management file's audio attributes for two independent mono
+// channels; any other count is coded as channels - 1.
+namespace AudioAttribute {
+constexpr uint32_t kChannelsDualMono = 9;
+}  // namespace AudioAttribute
+
 namespace MpegAudio {
 
 constexpr size_t kHeaderSize = 4;
 constexpr uint32_t kSyncMask = 0xFFF00000;  // twelve 1 bits
 constexpr uint32_t kReservedEmphasis = 2;
+constexpr uint32_t kModeDualChannel = 2;
 constexpr uint32_t kModeSingleChannel = 3;
+constexpr uint32_t kDecoderBufferSize = 4096;  // bytes
+constexpr uint32_t kAttributeCoding = 2;
 
 // kbit/s by table (below) and bitrate_index 0 (free format) to 14.
 constexpr std::array<std::array<uint16_t, 15>, 5> kBitRates{{
@@ -74,6 +84,14 @@ inline std::optional<Header> Parse(uint32_t word)
 
 }  // namespace MpegAudio
 
+// The first payload byte of a private stream 1 packet names its sub-stream; each kind that
+// travels there adds its range below, beside its header.
+namespace SubStreamId {
+constexpr uint8_t Ac3First = 0x80;
+constexpr uint8_t Ac3Last = 0x87;
+}  // namespace SubStreamId
+inline bool IsAc3SubStream(uint8_t sub) { return sub >= SubStreamId::Ac3First && sub <= SubStreamId::Ac3Last; }
+
 namespace Ac3 {
 
 constexpr uint16_t kSync = 0x0B77;
@@ -81,6 +99,8 @@ constexpr size_t kHeaderSize = 7;  // sync information and the start of the bit 
 constexpr size_t kFrameSizeByte = 4;  // fscod and frmsizecod
 constexpr uint32_t kSamplesPerFrame = 1536;
 constexpr uint32_t kMaxBsid = 10;
+constexpr uint32_t kDecoderBufferSize = 4096;  // bytes
+constexpr uint32_t kAttributeCoding = 0;
 // In front of the frames in private stream 1: sub id, frame count, first access unit (2).
 constexpr size_t kSubStreamHeaderSize = 4;
 
@@ -147,6 +167,12 @@ inline std::optional<Header> Parse(std::span<const uint8_t, kHeaderSize> bytes)
 
 }  // namespace Ac3
 
+namespace SubStreamId {
+constexpr uint8_t LpcmFirst = 0xA0;
+constexpr uint8_t LpcmLast = 0xA7;
+}  // namespace SubStreamId
+inline bool IsLpcmSubStream(uint8_t sub) { return sub >= SubStreamId::LpcmFirst && sub <= SubStreamId::LpcmLast; }
+
 namespace Lpcm {
 
 // The sub-stream header in front of the samples in private stream 1: sub id, frame count, first
@@ -154,6 +180,8 @@ namespace Lpcm {
 constexpr size_t kHeaderSize = 7;
 constexpr size_t kFormatByte = 5;  // quantisation 2, sampling frequency 2, dual mono 1, channels - 1 3
 constexpr uint8_t kDualMono = 0x08;
+constexpr uint32_t kDecoderBufferSize = 4096;  // bytes
+constexpr uint32_t kAttributeCoding = 4;
 
 // Bits per sample by quantisation code 0..2 (3 is reserved).
 constexpr std::array<uint32_t, 3> kBitsPerSample{16, 20, 24};

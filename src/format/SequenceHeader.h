@@ -1,7 +1,8 @@
 // The video sequence header (ISO 11172-2, ISO 13818-2) and its sequence extension, with the
-// frame-rate table. The parsers read the syntax only; which values a reader accepts is its own.
+// frame-rate table and the decoder buffer a video stream needs. The parsers read the syntax only; which values a reader accepts is its own.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +17,30 @@ namespace Video {
 
 constexpr size_t kSequenceHeaderFixedSize = 12;  // start code included
 constexpr size_t kQuantiserMatrixSize = 64;
+constexpr size_t kSequenceHeaderMaxSize = kSequenceHeaderFixedSize + 2 * kQuantiserMatrixSize;
 constexpr size_t kSequenceExtensionSize = 10;  // start code and 48 bits
 constexpr uint32_t kSequenceExtensionId = 1;
 constexpr uint32_t kPictureCodingExtensionId = 8;
+
+// The bound a system header announces for the video stream's buffer: above every size below.
+constexpr uint32_t kBufferBound = 232 * 1024;  // bytes
+
+// The decoder buffer in bytes that a stream of this MPEG version, profile and level needs, the
+// profile and level numbered as in RtavVideoInfo; 0 for a version other than 1 and 2.
+constexpr uint32_t DecoderBufferSize(int mpegVersion, int profile, int level)
+{
+    constexpr int kSimple = 1, kMain = 2;
+    constexpr int kLow = 1, kMainLevel = 2, kHigh = 4;
+    if (mpegVersion == 1)
+        return 47104;
+    if (mpegVersion != 2)
+        return 0;
+    if (profile == kMain)
+        return level == kLow ? 65536 : level == kMainLevel ? 235520 : 6144;
+    if (profile == kSimple && level >= kLow && level <= kHigh)
+        return 235520;
+    return 6144;
+}
 
 struct FrameRate {
     int32_t numerator;
@@ -37,6 +59,16 @@ struct SequenceHeader {
     uint32_t vbvValue = 0;      // units of 16 kbit
     size_t size = 0;            // bytes, start code and quantiser matrices included
 };
+
+// The first N bytes of the data, zeros behind a shorter one: what a bit stream reads past its
+// end, so that a header cut off by the data's end still gives the fields its bytes hold.
+template <size_t N>
+std::array<uint8_t, N> ZeroPadded(std::span<const uint8_t> p)
+{
+    std::array<uint8_t, N> bytes{};
+    std::copy_n(p.begin(), std::min(N, p.size()), bytes.begin());
+    return bytes;
+}
 
 // The header whose start code is at the data's start, or nothing when it is another code or
 // is cut off.

@@ -1,5 +1,5 @@
-// Stream ids and start codes of the MPEG system and video layers (the byte after 00 00 01), and
-// the sub-stream ids of private stream 1 that a recording carries.
+// Stream ids and start codes of the MPEG system and video layers (the byte after 00 00 01). The
+// sub-stream ids of private stream 1 sit with their audio kinds in format/AudioHeaders.h.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +17,12 @@ constexpr uint8_t VideoFirst = 0xE0;
 constexpr uint8_t VideoLast = 0xEF;
 }  // namespace StreamId
 
-// The first payload byte of a private stream 1 packet.
-namespace SubStreamId {
-constexpr uint8_t Ac3First = 0x80;
-constexpr uint8_t Ac3Last = 0x87;
-constexpr uint8_t LpcmFirst = 0xA0;
-constexpr uint8_t LpcmLast = 0xA7;
-}  // namespace SubStreamId
+// The bounds a system header announces for the private streams' buffers, in bytes: private
+// stream 1 carries every AC-3 and LPCM sub-stream, private stream 2 the RDI packets.
+namespace BufferBound {
+constexpr uint32_t PrivateStream1 = 58 * 1024;
+constexpr uint32_t PrivateStream2 = 2 * 1024;
+}  // namespace BufferBound
 
 // Full start codes of the video layer.
 namespace VideoStartCode {
@@ -37,8 +36,6 @@ constexpr uint32_t Gop = 0x1B8;
 
 inline bool IsVideoStream(uint8_t id) { return id >= StreamId::VideoFirst && id <= StreamId::VideoLast; }
 inline bool IsMpegAudioStream(uint8_t id) { return id >= StreamId::AudioFirst && id <= StreamId::AudioLast; }
-inline bool IsAc3SubStream(uint8_t sub) { return sub >= SubStreamId::Ac3First && sub <= SubStreamId::Ac3Last; }
-inline bool IsLpcmSubStream(uint8_t sub) { return sub >= SubStreamId::LpcmFirst && sub <= SubStreamId::LpcmLast; }
 // The key a demultiplexer files a packet under: the sub-stream id inside private stream 1.
 inline uint8_t ElementaryStreamKey(uint8_t streamId, uint8_t subStreamId)
 {

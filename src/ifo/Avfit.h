@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "format/AudioHeaders.h"
 #include "format/BigEndian.h"
 #include "ifo/RtrVmgInformation.h"
 #include "ifo/Tmapi.h"
@@ -29,11 +30,11 @@ struct VobVideoAttr {
 // The 24-bit audio attribute value of one audio stream, encoded and decoded.
 struct VobAudioAttr {
     // Audio coding modes.
-    static constexpr unsigned kCodingAc3 = 0;
-    static constexpr unsigned kCodingMpegAudio = 2;
-    static constexpr unsigned kCodingLpcm = 4;
+    static constexpr unsigned kCodingAc3 = Ac3::kAttributeCoding;
+    static constexpr unsigned kCodingMpegAudio = MpegAudio::kAttributeCoding;
+    static constexpr unsigned kCodingLpcm = Lpcm::kAttributeCoding;
     // The channel code of dual mono; otherwise channels - 1.
-    static constexpr unsigned kChannelsDualMono = 9;
+    static constexpr unsigned kChannelsDualMono = AudioAttribute::kChannelsDualMono;
 
     uint32_t m_dwValue = 0;
     // codingMode one of the above; bit rate in kbit/s.

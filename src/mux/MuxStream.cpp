@@ -1,25 +1,30 @@
 #include "mux/MuxStream.h"
 
+#include "format/AudioHeaders.h"
+#include "format/SequenceHeader.h"
 #include "format/StreamIds.h"
 #include "mux/Mux.h"
 
 namespace {
 
-// The multiplexer names private stream 1's streams by their sub-stream ids.
 constexpr uint32_t kVideoStreamId = StreamId::VideoFirst;
-constexpr uint32_t kMpegAudioStreamId = StreamId::AudioFirst;
-constexpr uint32_t kAc3StreamId = SubStreamId::Ac3First;
-constexpr uint32_t kLpcmStreamId = SubStreamId::LpcmFirst;
 
-uint32_t AudioStreamId(int32_t kind)
+// How the multiplexer names an audio kind's stream (private stream 1's by their sub-stream
+// ids) and the decoder buffer it has.
+struct AudioStreamFacts {
+    uint32_t streamId;
+    uint32_t bufferSize;
+};
+
+AudioStreamFacts FactsOf(int32_t kind)
 {
     switch (kind) {
     case RTAV_AUDIO_AC3:
-        return kAc3StreamId;
+        return {SubStreamId::Ac3First, Ac3::kDecoderBufferSize};
     case RTAV_AUDIO_LPCM:
-        return kLpcmStreamId;
+        return {SubStreamId::LpcmFirst, Lpcm::kDecoderBufferSize};
     default:
-        return kMpegAudioStreamId;
+        return {StreamId::AudioFirst, MpegAudio::kDecoderBufferSize};
     }
 }
 
@@ -35,29 +40,14 @@ CMuxStream::CMuxStream(IMuxInput* input, uint32_t streamId) : m_pInput(input)
 CVideoMuxStream::CVideoMuxStream(IMuxInput* input, const RtavVideoInfo& info)
     : CMuxStream(input, kVideoStreamId), m_videoInfo(info)
 {
-    m_desc.bufferSize = BufferSize(info);
+    m_desc.bufferSize = Video::DecoderBufferSize(info.mpegVersion, info.profile, info.level);
     m_desc.bitRate = static_cast<uint32_t>(info.bitRate);
 }
 
-uint32_t CVideoMuxStream::BufferSize(const RtavVideoInfo& info)
-{
-    constexpr int kSimple = 1, kMain = 2;
-    constexpr int kLow = 1, kMainLevel = 2, kHigh = 4;
-    if (info.mpegVersion == 1)
-        return 47104;
-    if (info.mpegVersion != 2)
-        return 0;
-    if (info.profile == kMain)
-        return info.level == kLow ? 65536 : info.level == kMainLevel ? 235520 : 6144;
-    if (info.profile == kSimple && info.level >= kLow && info.level <= kHigh)
-        return 235520;
-    return 6144;
-}
-
 CAudioMuxStream::CAudioMuxStream(IMuxInput* input, const RtavAudioInfo& info)
-    : CMuxStream(input, AudioStreamId(info.kind)), m_audioInfo(info)
+    : CMuxStream(input, FactsOf(info.kind).streamId), m_audioInfo(info)
 {
-    m_desc.bufferSize = kBufferSize;
+    m_desc.bufferSize = FactsOf(info.kind).bufferSize;
     if (info.kind == RTAV_AUDIO_LPCM) {
         m_desc.bitRate = static_cast<uint32_t>(info.samplingFrequency * info.channels * info.bitsPerSample);
         m_desc.lpcmPayloadPerPack = LpcmPayloadPerPack(info);

@@ -34,9 +34,6 @@ public:
     CVideoMuxStream(IMuxInput* input, const RtavVideoInfo& info);
     bool IsVideo() const override { return true; }
 
-    // The decoder buffer the video needs, by MPEG version, profile and level.
-    static uint32_t BufferSize(const RtavVideoInfo& info);
-
     RtavVideoInfo m_videoInfo;
 };
 
@@ -45,7 +42,6 @@ public:
     CAudioMuxStream(IMuxInput* input, const RtavAudioInfo& info);
     bool IsVideo() const override { return false; }
 
-    static constexpr uint32_t kBufferSize = 4096;
     // LPCM sample bytes per pack: whole sample groups filling about 16080 bits.
     static uint32_t LpcmPayloadPerPack(const RtavAudioInfo& info);
 

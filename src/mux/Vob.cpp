@@ -4,6 +4,7 @@
 #include <array>
 
 #include "es/MpegParser.h"
+#include "format/AudioHeaders.h"
 #include "format/StreamIds.h"
 #include "ifo/RtrVmg.h"
 #include "io/OutputStream.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int kFramePeriod525 = 3003;  // 29.97 Hz in 90 kHz ticks
 constexpr int kFramePeriod625 = 3600;  // 25 Hz
-constexpr int kMpegAudioModeDual = 2;
+constexpr int kMpegAudioModeDual = MpegAudio::kModeDualChannel;
 constexpr int kNoConversion = -1;
 
 constexpr uint32_t Unsigned(int32_t v) { return static_cast<uint32_t>(v); }

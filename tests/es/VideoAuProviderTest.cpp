@@ -257,6 +257,40 @@ TEST(VideoAuProvider, FrameRateCodeZeroGivesNoPeriodAndNoFault)
     EXPECT_EQ(p.Unit(0).m_nPts, 900900);
 }
 
+// A source cut off inside its first sequence header or extension: what the bytes still hold is
+// read, the missing bits count as zeros.
+TEST(VideoAuProvider, ACutOffSequenceHeaderGivesWhatItsBytesHold)
+{
+    const Bytes header = SequenceHeader(4);
+    Bytes withMatrix = header;
+    withMatrix[11] |= 0x02;  // load_intra_quantiser_matrix, its matrix missing
+    const Bytes extension = SequenceExtension(false, 1, 0);
+    const auto prefix = [](const Bytes& bytes, size_t n) { return Bytes(bytes.begin(), bytes.begin() + n); };
+    struct Case {
+        const char* name;
+        Bytes tail;
+        int64_t period;
+    };
+    const Case cases[] = {
+        {"before the frame rate", prefix(header, 7), 0},
+        {"after the frame rate", prefix(header, 8), kNtscField},
+        {"in the bit rate", prefix(header, 10), kNtscField},
+        {"in the intra matrix", withMatrix + Bytes(30, 0x10), kNtscField},
+        {"extension before its rate", header + prefix(extension, 9), kNtscField},
+        {"extension with its rate", header + extension, 1001 * (13500000 / 60000)},
+    };
+    for (const Case& c : cases) {
+        const Bytes stream = FramePicture(1) + c.tail;
+        Provider p(0);
+        FeedInBlocks(p.video, stream, stream.size());
+        p.video.EndOfStream(false);
+        ASSERT_EQ(p.consumer.units.size(), 2u) << c.name;
+        EXPECT_EQ(p.video.FieldPeriod(), c.period) << c.name;
+        EXPECT_TRUE(p.Unit(1).m_bHasSequenceHeader) << c.name;
+        EXPECT_EQ(p.Unit(1).Length(), c.tail.size()) << c.name;
+    }
+}
+
 TEST(VideoAuProvider, BytesWithoutStartCodesBecomeOneUnitAtTheEnd)
 {
     const Bytes noise(1000, 0x77);

@@ -50,6 +50,11 @@ TEST(SourceEstimate, ReadsTheSequenceHeader)
     reserved[7] = 0x2F;
     EXPECT_FALSE(FindSequenceHeader(reserved));
     EXPECT_FALSE(FindSequenceHeader(Bytes(kSequenceHeader.begin(), kSequenceHeader.end() - 1)));
+
+    // Cut off where its intra quantiser matrix should follow: the rates are all there.
+    const auto matrixCut = FindSequenceHeader(Concat({kSequenceHeader, Bytes{0x02}, Bytes(20, 0x10)}));
+    ASSERT_TRUE(matrixCut);
+    EXPECT_EQ(matrixCut->bitRate, 6'000'000u);
 }
 
 TEST(SourceEstimate, ReadsVideoTimeStampsOfBothPacketSyntaxes)

@@ -17,6 +17,7 @@ namespace {
 
 constexpr size_t kProbeBytes = 512 * 1024;
 constexpr uint8_t kSequenceHeaderCode = VideoStartCode::SequenceHeader & 0xFF;
+constexpr size_t kRateBytes = 7;  // behind the code: the sizes, aspect, frame rate and bit rate
 constexpr uint8_t kFirstVideoStream = StreamId::VideoFirst;
 constexpr uint8_t kLastVideoStream = StreamId::VideoLast;
 constexpr size_t kPesFixedHeader = 6;   // start code and packet length
@@ -88,15 +89,16 @@ uint64_t PicturesIn(double seconds, double frameRate)
 
 std::optional<SequenceHeader> FindSequenceHeader(std::span<const uint8_t> bytes)
 {
-    const auto codes = StartCodes(bytes, kSequenceHeaderCode, kSequenceHeaderCode, 7);
+    const auto codes = StartCodes(bytes, kSequenceHeaderCode, kSequenceHeaderCode, kRateBytes);
     if (codes.empty())
         return std::nullopt;
-    const uint8_t* h = bytes.data() + codes.front() + 4;
-    const size_t rateCode = h[3] & 0x0F;
-    if (rateCode == 0 || rateCode >= Video::kFrameRates.size())
+    // Only the rates' bytes must be there: the rest of the header may be cut off.
+    const auto header =
+        Video::ParseSequenceHeader(Video::ZeroPadded<Video::kSequenceHeaderMaxSize>(bytes.subspan(codes.front())));
+    if (!header || header->frameRateCode == 0 || header->frameRateCode >= Video::kFrameRates.size())
         return std::nullopt;
-    const Video::FrameRate rate = Video::kFrameRates[rateCode];
-    const uint32_t bitRate = (uint32_t{h[4]} << 10) | (uint32_t{h[5]} << 2) | (h[6] >> 6);
+    const Video::FrameRate rate = Video::kFrameRates[header->frameRateCode];
+    const uint32_t bitRate = header->bitRateValue;
     return SequenceHeader{static_cast<double>(rate.numerator) / rate.denominator, bitRate == kVariableBitRate ? 0 : bitRate * kBitRateUnit};
 }
 

@@ -2,14 +2,6 @@
 
 namespace rtavtool {
 
-namespace {
-
-constexpr uint32_t kCodingAc3 = 0;
-constexpr uint32_t kCodingMpeg = 2;
-constexpr uint32_t kCodingLpcm = 4;
-
-}  // namespace
-
 std::string VideoCodingName(const RtavVideoAttributes& video) { return video.mpeg2 ? "MPEG-2" : "MPEG-1"; }
 
 std::string AspectName(const RtavVideoAttributes& video) { return video.wide ? "16:9" : "4:3"; }
@@ -27,11 +19,11 @@ std::string DescribeVideo(const RtavVideoAttributes& video)
 std::string AudioCodingName(const RtavAudioAttributes& audio)
 {
     switch (audio.coding) {
-    case kCodingAc3:
+    case Ac3::kAttributeCoding:
         return "AC-3";
-    case kCodingMpeg:
+    case MpegAudio::kAttributeCoding:
         return "MPEG audio";
-    case kCodingLpcm:
+    case Lpcm::kAttributeCoding:
         return "LPCM";
     default:
         return "coding " + std::to_string(audio.coding);

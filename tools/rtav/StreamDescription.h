@@ -3,12 +3,13 @@
 
 #include <string>
 
+#include "format/AudioHeaders.h"
 #include "rtav/rtav.h"
 
 namespace rtavtool {
 
-// Audio channel code 9 stands for two independent mono channels.
-constexpr uint32_t kDualMonoChannelCode = 9;
+// The channel code of two independent mono channels.
+constexpr uint32_t kDualMonoChannelCode = AudioAttribute::kChannelsDualMono;
 
 std::string VideoCodingName(const RtavVideoAttributes& video);
 std::string AspectName(const RtavVideoAttributes& video);
