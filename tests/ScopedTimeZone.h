@@ -29,3 +29,17 @@ private:
     std::string m_old;
     bool m_hadOld = false;
 };
+
+// Seconds since 1970 of date and time fields read as UTC: the instant a stored time names once
+// its zone's offset is taken off.
+inline time_t UtcSeconds(int year, int month, int day, int hour, int minute, int second)
+{
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = hour;
+    tm.tm_min = minute;
+    tm.tm_sec = second;
+    return timegm(&tm);
+}

@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -154,6 +155,34 @@ private:
     rlimit m_old{};
     void (*m_oldHandler)(int) = nullptr;
 };
+
+// Runs `call` in a child process under a ScopedFileSizeLimit of `bytes`, so that the limit and
+// whatever the call leaves in memory end with the child; the call's code (-1 when the child
+// gave none).
+inline int CodeUnderFileSizeLimit(uint64_t bytes, const std::function<int()>& call)
+{
+    int answer[2];
+    if (::pipe(answer) != 0)
+        return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int code = -1;
+        {
+            const ScopedFileSizeLimit limit(bytes);
+            code = call();
+        }
+        (void)!::write(answer[1], &code, sizeof code);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    int code = -1;
+    if (pid < 0 || ::read(answer[0], &code, sizeof code) != sizeof code)
+        code = -1;
+    ::close(answer[0]);
+    if (pid > 0)
+        ::waitpid(pid, nullptr, 0);
+    return code;
+}
 
 inline bool HaveFfmpeg() { return RunCommand("ffmpeg -version >/dev/null && ffprobe -version >/dev/null").status == 0; }
 #endif

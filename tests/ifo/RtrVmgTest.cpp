@@ -284,18 +284,7 @@ TEST(RtrVmgTime, StampsLocalOrUniversalTimeAsTheFileKeeps)
     EXPECT_EQ((local.hour + 24 - utc.hour) % 24, 9);
 }
 
-// Seconds since 1970 of a stored time read as UTC fields.
-time_t Seconds(const RecordTime& t)
-{
-    std::tm tm{};
-    tm.tm_year = t.year - 1900;
-    tm.tm_mon = t.month - 1;
-    tm.tm_mday = t.day;
-    tm.tm_hour = t.hour;
-    tm.tm_min = t.minute;
-    tm.tm_sec = t.second;
-    return timegm(&tm);
-}
+time_t Seconds(const RecordTime& t) { return UtcSeconds(t.year, t.month, t.day, t.hour, t.minute, t.second); }
 
 // A time added to a read file is in the file's zone, not the machine's: the new VOB of a
 // Japanese recording edited in New York is stamped UTC+9, like the ones already in it.

@@ -258,13 +258,7 @@ TEST(CompactionSave, AFileSizeLimitTooSmallChangesNothing)
     std::map<fs::path, std::vector<uint8_t>> before;
     for (const std::string& name : kRecordingFiles)
         before[name] = ReadBytes(RecordingFolder(dir) / name);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlim_t limit = 256 * 1024;
-        const struct rlimit small {limit, limit};
-        ::setrlimit(RLIMIT_FSIZE, &small);
+    const int code = CodeUnderFileSizeLimit(256 * 1024, [&] {
         RtavHandle h = nullptr;
         int code = RtavCreate(&h);
         if (code == 0)
@@ -273,12 +267,9 @@ TEST(CompactionSave, AFileSizeLimitTooSmallChangesNothing)
             code = RtavDeleteProgram(h, 0, 1, &kMaker);
         if (code == 0)
             code = RtavCloseCompacting(h);
-        ::_exit(code == kDiskFull ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save did not fail with 112";
+        return code;
+    });
+    EXPECT_EQ(code, kDiskFull) << "the save did not fail with 112";
     for (const auto& [name, bytes] : before)
         EXPECT_EQ(ReadBytes(RecordingFolder(dir) / name), bytes) << name;
     EXPECT_EQ(FilesIn(RecordingFolder(dir)), kRecordingFiles);

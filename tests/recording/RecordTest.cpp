@@ -550,29 +550,6 @@ void ExpectAnAppendPlaysItsOwnSource(const TestFolder& dir, size_t vobsBefore, c
     EXPECT_EQ(DecodedVideoMd5(file), DecodedVideoMd5(TestData(fixture)));
 }
 
-// Runs `write` in a child process whose files may not grow past `limit` bytes, with SIGXFSZ
-// ignored so that the write fails with an error instead of a signal; the write's code.
-int WithFileSizeLimit(uint64_t limit, const std::function<int()>& write)
-{
-    int answer[2];
-    if (pipe(answer) != 0)
-        return -1;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit rl{limit, limit};
-        int code = setrlimit(RLIMIT_FSIZE, &rl) == 0 ? write() : -1;
-        (void)!::write(answer[1], &code, sizeof code);
-        _exit(0);
-    }
-    close(answer[1]);
-    int code = -1;
-    if (read(answer[0], &code, sizeof code) != sizeof code)
-        code = -1;
-    close(answer[0]);
-    waitpid(pid, nullptr, 0);
-    return code;
-}
 
 // One way for a write to fail.
 struct FailedWrite {
@@ -666,7 +643,7 @@ std::vector<FailedWrite> FailedWrites()
          [](const TestFolder& d) {
              const fs::path movie = Movie(d);
              const uint64_t limit = (fs::exists(movie) ? fs::file_size(movie) : 0) + 300000;
-             return WithFileSizeLimit(limit, [&] {
+             return CodeUnderFileSizeLimit(limit, [&] {
                  Source s = Source::PsFile("ntsc_mp2.mpg");
                  return WriteFailing(d, s, false);
              });

@@ -204,14 +204,7 @@ TEST(RecordedTexts, AddProgramRefusesTextsNoRecordingHolds)
 
 time_t Seconds(const RtavSystemTime& t)
 {
-    std::tm tm{};
-    tm.tm_year = t.wYear - 1900;
-    tm.tm_mon = t.wMonth - 1;
-    tm.tm_mday = t.wDay;
-    tm.tm_hour = t.wHour;
-    tm.tm_min = t.wMinute;
-    tm.tm_sec = t.wSecond;
-    return timegm(&tm);
+    return UtcSeconds(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
 }
 
 // A Japanese recorder's recording (zone word 0x121C, UTC+9:00) gets a program on machines in
