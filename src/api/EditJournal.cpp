@@ -18,23 +18,7 @@ namespace {
 constexpr std::array<uint8_t, 8> kMagic = {'R', 'T', 'A', 'V', 'E', 'D', 'I', 'T'};
 constexpr uint8_t kVersion = 1;
 constexpr size_t kMaxJournal = 4096;
-constexpr wchar_t kTemporarySuffix[] = L".tmp";
-
 [[noreturn]] void Incomplete() { RaiseError(RTAV_E_INCOMPLETE_EDIT); }
-
-bool StartsWith(const std::wstring& text, const std::wstring& start) { return text.rfind(start, 0) == 0; }
-
-bool EndsWith(const std::wstring& text, const std::wstring& end)
-{
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
-}
-
-// A temporary file of the recording's file `base`: `base.<...>.tmp`, in the folder itself.
-bool IsTemporaryOf(const std::wstring& name, const std::wstring& base)
-{
-    return StartsWith(name, base + L".") && EndsWith(name, kTemporarySuffix) &&
-           name.find_first_of(L"/\\") == std::wstring::npos && name.find(L"..") == std::wstring::npos;
-}
 
 void WriteName(ByteWriter& w, const std::wstring& name)
 {
@@ -54,7 +38,7 @@ void RemoveTemporariesOf(const std::wstring& folder, const std::wstring& base) n
 {
     try {
         for (const std::wstring& name : ListFolder(folder))
-            if (IsTemporaryOf(name, base))
+            if (IsTemporaryNameOf(name, base))
                 RemoveFile(JoinPath(folder, name));
     } catch (...) {
         // a temporary that stays behind changes nothing of the recording
@@ -106,8 +90,8 @@ std::optional<EditJournal> EditJournal::Read(const std::wstring& folder)
         if (!std::equal(magic.begin(), magic.end(), kMagic.begin()) || version != kVersion ||
             (journal.state != State::Prepared && journal.state != State::Committed) || r.remaining() != 0 ||
             journal.cutFrom > journal.movieLength || journal.tailLength > journal.movieLength - journal.cutFrom ||
-            !IsTemporaryOf(journal.tailName, RecordingFiles::kMovie) ||
-            !IsTemporaryOf(journal.ifoName, RecordingFiles::kIfo))
+            !IsTemporaryNameOf(journal.tailName, RecordingFiles::kMovie) ||
+            !IsTemporaryNameOf(journal.ifoName, RecordingFiles::kIfo))
             Incomplete();
         return journal;
     } catch (const CWin32Exception&) {
@@ -195,9 +179,9 @@ void EditJournal::Recover(const std::wstring& folder)
 void EditJournal::RemoveLeftovers(const std::wstring& folder)
 {
     for (const std::wstring& name : ListFolder(folder)) {
-        const bool leftover = name == RecordingFiles::kJournal || IsTemporaryOf(name, RecordingFiles::kJournal) ||
-                              IsTemporaryOf(name, RecordingFiles::kMovie) ||
-                              IsTemporaryOf(name, RecordingFiles::kIfo) || IsTemporaryOf(name, RecordingFiles::kBup);
+        const bool leftover = name == RecordingFiles::kJournal || IsTemporaryNameOf(name, RecordingFiles::kJournal) ||
+                              IsTemporaryNameOf(name, RecordingFiles::kMovie) ||
+                              IsTemporaryNameOf(name, RecordingFiles::kIfo) || IsTemporaryNameOf(name, RecordingFiles::kBup);
         if (leftover)
             RemoveFile(JoinPath(folder, name));
     }

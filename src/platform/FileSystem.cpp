@@ -9,13 +9,19 @@
 #include "platform/File.h"
 #include "platform/Win32Exception.h"
 
+namespace {
+
+constexpr wchar_t kTemporarySuffix[] = L".tmp";
+
+}  // namespace
+
 File CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary)
 {
     // Counted across the process, so that two handles saving at once never pick the same name.
     static std::atomic<uint32_t> next{0};
     const std::wstring stem = path + L'.' + std::to_wstring(CurrentProcessId()) + L'.';
     for (;;) {
-        temporary = stem + std::to_wstring(next++) + L".tmp";
+        temporary = stem + std::to_wstring(next++) + kTemporarySuffix;
         try {
             return File(temporary, File::Mode::CreateNew);
         } catch (const CWin32Exception& e) {
@@ -24,6 +30,15 @@ File CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary)
                 throw;
         }
     }
+}
+
+bool IsTemporaryNameOf(const std::wstring& name, const std::wstring& base)
+{
+    const std::wstring stem = base + L'.';
+    const std::wstring suffix = kTemporarySuffix;
+    return name.rfind(stem, 0) == 0 && name.size() >= suffix.size() &&
+           name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0 &&
+           name.find_first_of(L"/\\") == std::wstring::npos && name.find(L"..") == std::wstring::npos;
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path)

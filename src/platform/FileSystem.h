@@ -47,6 +47,9 @@ uint32_t CurrentProcessId() noexcept;
 // `temporary` receives its name.
 class File;
 File CreateTemporaryBeside(const std::wstring& path, std::wstring& temporary);
+// Whether the bare file name `name` has the form of a temporary of the file named `base` (as
+// CreateTemporaryBeside names them: `<base>.<...>.tmp`, no folder, no "..").
+bool IsTemporaryNameOf(const std::wstring& name, const std::wstring& base);
 
 // The whole file (following a link, as File::Mode::Read does).
 std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
