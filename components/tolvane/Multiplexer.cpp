@@ -4,8 +4,6 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "format/AudioHeaders.h"
-#include "format/SequenceHeader.h"
 
 namespace {
 
@@ -37,20 +35,25 @@ int64_t Floor90k(int64_t ticks) { return ticks / 300 * 300; }
 uint32_t To90k(int64_t ticks) { return static_cast<uint32_t>(ticks / 300); }
 
 // Payload bytes a stream's pack may carry: what its buffer must have room for.
-size_t FullPayload(CPesStream::Kind kind, uint32_t lpcmPayloadPerPack)
+size_t FullPayload(const CPesStream::Kind& kind, uint32_t streamId, uint32_t lpcmPayloadPerPack)
 {
-    return kind == CPesStream::Kind::Lpcm ? lpcmPayloadPerPack : PayloadRoom(CPesStream::PrivateHeaderSize(kind), 0);
+    return kind.fixedPayload ? lpcmPayloadPerPack : PayloadRoom(CPesStream::PrivateHeaderSize(kind, streamId), 0);
 }
-size_t FullPayload(const CPesStream& stream) { return FullPayload(stream.GetKind(), stream.LpcmPayloadPerPack()); }
-
-bool IsValidStream(const _tagMuxStreamDesc& desc, CPesStream::Kind& kind)
+size_t FullPayload(const CPesStream& stream)
 {
-    if (!desc.input || !CPesStream::KindOf(desc.streamId, kind))
-        return false;
-    const size_t lpcmRoom = PayloadRoom(CPesStream::PrivateHeaderSize(kind), Ps::kTimeStampSize);
-    if (kind == CPesStream::Kind::Lpcm && (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > lpcmRoom))
-        return false;
-    return desc.bufferSize >= FullPayload(kind, desc.lpcmPayloadPerPack);
+    return FullPayload(stream.GetKind(), stream.SubStreamId(), stream.LpcmPayloadPerPack());
+}
+
+// The descriptor's kind, or null when the multiplexer cannot write the stream it describes.
+const CPesStream::Kind* ValidKind(const _tagMuxStreamDesc& desc)
+{
+    const CPesStream::Kind* kind = desc.input ? CPesStream::KindOf(desc.streamId) : nullptr;
+    if (!kind)
+        return nullptr;
+    const size_t fixedRoom = PayloadRoom(CPesStream::PrivateHeaderSize(*kind, desc.streamId), Ps::kTimeStampSize);
+    if (kind->fixedPayload && (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > fixedRoom))
+        return nullptr;
+    return desc.bufferSize >= FullPayload(*kind, desc.streamId, desc.lpcmPayloadPerPack) ? kind : nullptr;
 }
 
 // The caller's recording time, in the two words of MUX_RECORDED_DATE and MUX_RECORDED_TIME.
@@ -76,11 +79,11 @@ std::unique_ptr<CMultiplexer> CMultiplexer::Create(const _tagMuxConfig& config)
     std::vector<CPesStream> streams;
     int videos = 0;
     for (uint32_t i = 0; i < config.streamCount; ++i) {
-        CPesStream::Kind kind;
-        if (!IsValidStream(config.streams[i], kind))
+        const CPesStream::Kind* kind = ValidKind(config.streams[i]);
+        if (!kind)
             return nullptr;
-        videos += kind == CPesStream::Kind::Video;
-        streams.emplace_back(config.streams[i], kind);
+        videos += kind->video;
+        streams.emplace_back(config.streams[i], *kind);
     }
     // A VOB has exactly one video stream: VOBUs follow its groups of pictures.
     if (videos != 1)
@@ -99,10 +102,8 @@ CMultiplexer::CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> 
     std::vector<SystemHeaderEntry> entries;
     bool privateStream1 = false;
     for (const CPesStream& s : m_streams) {
-        if (s.IsVideo())
-            entries.push_back(BoundEntry(s.PesStreamId(), Video::kBufferBound));
-        else if (s.GetKind() == CPesStream::Kind::MpegAudio)
-            entries.push_back(BoundEntry(s.PesStreamId(), MpegAudio::kDecoderBufferSize));
+        if (s.GetKind().systemHeaderBound)
+            entries.push_back(BoundEntry(s.PesStreamId(), s.GetKind().systemHeaderBound));
         else
             privateStream1 = true;
     }

@@ -221,3 +221,15 @@ inline std::optional<Format> ParseFormat(uint8_t format)
 }
 
 }  // namespace Lpcm
+
+// The header in front of private stream 1 data: the sub-stream id and what its kind puts behind
+// it (AC-3 and DTS: frame count and first access unit; LPCM: also emphasis, format and dynamic
+// range). Other sub-streams carry their id only.
+inline size_t SubStreamHeaderSize(uint8_t sub)
+{
+    if (sub >= SubStreamId::Ac3First && sub <= 0x8F)
+        return Ac3::kSubStreamHeaderSize;
+    if (sub >= SubStreamId::LpcmFirst && sub <= 0xAF)
+        return Lpcm::kHeaderSize;
+    return 1;
+}
