@@ -90,7 +90,6 @@ namespace SubStreamId {
 constexpr uint8_t Ac3First = 0x80;
 constexpr uint8_t Ac3Last = 0x87;
 }  // namespace SubStreamId
-inline bool IsAc3SubStream(uint8_t sub) { return sub >= SubStreamId::Ac3First && sub <= SubStreamId::Ac3Last; }
 
 namespace Ac3 {
 
@@ -171,7 +170,6 @@ namespace SubStreamId {
 constexpr uint8_t LpcmFirst = 0xA0;
 constexpr uint8_t LpcmLast = 0xA7;
 }  // namespace SubStreamId
-inline bool IsLpcmSubStream(uint8_t sub) { return sub >= SubStreamId::LpcmFirst && sub <= SubStreamId::LpcmLast; }
 
 namespace Lpcm {
 

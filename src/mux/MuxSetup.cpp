@@ -2,20 +2,17 @@
 
 #include "demux/Demux.h"
 #include "demux/StreamPumps.h"
-#include "es/Ac3AuProvider.h"
-#include "es/AudioAuProvider.h"
 #include "es/FileInputStream.h"
-#include "es/LpcmAuProvider.h"
 #include "es/MpaToLpcmConverter.h"
 #include "es/VideoAuProvider.h"
 #include "format/StreamIds.h"
+#include "mux/AudioKind.h"
 #include "mux/Mux.h"
 #include "mux/MuxStream.h"
 #include "mux/PumpMuxInput.h"
 #include "mux/Vob.h"
 
 namespace {
-
 
 // The provider that cuts the source's audio into what is recorded.
 std::unique_ptr<IAuProvider> CreateAudioProvider(const CVob& vob)
@@ -27,15 +24,7 @@ std::unique_ptr<IAuProvider> CreateAudioProvider(const CVob& vob)
         converter->SetFormat(source.samplingFrequency, 2, 16, recorded.lpcmFlags & 1);
         return converter;
     }
-    switch (source.kind) {
-    case RTAV_AUDIO_MPEG: return std::make_unique<CAudioAuProvider>();
-    case RTAV_AUDIO_AC3: return std::make_unique<CAc3AuProvider>();
-    default: {
-        auto lpcm = std::make_unique<CLpcmAuProvider>();
-        lpcm->SetFormat(source.samplingFrequency, source.channels, source.bitsPerSample, source.lpcmFlags & 1);
-        return lpcm;
-    }
-    }
+    return AudioKind::Of(source.kind).createProvider(source);
 }
 
 // The demultiplexer of a program-stream source, routing the source's video and audio.

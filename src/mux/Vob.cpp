@@ -10,6 +10,7 @@
 #include "io/OutputStream.h"
 #include "io/Path.h"
 #include "io/ProgressCallback.h"
+#include "mux/AudioKind.h"
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
 #include "quessa/quessa.h"
@@ -59,20 +60,6 @@ void CheckMpeg2Video(const RtavVideoInfo& v, bool lines625)
     Require(sized, RTAV_E_VIDEO_SIZE);
     Require(IsAspect(v, 4, 3) || IsAspect(v, 16, 9), RTAV_E_VIDEO_ASPECT);
     Require((v.profile == 1 || v.profile == 2) && v.level == 2, RTAV_E_VIDEO_CODING);
-}
-
-void CheckMpegAudio(const RtavAudioInfo& a)
-{
-    const bool rate = a.mode == kMpegAudioModeDual ? InRange(a.bitRate, 64000, 384000)
-                      : a.channels == 1            ? InRange(a.bitRate, 64000, 192000)
-                      : a.channels == 2            ? InRange(a.bitRate, 64000, 384000)
-                                                   : false;
-    Require(rate, RTAV_E_AUDIO_BIT_RATE);
-    Require(a.mpegVersion == 1 || a.mpegVersion == 2, RTAV_E_AUDIO_MPEG_VERSION);
-    Require(a.layer == 2, RTAV_E_AUDIO_LAYER);
-    Require(a.bitrateIndex != 0, RTAV_E_AUDIO_FREE_FORMAT);
-    Require(a.emphasis == 0, RTAV_E_AUDIO_EMPHASIS);
-    Require(a.multichannel == 0, RTAV_E_AUDIO_EXTENSION);
 }
 
 }  // namespace
@@ -129,12 +116,7 @@ void CVob::CheckAudio() const
 {
     const RtavAudioInfo& a = GetAudioInfo();
     Require(a.samplingFrequency == 48000, RTAV_E_AUDIO_SAMPLING_RATE);
-    switch (a.kind) {
-    case RTAV_AUDIO_MPEG: CheckMpegAudio(a); break;
-    case RTAV_AUDIO_AC3: Require(InRange(a.bitRate, 64000, 448000), RTAV_E_AUDIO_BIT_RATE); break;
-    case RTAV_AUDIO_LPCM: Require(a.bitsPerSample == 16, RTAV_E_AUDIO_QUANTIZATION); break;
-    default: RaiseError(RTAV_E_AUDIO_CODING);
-    }
+    AudioKind::Of(a.kind).check(a);
 }
 
 CVob::StreamAttributes CVob::GetStreamAttributes() const
@@ -146,15 +128,9 @@ CVob::StreamAttributes CVob::GetStreamAttributes() const
     video.Set(mpeg2, v.framePeriod == kFramePeriod625, wide, Unsigned(v.width), Unsigned(v.height));
 
     const RtavAudioInfo& a = GetAudioInfo();
-    const bool dualMono = (a.kind == RTAV_AUDIO_AC3 && a.ac3Acmod == 0) ||
-                          (a.kind == RTAV_AUDIO_MPEG && a.mode == kMpegAudioModeDual) ||
-                          (a.kind == RTAV_AUDIO_LPCM && (a.lpcmFlags & 1) != 0);
-    const unsigned channelCode = dualMono ? VobAudioAttr::kChannelsDualMono : Unsigned(a.channels) - 1;
-    const unsigned kbps =
-        a.kind == RTAV_AUDIO_LPCM
-            ? static_cast<unsigned>(uint64_t{Unsigned(a.samplingFrequency)} * Unsigned(a.bitsPerSample) *
-                                    (dualMono ? 2 : Unsigned(a.channels)) / 1000)
-            : Unsigned(a.bitRate) / 1000;
+    const AudioKind& kind = AudioKind::Of(a.kind);
+    const unsigned channelCode = kind.isDualMono(a) ? VobAudioAttr::kChannelsDualMono : Unsigned(a.channels) - 1;
+    const unsigned kbps = kind.attributeRate(a) / 1000;
     VobAudioAttr audio;
     audio.Set(VobAudioAttr::CodingOf(a.kind), channelCode, kbps);
     return {video.m_wValue, audio.m_dwValue};
