@@ -144,6 +144,10 @@ typedef struct RtavBrisol* RtavHandle;
 /** A source file does not parse, or lacks the video or audio stream it needs; or, during the
  *  write, a source's video runs on for more than 8 MiB without a picture's end. */
 #define RTAV_E_SOURCE_UNREADABLE ((int)0xA0000009u)
+/** A program stream's audio time stamps jump where its video's go on, so the audio after the
+ *  jump belongs to no picture; nothing was written. (Where the video's time stamps jump, or its
+ *  picture size or aspect ratio changes, the program goes on in a new VOB instead.) */
+#define RTAV_E_DISCONTINUITY ((int)0xA000000Au)
 
 /* Video that breaks a recording constraint. */
 /** The video is neither MPEG-1 nor MPEG-2. */
@@ -516,7 +520,13 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  zone of the recording's time-zone word (VR_MANGR.IFO bytes 64-65), which an existing
  *  recording keeps exactly; a new recording takes the machine's zone.
  *  An interrupted edit found in the recording is completed or undone first (see
- *  RtavCloseCompacting). */
+ *  RtavCloseCompacting).
+ *  A source whose video time stamps jump (files joined end to end, a capture's glitch) or whose
+ *  sequence headers change the picture size or aspect ratio goes on in a new VOB of the same
+ *  program, one cell each, split at the first group of pictures after the change (pictures of a
+ *  jump inside a group, which cannot be decoded, are dropped); the entry points, counted from
+ *  the source's start, go to the cell that plays them. A clock that wraps past 2^33 stays one
+ *  VOB. Audio whose time stamps jump while the video's go on fails with RTAV_E_DISCONTINUITY. */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
                                  const wchar_t* destination, RtavProgressProc progress,
                                  intptr_t value);

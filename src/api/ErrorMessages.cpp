@@ -61,6 +61,9 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_ABORTED), "the write was aborted"},
     ErrorMessage{U(RTAV_E_INPUT_FAILED), "a source stopped delivering data"},
     ErrorMessage{U(RTAV_E_SOURCE_UNREADABLE), "the source file cannot be read as MPEG or lacks a stream"},
+    ErrorMessage{U(RTAV_E_DISCONTINUITY),
+                 "the source's audio time stamps jump where its video's go on; nothing was written: remultiplex "
+                 "the source (for example with ffmpeg -c copy) so that both streams keep one time line"},
     ErrorMessage{U(RTAV_E_VIDEO_FORMAT), "the video is neither MPEG-1 nor MPEG-2"},
     ErrorMessage{U(RTAV_E_VIDEO_FRAME_RATE), "the video frame rate is neither 29.97 nor 25 Hz"},
     ErrorMessage{U(RTAV_E_VIDEO_BIT_RATE), "the video bit rate is too high"},

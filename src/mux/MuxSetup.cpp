@@ -11,6 +11,8 @@
 #include "mux/MuxStream.h"
 #include "mux/PumpMuxInput.h"
 #include "mux/Vob.h"
+#include "mux/VobSplit.h"
+#include "platform/Win32Exception.h"
 
 namespace {
 
@@ -53,12 +55,37 @@ void CMuxSetup::ConnectStreams(CMux& mux)
     m_pVideoProvider->SetStartTime(startTime);
     m_pAudioProvider->SetStartTime(startTime);
     m_pAudioProvider->SetMaster(m_pVideoProvider.get());
-    m_pVideoInput = std::make_unique<CPumpMuxInput>(GetVideoPump(), &mux);
-    m_pAudioInput = std::make_unique<CPumpMuxInput>(GetAudioPump(), &mux);
+    m_pSplit = std::make_unique<CVobSplit>(m_vob.m_videoInfo);
+    m_pVideoInput =
+        std::make_unique<CPumpMuxInput>(GetVideoPump(), &mux, m_pSplit.get(), CPumpMuxInput::Stream::Video);
+    m_pAudioInput =
+        std::make_unique<CPumpMuxInput>(GetAudioPump(), &mux, m_pSplit.get(), CPumpMuxInput::Stream::Audio);
     m_pVideoProvider->SetConsumer(&m_pVideoInput->Consumer());
     m_pAudioProvider->SetConsumer(&m_pAudioInput->Consumer());
     m_pVideoStream = std::make_unique<CVideoMuxStream>(m_pVideoInput.get(), m_vob.m_videoInfo);
     m_pAudioStream = std::make_unique<CAudioMuxStream>(m_pAudioInput.get(), m_vob.GetAudioInfo());
+    mux.AddStream(m_pVideoStream.get());
+    mux.AddStream(m_pAudioStream.get());
+}
+
+bool CMuxSetup::GoesOn() const
+{
+    if (m_pSplit->AudioWasCut() && !m_pSplit->VideoWasCut())
+        RaiseError(RTAV_E_DISCONTINUITY);
+    return m_pSplit->VideoWasCut();
+}
+
+const RtavVideoInfo& CMuxSetup::NextVideoInfo()
+{
+    m_pSplit->BeginNextVob();
+    return m_pSplit->GetVideoInfo();
+}
+
+void CMuxSetup::ConnectNextVob(CMux& mux, const RtavVideoInfo& video)
+{
+    m_pVideoInput->BeginPass(&mux);
+    m_pAudioInput->BeginPass(&mux);
+    m_pVideoStream = std::make_unique<CVideoMuxStream>(m_pVideoInput.get(), video);
     mux.AddStream(m_pVideoStream.get());
     mux.AddStream(m_pAudioStream.get());
 }

@@ -144,7 +144,25 @@ CMVobi* CVob::CreateVobi()
     return m_pVobi;
 }
 
-void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress)
+void CVob::Record(const std::wstring& folder, CBrisolProgressCallback& progress, const CellMaker& addCell)
+{
+    CreateVobi();
+    const std::unique_ptr<CMuxSetup> setup = CreateMuxSetup();
+    int64_t before = 0;  // 27 MHz: the part of the source that earlier VOBs hold
+    for (bool first = true;; first = false) {
+        Multiplex(folder, progress, *setup, first);
+        const bool goesOn = setup->GoesOn();
+        AddEntryPoints(addCell(m_pVobi), before, !goesOn);
+        if (!goesOn)
+            return;
+        before += static_cast<int64_t>(m_pVobi->m_pMVobGi->m_nEndPtm - m_pVobi->m_pMVobGi->m_nStartPtm);
+        m_videoInfo = setup->NextVideoInfo();
+        CheckVideo();
+        CreateVobi();
+    }
+}
+
+void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress, CMuxSetup& setup, bool first)
 {
     progress.SetPhase(RTAV_PHASE_MULTIPLEX);
     progress.SetVobNumber(static_cast<int>(m_pVobi->GetNumber()));
@@ -155,8 +173,10 @@ void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progre
     CBrisolFileOutputStream movie(JoinPath(folder, L"VR_MOVIE.VRO"), FileOpen::OpenAlways,
                                   FileOpen::FlagNoBuffering | FileOpen::AttributeNormal);
     mux.SetOutput(&movie);
-    const std::unique_ptr<CMuxSetup> setup = CreateMuxSetup();
-    setup->ConnectStreams(mux);
+    if (first)
+        setup.ConnectStreams(mux);
+    else
+        setup.ConnectNextVob(mux, m_videoInfo);
     mux.Run(&progress);
     const _tagMuxVobuTable* table = mux.GetVobuTable();
     Require(table != nullptr && table->entries != nullptr, RTAV_E_MUX_FAILED);
@@ -194,13 +214,16 @@ void CVob::SetVobEnd(uint32_t time90k)
     m_pVobi->m_pMVobGi->m_nEndPtm = uint64_t{time90k} * 300;
 }
 
-void CVob::AddEntryPoints(CMCi* cell) const
+void CVob::AddEntryPoints(CMCi* cell, int64_t before, bool last) const
 {
     const uint64_t start = m_pVobi->m_pMVobGi->m_nStartPtm;
+    const auto duration = static_cast<int64_t>(m_pVobi->m_pMVobGi->m_nEndPtm - start);
     cell->AddEntryPoint(start);
     for (int64_t entry : m_entries) {
+        if (entry < before || (!last && entry >= before + duration))
+            continue;  // another VOB's
         PtmLocation where;
-        if (!m_pVobi->m_pTmapi->LocatePtm(start + static_cast<uint64_t>(entry), where))
+        if (!m_pVobi->m_pTmapi->LocatePtm(start + static_cast<uint64_t>(entry - before), where))
             RaiseError(RTAV_E_BAD_SOURCE);
         cell->AddEntryPoint(where.alignedPtm);
     }
@@ -226,9 +249,9 @@ void CPsFileVob::LoadSource(const RtavSourceInfo* source)
                         parser.HasVideo() && parser.HasAudio();
     Require(usable, RTAV_E_SOURCE_UNREADABLE);
     m_strPath = record->path;
-    // A program stream's duration comes from its time stamps at the head and the tail. (An
-    // elementary stream's is extrapolated from its head, too rough to refuse entry points by.)
-    m_nDuration = parser.GetDuration() * 27 / 10;  // 100 ns to 27 MHz ticks
+    // No duration to refuse entry points by: the time stamps at the head and the tail give a
+    // joined source's as its last part's, and an elementary stream's is extrapolated from its
+    // head. An entry point past the end is refused once the VOBs are written.
     m_videoInfo = parser.GetVideoInfo();
     m_audioInfo = parser.GetAudioInfo();
 }

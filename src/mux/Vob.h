@@ -2,6 +2,7 @@
 // the kind-specific way to reach its data.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,9 +40,15 @@ public:
     StreamAttributes GetStreamAttributes() const;
     // Registers the VOB's stream attributes and creates its (empty) VOB information.
     CMVobi* CreateVobi();
-    // Runs the multiplexing pass that appends the VOB to VR_MOVIE.VRO in `folder` and builds
-    // its time map.
-    void Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress);
+    // The cell that plays a VOB of the source, made by the program.
+    using CellMaker = std::function<CMCi*(CMVobi*)>;
+    // Appends the source to VR_MOVIE.VRO in `folder`: one VOB, or consecutive ones where the
+    // source goes on with other time stamps or picture attributes, each with its cell and the
+    // entry points that fall in it.
+    void Record(const std::wstring& folder, CBrisolProgressCallback& progress, const CellMaker& addCell);
+    // Runs one multiplexing pass, the first or a following one of `setup`, into the current
+    // VOB and builds its time map.
+    void Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress, CMuxSetup& setup, bool first);
     // The wiring of one pass for this kind of source.
     virtual std::unique_ptr<CMuxSetup> CreateMuxSetup() = 0;
     // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.
@@ -49,8 +56,9 @@ public:
     void SetVobStart(uint32_t time90k);
     void RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs);
     void SetVobEnd(uint32_t time90k);
-    // An entry point at the VOB's start and one per host entry time, frame-aligned.
-    void AddEntryPoints(CMCi* cell) const;
+    // An entry point at the VOB's start and one per host entry time, frame-aligned: those that
+    // fall in this VOB, which begins `before` (27 MHz) into the source; the last VOB takes the rest.
+    void AddEntryPoints(CMCi* cell, int64_t before = 0, bool last = true) const;
 
     CRtrVmg* m_pVmg;
     CMVobSti* m_pSti = nullptr;

@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -17,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ShiftedStream.h"
 #include "TestHandle.h"
 #include "StreamInfos.h"
 #include "TestFolder.h"
@@ -913,7 +916,8 @@ TEST(Leftover, OfAWriteKilledWhileMultiplexing)
 constexpr int64_t kSecond = 27000000;
 
 // An entry point outside a source whose duration is known is refused with the source, before a
-// write could append anything; one inside is taken.
+// write could append anything; one inside is taken. A program-stream file's end is known only
+// once it is written (its head and tail do not tell a joined source's): the write refuses it.
 TEST(Record, EntryPointsOutsideAKnownDurationAreRefusedWithTheSource)
 {
     const struct {
@@ -921,8 +925,9 @@ TEST(Record, EntryPointsOutsideAKnownDurationAreRefusedWithTheSource)
         std::function<Source()> source;
         int64_t entry;
         int expected;
+        int atWrite = 0;
     } cases[] = {
-        {"program-stream file, a minute in", [] { return Source::PsFile("ntsc_mp2.mpg"); }, 60 * kSecond,
+        {"program-stream file, a minute in", [] { return Source::PsFile("ntsc_mp2.mpg"); }, 60 * kSecond, 0,
          RTAV_E_BAD_SOURCE},
         {"program-stream file, just inside", [] { return Source::PsFile("ntsc_mp2.mpg"); }, kSecond, 0},
         {"program-stream file, before the start", [] { return Source::PsFile("ntsc_mp2.mpg"); }, -1,
@@ -962,6 +967,12 @@ TEST(Record, EntryPointsOutsideAKnownDurationAreRefusedWithTheSource)
         EXPECT_EQ(AddProgram(h, s, "marked"), c.expected) << c.what;
         if (c.expected != 0)
             continue;
+        if (c.atWrite != 0) {
+            EXPECT_EQ(Write(h, dir), c.atWrite) << c.what;
+            EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ifo) << c.what;
+            EXPECT_EQ(fs::file_size(Movie(dir)), movie) << c.what;
+            continue;
+        }
         ASSERT_EQ(Write(h, dir), 0) << c.what;
         RtavCellRecord cell{sizeof cell, 0, 0, 0, 0, 0};
         Handle reader;
@@ -1454,5 +1465,273 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+}  // namespace
+
+// ---- sources that go on in a new VOB -----------------------------------------------------
+
+namespace {
+
+constexpr int64_t k90kHz = 90000;
+
+// A program stream of the tests' own, in a file of the test folder.
+fs::path SourceFile(const TestFolder& dir, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const fs::path path = dir / name;
+    WriteBytes(path, bytes);
+    return path;
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The first stamped time of each stream of a program stream, and where its pictures end, in
+// 90 kHz ticks as ffprobe reads them.
+struct Span {
+    int64_t firstVideo = -1, firstAudio = -1;
+    int frames = 0, audioFrames = 0;
+};
+
+Span SpanOf(const fs::path& file)
+{
+    Span s;
+    s.firstVideo = std::llround(StartTime(file, "v") * k90kHz);
+    s.firstAudio = std::llround(StartTime(file, "a") * k90kHz);
+    const CommandResult v = RunCommand("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                                       "stream=nb_read_packets -of csv=p=0 '" + Narrow(file) + "'");
+    const CommandResult a = RunCommand("ffprobe -v error -count_packets -select_streams a:0 -show_entries "
+                                       "stream=nb_read_packets -of csv=p=0 '" + Narrow(file) + "'");
+    s.frames = std::atoi(v.output.c_str());
+    s.audioFrames = std::atoi(a.output.c_str());
+    return s;
+}
+
+// A 352-wide clip that ffmpeg makes, three seconds long.
+std::vector<uint8_t> NarrowClip(const TestFolder& dir)
+{
+    const fs::path clip = dir / "narrow.mpg";
+    const CommandResult r = RunCommand(
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=352x480:rate=30000/1001 -f lavfi -i sine=sample_rate=48000 "
+        "-t 3 -target ntsc-dvd -s 352x480 -aspect 4:3 -b:v 2M -c:a mp2 -b:a 192k '" + Narrow(clip) + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    return ReadBytes(clip);
+}
+
+struct SplitCase {
+    const char* name;
+    // The source and the parts it is made of, each a program stream of its own.
+    std::function<std::vector<std::vector<uint8_t>>(const TestFolder&)> parts;
+    std::function<std::vector<uint8_t>(const std::vector<std::vector<uint8_t>>&)> join;
+    bool host;  // delivered by a host function rather than read from a file
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> Fixture(const char* name) { return ReadBytes(TestData(name)); }
+
+// The time after the last picture of a program stream, where a second one can go on.
+int64_t EndOf(const std::vector<uint8_t>& stream, const TestFolder& dir)
+{
+    const fs::path file = SourceFile(dir, "end-of.mpg", stream);
+    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts,duration "
+                                       "-of csv=p=0 '" + Narrow(file) + "'");
+    int64_t end = 0;
+    for (size_t at = 0; at < r.output.size();) {
+        const size_t line = r.output.find('\n', at);
+        long long pts = 0, duration = 0;
+        if (std::sscanf(r.output.c_str() + at, "%lld,%lld", &pts, &duration) == 2)
+            end = std::max<int64_t>(end, pts + duration);
+        at = line == std::string::npos ? r.output.size() : line + 1;
+    }
+    return end;
+}
+
+std::vector<SplitCase> SplitCases()
+{
+    const auto twice = [](const TestFolder&) { return std::vector{Fixture("ntsc_mp2.mpg"), Fixture("ntsc_mp2.mpg")}; };
+    const auto cat = [](const std::vector<std::vector<uint8_t>>& p) { return Joined(p[0], p[1]); };
+    return {
+        {"TwoFilesJoinedEndToEnd", twice, cat, false},
+        {"TwoFilesJoinedFromAHost", twice, cat, true},
+        {"AGlitchSkipsAMinuteAhead",
+         [](const TestFolder&) {
+             return std::vector{Fixture("ntsc_mp2.mpg"), ShiftedTimes(Fixture("ntsc_mp2.mpg"), 60 * k90kHz)};
+         },
+         cat, false},
+        {"ThePictureSizeChangesOnOneTimeLine",
+         [](const TestFolder& dir) {
+             const std::vector<uint8_t> first = Fixture("ntsc_mp2.mpg");
+             const std::vector<uint8_t> narrow = NarrowClip(dir);
+             const int64_t gap = EndOf(first, dir) - SpanOf(SourceFile(dir, "n.mpg", narrow)).firstVideo;
+             return std::vector{first, ShiftedTimes(narrow, gap)};
+         },
+         cat, false},
+    };
+}
+
+class SourcesGoingOn : public ::testing::TestWithParam<SplitCase> {};
+
+// One program whose cells play the parts in order, each VOB with the pictures, the frames and
+// the relation of its audio to its video of its part, and the attributes of its part.
+TEST_P(SourcesGoingOn, InConsecutiveVobsOfOneProgram)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const SplitCase& c = GetParam();
+    TestFolder dir;
+    const std::vector<std::vector<uint8_t>> parts = c.parts(dir);
+    Source source = Source::PsFile("ntsc_mp2.mpg");
+    const std::vector<uint8_t> joined = c.join(parts);
+    if (c.host) {
+        source = Source::PsCallback();
+        source.stream.bytes = joined;
+    } else {
+        source.path = SourceFile(dir, "joined.mpg", joined).wstring();
+    }
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, source), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    EXPECT_EQ(o.cells, static_cast<int>(parts.size()));
+    ASSERT_EQ(o.vobs.size(), parts.size());
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    int audioWanted = 0, audioGot = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Span want = SpanOf(SourceFile(dir, "part" + std::to_string(i) + ".mpg", parts[i]));
+        const fs::path vob = ExtractVob(dir, o.vobs[i].record, "vob" + std::to_string(i) + ".mpg");
+        const Span got = SpanOf(vob);
+        EXPECT_EQ(got.frames, want.frames);
+        // On one time line an audio frame that starts under the old pictures stays with them.
+        EXPECT_NEAR(got.audioFrames, want.audioFrames, 1);
+        audioWanted += want.audioFrames;
+        audioGot += got.audioFrames;
+        EXPECT_EQ(RunCommand("ffmpeg -v error -i '" + Narrow(vob) + "' -f null - 2>&1").output, "");
+        // Within one audio frame of 24 ms: each VOB keeps its part's relation.
+        EXPECT_NEAR(got.firstAudio - got.firstVideo, want.firstAudio - want.firstVideo, 2160);
+    }
+    EXPECT_EQ(audioGot, audioWanted);
+    if (std::string(c.name) == "ThePictureSizeChangesOnOneTimeLine") {
+        EXPECT_EQ(o.vobs[0].streams.video.width, 720u);
+        EXPECT_EQ(o.vobs[1].streams.video.width, 352u);
+        EXPECT_NE(o.vobs[0].record.streamInfoNumber, o.vobs[1].record.streamInfoNumber);
+    } else {
+        EXPECT_EQ(o.vobs[0].record.streamInfoNumber, o.vobs[1].record.streamInfoNumber);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, SourcesGoingOn, ::testing::ValuesIn(SplitCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The host's entry points, counted from the start of the source, land in the VOB that plays them.
+TEST(Record, EntryPointsOfAJoinedSourceLandInTheirVobs)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> one = Fixture("ntsc_mp2.mpg");
+    Source source = Source::PsFile("ntsc_mp2.mpg");
+    source.path = SourceFile(dir, "joined.mpg", Joined(one, one)).wstring();
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, source), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 2u);
+    const auto firstLength = static_cast<int64_t>(o.vobs[0].record.endPtm - o.vobs[0].record.startPtm);
+
+    TestFolder again;
+    source.entries = {27'000'000, firstLength + 13'500'000};  // 1 s into the first, 0.5 s into the second
+    Handle w;
+    ASSERT_EQ(AddProgram(w, source), 0);
+    ASSERT_EQ(Write(w, again), 0);
+    Handle r;
+    ASSERT_EQ(RtavOpen(r, again.wide().c_str()), 0);
+    for (int cell = 1; cell <= 2; ++cell) {
+        RtavCellRecord record{sizeof record, 0, 0, 0, 0, 0};
+        ASSERT_EQ(RtavGetCellInfo(r, 0, 1, cell, &record), 0) << cell;
+        EXPECT_EQ(record.entryPointCount, 2) << cell;
+    }
+}
+
+// A video elementary stream joined from two of other picture sizes: a VOB for each, the audio
+// file shared between them at the time the first video ends.
+TEST(Record, AnElementaryStreamJoinedFromTwoSizesGoesOnInANewVob)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    std::vector<uint8_t> video;
+    for (const char* size : {"720x480", "352x480"}) {
+        const fs::path part = dir / "part.m2v";
+        const CommandResult r = RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::string(size) +
+                                           ":rate=30000/1001 -t 2 -c:v mpeg2video -b:v 2M -maxrate 8M -bufsize 1835k "
+                                           "-aspect 4:3 -f mpeg2video '" + Narrow(part) + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        video = Joined(video, ReadBytes(part));
+    }
+    Source s = Source::EsFiles("ntsc.m2v", "tone.mp2");
+    s.videoPath = SourceFile(dir, "joined.m2v", video).wstring();
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.cells, 2);
+    ASSERT_EQ(o.vobs.size(), 2u);
+    EXPECT_EQ(o.vobs[0].streams.video.width, 720u);
+    EXPECT_EQ(o.vobs[1].streams.video.width, 352u);
+    int frames = 0;
+    for (size_t i = 0; i < 2; ++i)
+        frames += SpanOf(ExtractVob(dir, o.vobs[i].record, "vob" + std::to_string(i) + ".mpg")).frames;
+    EXPECT_EQ(frames, 120);
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+}
+
+// A clock that passes 2^33 in the middle of the source is one time line: one VOB, as long as
+// the same source without the wrap.
+TEST(Record, AClockWrapIsOneTimeLine)
+{
+    TestFolder dir, plain;
+    const std::vector<uint8_t> source = Fixture("ntsc_mp2.mpg");
+    Source wrapped = Source::PsFile("ntsc_mp2.mpg");
+    // The first time stamps one second before the wrap.
+    const int64_t first = SpanOf(TestData("ntsc_mp2.mpg")).firstVideo;
+    wrapped.path = SourceFile(dir, "wrapped.mpg", ShiftedTimes(source, (int64_t{1} << 33) - k90kHz - first)).wstring();
+    Source unwrapped = Source::PsFile("ntsc_mp2.mpg");
+    for (auto [folder, s] : {std::pair{&dir, &wrapped}, std::pair{&plain, &unwrapped}}) {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, *s), 0);
+        ASSERT_EQ(Write(h, *folder), 0);
+    }
+    const Opened o = Open(dir), p = Open(plain);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    EXPECT_EQ(o.vobs[0].record.endPtm - o.vobs[0].record.startPtm, p.vobs[0].record.endPtm - p.vobs[0].record.startPtm);
+    EXPECT_EQ(o.vobs[0].record.sectorCount, p.vobs[0].record.sectorCount);
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+}
+
+// Audio whose time line jumps where the video's goes on belongs to no picture: the write is
+// refused and the recording left as it was.
+TEST(Record, AudioJumpingAloneIsRefused)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> source = Fixture("ntsc_mp2.mpg");
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    s.path = SourceFile(dir, "jumping.mpg", ShiftedTimes(source, 30 * k90kHz, source.size() / 2, 0xC0)).wstring();
+    Handle h;
+    ASSERT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_DISCONTINUITY);
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV"));
+}
 
 }  // namespace
