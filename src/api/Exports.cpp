@@ -5,6 +5,7 @@
 
 #include "api/Brisol.h"
 #include "api/HandleRegistry.h"
+#include "api/RecordingLocation.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/Win32Exception.h"
@@ -228,6 +229,23 @@ RTAV_API int RTAV_CALL RtavGetPlaylistTexts(RtavHandle handle, int playlist, cha
     return Frame(
         handle, [&] { return TextBuffer(primary, primarySize) && TextBuffer(secondary, secondarySize); },
         [&](CBrisol& b) { b.GetPlaylistTexts(playlist, {primary, primarySize}, {secondary, secondarySize}); });
+}
+
+RTAV_API int RTAV_CALL RtavLocateRecording(const wchar_t* path, wchar_t* folder, size_t size)
+{
+    if (!path || !*path || (!folder && size != 0))
+        return static_cast<int>(Win32Error::InvalidParameter);
+    return Guarded([&] {
+        if (size > 0)
+            folder[0] = 0;
+        const std::optional<std::wstring> located = RecordingLocation::Locate(path);
+        if (!located)
+            RaiseError(Win32Error::InvalidParameter);
+        if (located->size() >= size)
+            RaiseError(Win32Error::InsufficientBuffer);
+        std::copy(located->begin(), located->end(), folder);
+        folder[located->size()] = 0;
+    });
 }
 
 RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist, const RtavManufacturerInfo* maker)
