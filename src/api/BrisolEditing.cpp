@@ -178,8 +178,10 @@ void CBrisol::OpenRecording(const wchar_t* folder)
 {
     // The path must be there, as the recording's folder must; a file that is none of a
     // recording's names nothing.
+    if (GetPathKind(folder) == PathKind::Missing)
+        Refuse();
     const std::optional<std::wstring> located = RecordingLocation::Locate(folder);
-    if (GetPathKind(folder) == PathKind::Missing || !located)
+    if (!located)
         Refuse();
     m_strFolder = *located;
     // From here on the handle answers as a new one would: whatever the old tree held (and any

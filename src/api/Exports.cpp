@@ -1,7 +1,9 @@
 // The exported functions: a thin frame around one CBrisol operation each. The handle is checked
 // first (6), then the arguments left to right (87); every failure below becomes its code, and no
 // exception leaves a function.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "api/Brisol.h"
 #include "api/HandleRegistry.h"

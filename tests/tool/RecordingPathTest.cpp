@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "TestHandle.h"
 #include "ToolProcess.h"
@@ -49,9 +50,15 @@ TEST(RecordingPaths, EveryCommandTakesEveryForm)
         ASSERT_EQ(Record({folder.string(), Fixture("ntsc_mp2.mpg"), Fixture("pal_ac3.mpg"), Fixture("ntsc_mp2.mpg")})
                       .status,
                   0);
+    // The two recordings' packs differ in their recording times: each form is compared with its
+    // own recording, extracted through the folder that holds it.
+    std::map<fs::path, std::string> references;
+    for (const fs::path& folder : {holder, lower}) {
+        const std::string reference = (folder.string() + ".mpg");
+        ASSERT_EQ(RunRtav({"extract", folder.string(), "--program", "2", "-o", reference}).status, 0);
+        references[folder] = ReadText(reference);
+    }
     fs::rename(lower / "DVD_RTAV", lower / "dvd_rtav");  // as a disc or a camera may name it
-    const std::string reference = root / "reference.mpg";
-    ASSERT_EQ(RunRtav({"extract", holder.string(), "--program", "2", "-o", reference}).status, 0);
 
     const struct {
         fs::path path;
@@ -80,7 +87,7 @@ TEST(RecordingPaths, EveryCommandTakesEveryForm)
         EXPECT_THAT(check.out, HasSubstr("no violations")) << dir;
         const std::string extracted = root / "extracted.mpg";
         EXPECT_EQ(RunRtav({"extract", dir, "--program", "2", "-o", extracted, "--force"}).status, 0) << dir;
-        EXPECT_EQ(ReadText(extracted), ReadText(reference)) << dir;
+        EXPECT_EQ(ReadText(extracted), references.at(form.recording.parent_path())) << dir;
     }
 
     // The edits, each through another form, and the removal through the file itself.
