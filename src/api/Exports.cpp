@@ -1,10 +1,13 @@
 // The exported functions: a thin frame around one CBrisol operation each. The handle is checked
 // first (6), then the arguments left to right (87); every failure below becomes its code, and no
 // exception leaves a function.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "api/Brisol.h"
 #include "api/HandleRegistry.h"
+#include "api/RecordingLocation.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/Win32Exception.h"
@@ -228,6 +231,23 @@ RTAV_API int RTAV_CALL RtavGetPlaylistTexts(RtavHandle handle, int playlist, cha
     return Frame(
         handle, [&] { return TextBuffer(primary, primarySize) && TextBuffer(secondary, secondarySize); },
         [&](CBrisol& b) { b.GetPlaylistTexts(playlist, {primary, primarySize}, {secondary, secondarySize}); });
+}
+
+RTAV_API int RTAV_CALL RtavLocateRecording(const wchar_t* path, wchar_t* folder, size_t size)
+{
+    if (!path || !*path || (!folder && size != 0))
+        return static_cast<int>(Win32Error::InvalidParameter);
+    return Guarded([&] {
+        if (size > 0)
+            folder[0] = 0;
+        const std::optional<std::wstring> located = RecordingLocation::Locate(path);
+        if (!located)
+            RaiseError(Win32Error::InvalidParameter);
+        if (located->size() >= size)
+            RaiseError(Win32Error::InsufficientBuffer);
+        std::copy(located->begin(), located->end(), folder);
+        folder[located->size()] = 0;
+    });
 }
 
 RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist, const RtavManufacturerInfo* maker)

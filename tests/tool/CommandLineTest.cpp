@@ -12,6 +12,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
+namespace fs = std::filesystem;
 
 const std::vector<std::string> kCommands = {"record",          "info",   "find",  "delete-cell", "delete-program",
                                             "delete-playlist", "remove", "check", "extract"};
@@ -37,10 +39,11 @@ TEST(CommandLine, EveryCommandHasItsHelp)
 TEST(CommandLine, RecordHelpExplainsHowOptionsJoinTheirSource)
 {
     const ProcessResult result = RunRtav({"record", "--help"});
-    for (const char* option : {"--video", "--audio", "--title", "--subtitle", "--entry", "--lpcm", "--maker",
+    for (const char* option : {"--video", "--audio", "--title", "--label", "--entry", "--lpcm", "--maker",
                                "--maker-data", "--quiet"})
         EXPECT_THAT(result.out, HasSubstr(option)) << option;
     EXPECT_THAT(result.out, HasSubstr("follow the source they belong to"));
+    EXPECT_THAT(result.out, Not(HasSubstr("--subtitle")));
 }
 
 TEST(CommandLine, VersionIsTheProjectVersion)
@@ -93,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "--title must follow the source"},
         UsageCase{"TitleTwice", {"record", "@out", "@source.mpg", "--title", "A", "--title", "B"}, "given twice"},
         UsageCase{"TitleNotUtf8", {"record", "@out", "@source.mpg", "--title", "Caf\xE9"}, "UTF-8"},
-        UsageCase{"SubtitleNotUtf8", {"record", "@out", "@source.mpg", "--subtitle", "\xE6\x97"}, "UTF-8"},
+        UsageCase{"LabelNotAscii", {"record", "@out", "@source.mpg", "--label", "Caf\xC3\xA9"}, "printable ASCII"},
+        UsageCase{"LabelWithControl", {"record", "@out", "@source.mpg", "--label", "a\x1b[2J"}, "printable ASCII"},
+        UsageCase{"LabelTwice", {"record", "@out", "@source.mpg", "--label", "A", "--label", "B"}, "given twice"},
+        UsageCase{"LabelBeforeAnySource", {"record", "@out", "--label", "A", "@source.mpg"},
+                  "--label must follow the source"},
+        UsageCase{"SubtitleIsGone", {"record", "@out", "@source.mpg", "--subtitle", "Evening"},
+                  "--title now sets the program's title"},
         UsageCase{"AudioWithoutVideo", {"record", "@out", "@source.mpg", "--audio", "@source.mpg"},
                   "--audio must follow the --video"},
         UsageCase{"VideoWithoutAudio", {"record", "@out", "--video", "@source.mpg"}, "needs an --audio"},
@@ -118,7 +127,9 @@ const char* const kLibraryFailure = "rtav: [^\n]+: [^\n]+ \\(code 0x[0-9A-F]{8}\
 
 TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
 {
-    TestFolder folder;  // holds no DVD_RTAV
+    TestFolder folder;  // a DVD_RTAV whose VR_MANGR.IFO is no management information
+    fs::create_directory(folder / "DVD_RTAV");
+    std::ofstream(folder / "DVD_RTAV/VR_MANGR.IFO") << "not a management-information file";
     const std::string dir = folder.path().string();
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"info", dir},
@@ -127,7 +138,6 @@ TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
              {"delete-cell", dir, "0", "1", "1"},
              {"delete-program", dir, "1"},
              {"delete-playlist", dir, "1"},
-             {"remove", dir},
              {"extract", dir, "-o", folder / "out.mpg"}}) {
         const ProcessResult result = RunRtav(args);
         EXPECT_EQ(result.status, 1) << args[0];

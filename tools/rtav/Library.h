@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "RecordingPath.h"
 #include "rtav/rtav.h"
 
 namespace rtavtool {
@@ -50,10 +51,11 @@ private:
 };
 
 // A handle on an opened recording; Close saves it when a deletion changed it, CloseCompacting
-// also takes the removed VOBs' sectors out of VR_MOVIE.VRO.
+// also takes the removed VOBs' sectors out of VR_MOVIE.VRO. A recording that cannot be opened
+// because a folder or file is missing or unreadable is a ToolError that names it.
 class OpenRecording {
 public:
-    explicit OpenRecording(const std::string& folder);
+    explicit OpenRecording(const RecordingPath& path);
     RtavHandle get() const { return m_handle.get(); }
     void Close();
     void CloseCompacting();
@@ -71,6 +73,10 @@ bool IsUtf8(std::string_view text);
 // UTF-8 arguments to the library's wide strings (one wchar_t per code point); a malformed byte
 // becomes U+FFFD.
 std::wstring Utf8ToWide(std::string_view text);
+
+// The library's wide strings (one wchar_t per code point) back to UTF-8; a value that is no
+// code point becomes U+FFFD.
+std::string WideToUtf8(std::wstring_view text);
 
 // A 65-byte text field of an output record: zero-padded, unterminated only when full.
 std::string FieldText(const char (&field)[RTAV_TEXT_SIZE]);
