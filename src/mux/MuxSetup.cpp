@@ -106,7 +106,7 @@ protected:
     std::unique_ptr<CInputStream> m_pInput;
     std::unique_ptr<IStreamPump> m_pPump;
 
-private:
+    // The one pump of the source, made on first use.
     IStreamPump* SharedPump()
     {
         if (!m_pPump) {
@@ -134,20 +134,83 @@ IStreamPump* HostPump(IAuProvider& provider, RtavSourceReadProc read, intptr_t v
 
 }  // namespace
 
-// A program-stream file.
+// A program-stream file. Its streams are read through one position while they lie near each
+// other. Where one stream's units pile up (more than kSpread bytes queued) while the other still
+// needs data, that other stream gets a reader of its own, from where the shared one has got to:
+// each then reads at its own pace, and memory stays bounded whatever the source's interleave.
 class CPsFileVob::CMuxSetupImpl : public CProgramStreamSetup {
 public:
-    explicit CMuxSetupImpl(CPsFileVob& vob) : CProgramStreamSetup(vob), m_source(vob) {}
+    explicit CMuxSetupImpl(CPsFileVob& vob)
+        : CProgramStreamSetup(vob), m_source(vob), m_videoPump(*this, true), m_audioPump(*this, false)
+    {
+    }
+
+    static constexpr uint64_t kSpread = 16u << 20;
+    // Blocks that complete any packet carried over from the block before (see CDemux::HandOver).
+    static constexpr size_t kBlockSize = 128 * 1024;
 
 protected:
+    IStreamPump* GetVideoPump() override { return &m_videoPump; }
+    IStreamPump* GetAudioPump() override { return &m_audioPump; }
     std::unique_ptr<IStreamPump> CreatePump(CDemux* demux) override
     {
-        m_pInput = std::make_unique<CFileInputStream>(m_source.m_strPath);
-        return std::make_unique<CDemuxStreamPump>(demux, m_pInput.get());
+        auto file = std::make_unique<CFileInputStream>(m_source.m_strPath);
+        m_pFile = file.get();
+        m_pInput = std::move(file);
+        return std::make_unique<CDemuxStreamPump>(demux, m_pInput.get(), kBlockSize);
     }
 
 private:
+    // One stream's pump: the shared one, or, after the streams drifted apart, its own reader.
+    class CStreamPump : public IStreamPump {
+    public:
+        CStreamPump(CMuxSetupImpl& setup, bool video) : m_setup(setup), m_video(video) {}
+        int Pump() override
+        {
+            if (!m_pPump && m_setup.OtherQueued(m_video) > kSpread)
+                ReadOnItsOwn();
+            IStreamPump* pump = m_pPump ? m_pPump.get() : m_setup.SharedPump();
+            const uint64_t before = pump->BytesMoved();
+            const int result = pump->Pump();
+            CountMoved(pump->BytesMoved() - before);
+            return result;
+        }
+
+    private:
+        void ReadOnItsOwn()
+        {
+            m_setup.SharedPump();
+            const CVob& vob = m_setup.m_vob;
+            const uint8_t key = m_video ? static_cast<uint8_t>(vob.m_videoInfo.streamId)
+                                        : ElementaryStreamKey(vob.m_audioInfo.streamId, vob.m_audioInfo.subStreamId);
+            IAuProvider& provider = m_video ? static_cast<IAuProvider&>(*m_setup.m_pVideoProvider)
+                                            : *m_setup.m_pAudioProvider;
+            m_setup.m_pDemux->HandOver(key);
+            m_pInput = std::make_unique<CFileInputStream>(m_setup.m_source.m_strPath, m_setup.m_pFile->Position());
+            m_pDemux = std::make_unique<CDemux>();
+            m_pDemux->Open(0);
+            m_pDemux->SetOutput(key, provider.GetDemuxOutput());
+            m_pPump = std::make_unique<CDemuxStreamPump>(m_pDemux.get(), m_pInput.get(), kBlockSize);
+        }
+
+        CMuxSetupImpl& m_setup;
+        bool m_video;
+        // Destroyed in reverse order: the pump, its demultiplexer, its input.
+        std::unique_ptr<CFileInputStream> m_pInput;
+        std::unique_ptr<CDemux> m_pDemux;
+        std::unique_ptr<CDemuxStreamPump> m_pPump;
+    };
+
+    uint64_t OtherQueued(bool video) const
+    {
+        const CPumpMuxInput* other = video ? m_pAudioInput.get() : m_pVideoInput.get();
+        return other ? other->Consumer().QueuedBytes() : 0;
+    }
+
     CPsFileVob& m_source;
+    CFileInputStream* m_pFile = nullptr;  // the shared reader's input
+    CStreamPump m_videoPump;
+    CStreamPump m_audioPump;
 };
 
 // A program stream from a host function.

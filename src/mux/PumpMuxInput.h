@@ -30,6 +30,7 @@ public:
 
     // Where the stream's provider delivers.
     CQueueAuConsumer& Consumer() { return m_consumer; }
+    const CQueueAuConsumer& Consumer() const { return m_consumer; }
     // Feeds `pass` next, starting with the unit held at the cut.
     void BeginPass(CMux* pass) { m_pPass = pass; }
 

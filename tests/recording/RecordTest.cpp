@@ -1735,3 +1735,81 @@ TEST(Record, AudioJumpingAloneIsRefused)
 }
 
 }  // namespace
+
+// ---- sources whose streams lie far apart in the file -------------------------------------
+
+namespace {
+
+// ntsc_mp2.mpg `copies` times over on one time line, each copy's stamps behind the last's.
+std::vector<uint8_t> LongSource(int copies)
+{
+    const std::vector<uint8_t> one = ReadBytes(TestData("ntsc_mp2.mpg"));
+    constexpr int64_t kCopyLength = 60 * 3003;  // 90 kHz: the fixture's 60 pictures at 29.97 Hz
+    std::vector<uint8_t> out;
+    for (int i = 0; i < copies; ++i) {
+        const std::vector<uint8_t> copy = ShiftedTimes(one, i * kCopyLength);
+        out.insert(out.end(), copy.begin(), copy.end());
+    }
+    return out;
+}
+
+// The same packs with every audio pack after the first `keep` moved behind all the others.
+std::vector<uint8_t> AudioMovedBehind(const std::vector<uint8_t>& stream, size_t keep)
+{
+    constexpr size_t kPack = 2048;
+    std::vector<uint8_t> front, back;
+    size_t audio = 0;
+    for (size_t at = 0; at + kPack <= stream.size(); at += kPack) {
+        const uint8_t* p = stream.data() + at;
+        const size_t pes = 14 + (p[13] & 0x07);
+        const bool isAudio = p[pes + 3] == 0xC0;
+        std::vector<uint8_t>& to = isAudio && audio++ >= keep ? back : front;
+        to.insert(to.end(), p, p + kPack);
+    }
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+}
+
+std::string DecodedAudioMd5(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -map 0:a:0 -f md5 - 2>&1");
+    return r.status == 0 ? r.output : "ffmpeg failed: " + r.output;
+}
+
+}  // namespace
+
+// Audio stored behind 20 MB of its video (ffmpeg plays such a file) records as the same source
+// interleaved, the same video bytes and the same sound: the video and the audio are read
+// through separate positions of the file once the video queued would pass 16 MiB.
+TEST(Record, AudioStoredFarBehindItsVideoRecordsAsWhenInterleaved)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir, interleaved, behind;
+    const std::vector<uint8_t> source = LongSource(36);
+    ASSERT_GT(source.size(), 20u << 20);
+    const fs::path near = SourceFile(dir, "near.mpg", source);
+    const fs::path far = SourceFile(dir, "far.mpg", AudioMovedBehind(source, 20));
+    for (auto [folder, path] : {std::pair{&interleaved, near}, std::pair{&behind, far}}) {
+        Source s = Source::PsFile("ntsc_mp2.mpg");
+        s.path = path.wstring();
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, *folder), 0);
+        const VroCheck::Report report = VroCheck::CheckRecording(*folder / "DVD_RTAV");
+        EXPECT_TRUE(report.ok()) << report.Describe();
+    }
+    const Opened a = Open(interleaved), b = Open(behind);
+    ASSERT_EQ(a.vobs.size(), 1u);
+    ASSERT_EQ(b.vobs.size(), 1u);
+    EXPECT_EQ(b.vobs[0].record.endPtm - b.vobs[0].record.startPtm, a.vobs[0].record.endPtm - a.vobs[0].record.startPtm);
+    VroCheck::Options keep;
+    keep.keepVideo = true;
+    const VroCheck::Report x = VroCheck::CheckRecording(interleaved / "DVD_RTAV", keep);
+    const VroCheck::Report y = VroCheck::CheckRecording(behind / "DVD_RTAV", keep);
+    EXPECT_TRUE(x.video == y.video);
+    EXPECT_EQ(y.vobus.size(), x.vobus.size());
+    const fs::path audio = ExtractVob(behind, b.vobs[0].record, "b.mpg");
+    EXPECT_EQ(DecodedAudioMd5(audio), DecodedAudioMd5(ExtractVob(interleaved, a.vobs[0].record, "a.mpg")));
+    EXPECT_EQ(CountFrames(audio, "a"), 36 * 84);
+}
