@@ -177,14 +177,24 @@ void CVob::ApplyVobuTable(const _tagMuxVobuTable& table)
     SetVobEnd(e[table.count].startTime);
 }
 
-void CVob::SetVobStart(uint32_t time90k) { m_pVobi->m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300; }
+void CVob::SetVobStart(uint32_t time90k)
+{
+    m_pVobi->m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300;
+    m_nMappedTicks = 0;
+    m_nMappedFields = 0;
+}
 
 void CVob::RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs)
 {
     const uint64_t unit = VobVideoAttr::Is625Lines(m_pSti->m_wVideoAttr) ? 540000 : 450450;
-    // Whole fields only. The count goes on whole: a VOBU beyond the time map's 6-bit field is
-    // refused there rather than recorded with a wrapped time.
-    const uint64_t fields = uint64_t{duration90k} * 300 / unit;
+    // Each VOBU ends where the VOB's time so far, rounded to the nearest field, ends: times in
+    // 90 kHz ticks fall short of fields of 1501.5 ticks, and a VOBU cut to whole fields on its
+    // own would lose one field in two on 3:2 pull-down. The count goes on whole: a VOBU beyond
+    // the time map's 6-bit field is refused there rather than recorded with a wrapped time.
+    m_nMappedTicks += uint64_t{duration90k} * 300;
+    const uint64_t reached = (m_nMappedTicks + unit / 2) / unit;
+    const uint64_t fields = reached - m_nMappedFields;
+    m_nMappedFields = reached;
     m_pVobi->m_pTmapi->AddVobu(refInfo, static_cast<unsigned>(fields < 0xFFFFFFFFu ? fields : 0xFFFFFFFFu), packs);
 }
 

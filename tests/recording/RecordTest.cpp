@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -13,10 +15,12 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PullDown.h"
 #include "TestHandle.h"
 #include "StreamInfos.h"
 #include "TestFolder.h"
@@ -214,14 +218,16 @@ double StartTime(const fs::path& file, const char* kind)
 }
 
 // The time map answers, for the start time of every VOBU the checker measured in the bytes, the
-// sector at which that VOBU starts; times outside the VOB are refused.
+// sector at which that VOBU starts; times outside the VOB are refused. A start is looked up one
+// 90 kHz tick on, the precision of the stream's time stamps: a field of 1501.5 ticks ends
+// between two.
 void ExpectTimeMapFindsEveryVobu(const TestFolder& dir, const RtavVobRecord& vob, const VroCheck::Report& report)
 {
     Handle h;
     ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
     ASSERT_FALSE(report.vobus.empty());
     for (const VroCheck::VobuInfo& vobu : report.vobus) {
-        uint64_t time = static_cast<uint64_t>(vobu.startPts) - vob.startPtm;
+        uint64_t time = static_cast<uint64_t>(vobu.startPts) - vob.startPtm + 300;
         RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
         ASSERT_EQ(RtavFindVobu(h, 1, &time, &found), 0) << vobu.firstPack;
         EXPECT_EQ(found.address, vobu.firstPack);
@@ -338,6 +344,89 @@ TEST_P(Recordings, ReadBackCheckedAndDecoded)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Recordings, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- awkward sources -----------------------------------------------------------------------
+
+constexpr uint64_t kNtscField = 450450;  // 27 MHz ticks
+
+// Writes what ffmpeg makes of `arguments` (input, codec and format options) to `file`.
+bool Generate(const std::string& arguments, const fs::path& file)
+{
+    return RunCommand("ffmpeg -v error -y " + arguments + " '" + Narrow(file) + "' 2>&1").status == 0;
+}
+
+// From the start of a file's first video picture to the end of its last, repeated fields
+// included, as ffprobe's packet times and durations give it; 27 MHz ticks.
+int64_t VideoSpan(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts,duration "
+                                       "-of csv=p=0 '" + Narrow(file) + "'");
+    int64_t first = INT64_MAX, end = INT64_MIN;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        int64_t pts = 0, duration = 0;
+        if (std::sscanf(line.c_str(), "%" SCNd64 ",%" SCNd64, &pts, &duration) != 2)
+            continue;
+        first = std::min(first, pts);
+        end = std::max(end, pts + duration);
+    }
+    return first < end ? (end - first) * 300 : -1;  // a program stream counts in 90 kHz
+}
+
+// The playback times of a 525-line VOB's time map, summed over its VOBUs as a host reaches
+// them: RtavFindVobu at the start of each VOBU, where the one before it ends; in fields.
+uint64_t MappedFields(const TestFolder& dir, int vob)
+{
+    Handle h;
+    EXPECT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    uint64_t fields = 0;
+    for (;;) {
+        uint64_t time = fields * kNtscField;
+        RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
+        if (RtavFindVobu(h, vob, &time, &found) != 0 || found.offset >= found.playbackTime)
+            return fields;
+        fields += found.playbackTime - found.offset;
+    }
+}
+
+// Two minutes of film flagged for 3:2 pull-down, in groups of 15 frames: VOBUs of 37 and 38
+// fields in turn, whose 90 kHz times fall short of a whole field in every other one.
+TEST(AwkwardSources, PullDownTimeMapKeepsTheVideoTime)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    Source s;
+    s.videoPath = (dir / "telecined.m2v").wstring();
+    s.audioPath = (dir / "tone.mp2").wstring();
+    s.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=352x240:rate=24000/1001:duration=120 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 1000k -maxrate 2000k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "film.m2v"));
+    ASSERT_TRUE(Generate("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=120 -c:a mp2 -b:a 192k -f mp2",
+                         dir / "tone.mp2"));
+    WriteBytes(dir / "telecined.m2v", PullDown(ReadBytes(dir / "film.m2v")));
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const RtavVobRecord& vob = o.vobs[0].record;
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    ExpectTimeMapFindsEveryVobu(dir, vob, report);
+
+    const fs::path file = ExtractVob(dir, vob, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(dir / "telecined.m2v", "v"));
+    const int64_t span = VideoSpan(file);
+    ASSERT_GT(span, int64_t{119} * 27000000);
+    EXPECT_NEAR(static_cast<double>(MappedFields(dir, 1) * kNtscField), static_cast<double>(span), kNtscField);
+    EXPECT_NEAR(static_cast<double>(vob.endPtm - vob.startPtm), static_cast<double>(span), kNtscField);
+}
 
 // ---- the job as a whole --------------------------------------------------------------------
 
