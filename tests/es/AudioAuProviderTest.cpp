@@ -133,9 +133,10 @@ TEST(AudioAuProvider, MpegFramesStepByTheirSamples)
     EXPECT_EQ(f.consumer.Concatenated(), stream);
 }
 
-TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlike)
+TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlikeAndDeliveredInTheStandardOrder)
 {
-    const Bytes frame = Ac3Frame(kAc3At48k448);
+    Bytes frame = Ac3Frame(kAc3At48k448);
+    frame[100] = 0x01;  // a payload byte of its own, to show where it ends up
     for (bool swapped : {false, true}) {
         const Bytes stream = swapped ? SwapWords(frame + frame) : frame + frame;
         Fed<CAc3AuProvider> f;
@@ -144,8 +145,20 @@ TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlike)
         ASSERT_EQ(f.consumer.units.size(), 2u) << swapped;
         EXPECT_EQ(f.Unit(0).Length(), 1792u);
         EXPECT_EQ(f.Unit(1).m_nPts - f.Unit(0).m_nPts, 864000);
-        EXPECT_EQ(f.consumer.Concatenated(), stream) << "delivered as in the stream";
+        EXPECT_EQ(f.Unit(0).Data()[0], 0x0B) << swapped;
+        EXPECT_EQ(f.Unit(0).Data()[1], 0x77) << swapped;
+        EXPECT_EQ(f.consumer.Concatenated(), frame + frame) << swapped;
     }
+}
+
+TEST(AudioAuProvider, Ac3ByteOrderIsJudgedFrameByFrame)
+{
+    const Bytes frame = Ac3Frame(kAc3At48k448);
+    Fed<CAc3AuProvider> f;
+    FeedInBlocks(f.provider, SwapWords(frame) + frame + SwapWords(frame), 1000);
+    f.provider.EndOfStream(false);
+    ASSERT_EQ(f.consumer.units.size(), 3u);
+    EXPECT_EQ(f.consumer.Concatenated(), frame + frame + frame);
 }
 
 TEST(AudioAuProvider, AHeaderSplitOverBlocksLeavesTheStampForTheNextFrame)

@@ -345,89 +345,6 @@ TEST_P(Recordings, ReadBackCheckedAndDecoded)
 INSTANTIATE_TEST_SUITE_P(Fixtures, Recordings, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- awkward sources -----------------------------------------------------------------------
-
-constexpr uint64_t kNtscField = 450450;  // 27 MHz ticks
-
-// Writes what ffmpeg makes of `arguments` (input, codec and format options) to `file`.
-bool Generate(const std::string& arguments, const fs::path& file)
-{
-    return RunCommand("ffmpeg -v error -y " + arguments + " '" + Narrow(file) + "' 2>&1").status == 0;
-}
-
-// From the start of a file's first video picture to the end of its last, repeated fields
-// included, as ffprobe's packet times and durations give it; 27 MHz ticks.
-int64_t VideoSpan(const fs::path& file)
-{
-    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts,duration "
-                                       "-of csv=p=0 '" + Narrow(file) + "'");
-    int64_t first = INT64_MAX, end = INT64_MIN;
-    std::istringstream lines(r.output);
-    for (std::string line; std::getline(lines, line);) {
-        int64_t pts = 0, duration = 0;
-        if (std::sscanf(line.c_str(), "%" SCNd64 ",%" SCNd64, &pts, &duration) != 2)
-            continue;
-        first = std::min(first, pts);
-        end = std::max(end, pts + duration);
-    }
-    return first < end ? (end - first) * 300 : -1;  // a program stream counts in 90 kHz
-}
-
-// The playback times of a 525-line VOB's time map, summed over its VOBUs as a host reaches
-// them: RtavFindVobu at the start of each VOBU, where the one before it ends; in fields.
-uint64_t MappedFields(const TestFolder& dir, int vob)
-{
-    Handle h;
-    EXPECT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
-    uint64_t fields = 0;
-    for (;;) {
-        uint64_t time = fields * kNtscField;
-        RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
-        if (RtavFindVobu(h, vob, &time, &found) != 0 || found.offset >= found.playbackTime)
-            return fields;
-        fields += found.playbackTime - found.offset;
-    }
-}
-
-// Two minutes of film flagged for 3:2 pull-down, in groups of 15 frames: VOBUs of 37 and 38
-// fields in turn, whose 90 kHz times fall short of a whole field in every other one.
-TEST(AwkwardSources, PullDownTimeMapKeepsTheVideoTime)
-{
-    if (!HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg is not installed";
-    TestFolder dir;
-    Source s;
-    s.videoPath = (dir / "telecined.m2v").wstring();
-    s.audioPath = (dir / "tone.mp2").wstring();
-    s.info.kind = RTAV_SOURCE_ES_FILES;
-    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=352x240:rate=24000/1001:duration=120 -c:v mpeg2video -g 15 -bf 2 "
-                         "-b:v 1000k -maxrate 2000k -bufsize 1835k -aspect 4:3 -f mpeg2video",
-                         dir / "film.m2v"));
-    ASSERT_TRUE(Generate("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=120 -c:a mp2 -b:a 192k -f mp2",
-                         dir / "tone.mp2"));
-    WriteBytes(dir / "telecined.m2v", PullDown(ReadBytes(dir / "film.m2v")));
-    {
-        Handle h;
-        ASSERT_EQ(AddProgram(h, s), 0);
-        ASSERT_EQ(Write(h, dir), 0);
-    }
-    const Opened o = Open(dir);
-    ASSERT_EQ(o.vobs.size(), 1u);
-    const RtavVobRecord& vob = o.vobs[0].record;
-    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
-    EXPECT_TRUE(report.ok()) << report.Describe();
-    ExpectTimeMapFindsEveryVobu(dir, vob, report);
-
-    const fs::path file = ExtractVob(dir, vob, "vob1.mpg");
-    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
-    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
-    EXPECT_EQ(CountFrames(file, "v"), CountFrames(dir / "telecined.m2v", "v"));
-    const int64_t span = VideoSpan(file);
-    ASSERT_GT(span, int64_t{119} * 27000000);
-    EXPECT_NEAR(static_cast<double>(MappedFields(dir, 1) * kNtscField), static_cast<double>(span), kNtscField);
-    EXPECT_NEAR(static_cast<double>(vob.endPtm - vob.startPtm), static_cast<double>(span), kNtscField);
-}
-
 // ---- the job as a whole --------------------------------------------------------------------
 
 TEST(Record, EmptyJobWritesManagementFilesOnly)
@@ -1543,5 +1460,135 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// ---- awkward sources -----------------------------------------------------------------------
+
+constexpr uint64_t kNtscField = 450450;  // 27 MHz ticks
+
+// Writes what ffmpeg makes of `arguments` (input, codec and format options) to `file`.
+bool Generate(const std::string& arguments, const fs::path& file)
+{
+    return RunCommand("ffmpeg -v error -y " + arguments + " '" + Narrow(file) + "' 2>&1").status == 0;
+}
+
+// From the start of a file's first video picture to the end of its last, repeated fields
+// included, as ffprobe's packet times and durations give it; 27 MHz ticks.
+int64_t VideoSpan(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts,duration "
+                                       "-of csv=p=0 '" + Narrow(file) + "'");
+    int64_t first = INT64_MAX, end = INT64_MIN;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        int64_t pts = 0, duration = 0;
+        if (std::sscanf(line.c_str(), "%" SCNd64 ",%" SCNd64, &pts, &duration) != 2)
+            continue;
+        first = std::min(first, pts);
+        end = std::max(end, pts + duration);
+    }
+    return first < end ? (end - first) * 300 : -1;  // a program stream counts in 90 kHz
+}
+
+// The playback times of a 525-line VOB's time map, summed over its VOBUs as a host reaches
+// them: RtavFindVobu at the start of each VOBU, where the one before it ends; in fields.
+uint64_t MappedFields(const TestFolder& dir, int vob)
+{
+    Handle h;
+    EXPECT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    uint64_t fields = 0;
+    for (;;) {
+        uint64_t time = fields * kNtscField;
+        RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
+        if (RtavFindVobu(h, vob, &time, &found) != 0 || found.offset >= found.playbackTime)
+            return fields;
+        fields += found.playbackTime - found.offset;
+    }
+}
+
+// Two minutes of film flagged for 3:2 pull-down, in groups of 15 frames: VOBUs of 37 and 38
+// fields in turn, whose 90 kHz times fall short of a whole field in every other one.
+TEST(AwkwardSources, PullDownTimeMapKeepsTheVideoTime)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    Source s;
+    s.videoPath = (dir / "telecined.m2v").wstring();
+    s.audioPath = (dir / "tone.mp2").wstring();
+    s.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=352x240:rate=24000/1001:duration=120 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 1000k -maxrate 2000k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "film.m2v"));
+    ASSERT_TRUE(Generate("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=120 -c:a mp2 -b:a 192k -f mp2",
+                         dir / "tone.mp2"));
+    WriteBytes(dir / "telecined.m2v", PullDown(ReadBytes(dir / "film.m2v")));
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const RtavVobRecord& vob = o.vobs[0].record;
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    ExpectTimeMapFindsEveryVobu(dir, vob, report);
+
+    const fs::path file = ExtractVob(dir, vob, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(dir / "telecined.m2v", "v"));
+    const int64_t span = VideoSpan(file);
+    ASSERT_GT(span, int64_t{119} * 27000000);
+    EXPECT_NEAR(static_cast<double>(MappedFields(dir, 1) * kNtscField), static_cast<double>(span), kNtscField);
+    EXPECT_NEAR(static_cast<double>(vob.endPtm - vob.startPtm), static_cast<double>(span), kNtscField);
+}
+
+
+// The md5 ffmpeg computes over the samples it decodes from a file's first audio stream.
+std::string DecodedAudioMd5(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -map 0:a:0 -f md5 - 2>&1");
+    return r.status == 0 ? r.output : "ffmpeg failed: " + r.output;
+}
+
+// AC-3 from a host function as some capture hardware delivers it, in byte-swapped 16-bit words
+// (77 0B ...): it is recorded in the standard order, which players decode.
+TEST(AwkwardSources, ByteSwappedAc3IsRecordedInTheStandardOrder)
+{
+    TestFolder dir;
+    Source s = Source::EsCallback();
+    std::vector<uint8_t> swapped = ReadBytes(TestData("tone.ac3"));
+    ASSERT_EQ(swapped.size() % 2, 0u);
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    ASSERT_EQ(swapped[0], 0x77);
+    s.audioStream.bytes = swapped;
+    s.audio = RtavAudioInfo{};
+    s.audio.kind = RTAV_AUDIO_AC3;
+    s.audio.streamId = 0xBD;
+    s.audio.subStreamId = 0x80;
+    s.audio.samplingFrequency = 48000;
+    s.audio.channels = 2;
+    s.audio.bitRate = 448000;
+    s.audio.ac3Acmod = 2;
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    EXPECT_EQ(o.vobs[0].streams.audio0.coding, 0u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData("ntsc.m2v"), "v"));
+    EXPECT_EQ(DecodedAudioMd5(file), DecodedAudioMd5(TestData("tone.ac3")));
+}
 
 }  // namespace
