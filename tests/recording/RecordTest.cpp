@@ -1591,4 +1591,83 @@ TEST(AwkwardSources, ByteSwappedAc3IsRecordedInTheStandardOrder)
     EXPECT_EQ(DecodedAudioMd5(file), DecodedAudioMd5(TestData("tone.ac3")));
 }
 
+
+// One LPCM packet of a VOB as its bytes give it.
+struct LpcmPacket {
+    uint64_t streamOffset = 0;  // of its first payload byte in the LPCM stream
+    size_t firstFrame = 0;      // payload offset of the first frame that starts in it
+    uint8_t frameNumber = 0;    // from its header
+    int64_t pts = -1;           // 90 kHz
+};
+
+// The LPCM packets (private stream 1, sub-stream 0xA0) of a program stream of 2048-byte packs.
+std::vector<LpcmPacket> LpcmPackets(const std::vector<uint8_t>& vob)
+{
+    std::vector<LpcmPacket> packets;
+    uint64_t offset = 0;
+    for (size_t pack = 0; pack + 2048 <= vob.size(); pack += 2048) {
+        const uint8_t* p = vob.data() + pack;
+        for (size_t at = 14 + (p[13] & 7); at + 6 <= 2048;) {
+            const size_t length = size_t{p[at + 4]} << 8 | p[at + 5];
+            const uint8_t* pes = p + at + 6;
+            if (p[at + 3] == 0xBD && length > 3 + size_t{pes[2]} + 7 && pes[3 + pes[2]] == 0xA0) {
+                const uint8_t* sub = pes + 3 + pes[2];
+                LpcmPacket packet;
+                packet.streamOffset = offset;
+                packet.firstFrame = size_t{sub[2]} << 8 | sub[3];
+                packet.firstFrame -= 4;  // counted from the byte behind the pointer, three header bytes on
+                packet.frameNumber = sub[4] & 0x1F;
+                if (pes[1] & 0x80)
+                    packet.pts = int64_t{pes[3] >> 1 & 7} << 30 | int64_t{pes[4]} << 22 | int64_t{pes[5] >> 1} << 15 |
+                                 int64_t{pes[6]} << 7 | pes[7] >> 1;
+                packets.push_back(packet);
+                offset += length - 3 - pes[2] - 7;
+            }
+            at += 6 + length;
+        }
+    }
+    return packets;
+}
+
+// A program stream's LPCM, whose packets do not end on frames and whose stamps lie at another
+// byte than the first frame each packet starts: every packet of the recording numbers its first
+// frame and stamps it with the time of its samples.
+TEST(AwkwardSources, LpcmPacketsNumberAndStampTheirFirstFrame)
+{
+    TestFolder dir;
+    {
+        Handle h;
+        Source s = Source::PsFile("ntsc_lpcm.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    constexpr uint64_t kFrameBytes = 320;  // 80 sample pairs of 16 bits
+    constexpr int64_t kFrameTicks = 150;   // 90 kHz
+    const std::vector<LpcmPacket> packets = LpcmPackets(ReadBytes(Movie(dir)));
+    ASSERT_GT(packets.size(), 100u);
+    const int64_t firstPts = packets[0].pts;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const LpcmPacket& p = packets[i];
+        const uint64_t start = p.streamOffset + p.firstFrame;
+        ASSERT_EQ(start % kFrameBytes, 0u) << "packet " << i;
+        const uint64_t frame = start / kFrameBytes;
+        EXPECT_EQ(p.frameNumber, frame % 20) << "packet " << i;
+        EXPECT_NEAR(static_cast<double>(p.pts), static_cast<double>(firstPts + static_cast<int64_t>(frame) * kFrameTicks), 1)
+            << "packet " << i;
+    }
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData("ntsc_lpcm.mpg"), "v"));
+    const long sourceAudio = DecodedAudioBytes(TestData("ntsc_lpcm.mpg"));
+    EXPECT_LE(DecodedAudioBytes(file), sourceAudio);
+    EXPECT_GE(DecodedAudioBytes(file), sourceAudio - static_cast<long>(kFrameBytes));
+}
+
 }  // namespace
