@@ -13,6 +13,7 @@
 #include "mux/AudioKind.h"
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
+#include "mux/PackRate.h"
 #include "quessa/quessa.h"
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
@@ -93,6 +94,7 @@ void CVob::Configure(const RtavSourceInfo* source)
     }
     CheckVideo();
     CheckAudio();
+    CheckTotalRate();
 }
 
 const RtavAudioInfo& CVob::GetAudioInfo() const
@@ -117,6 +119,19 @@ void CVob::CheckAudio() const
     const RtavAudioInfo& a = GetAudioInfo();
     Require(a.samplingFrequency == 48000, RTAV_E_AUDIO_SAMPLING_RATE);
     AudioKind::Of(a.kind).check(a);
+}
+
+void CVob::CheckTotalRate() const
+{
+    const RtavAudioInfo& a = GetAudioInfo();
+    const uint32_t limit = PackRate::MaxVideoBitRate(a, m_videoInfo.framePeriod);
+    if (Unsigned(m_videoInfo.bitRate) <= limit)
+        return;
+    const auto kbps = [](uint32_t bits) { return std::to_string(bits / 1000) + " kbit/s"; };
+    throw CDetailedError(static_cast<uint32_t>(RTAV_E_TOTAL_BIT_RATE),
+                         "video " + kbps(Unsigned(m_videoInfo.bitRate)) + " with audio " +
+                             kbps(AudioKind::Of(a.kind).bitRate(a)) + "; beside this audio the packs carry at most " +
+                             kbps(limit) + " of video");
 }
 
 CVob::StreamAttributes CVob::GetStreamAttributes() const

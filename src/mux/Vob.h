@@ -30,6 +30,8 @@ public:
 
     void CheckVideo() const;
     void CheckAudio() const;
+    // RTAV_E_TOTAL_BIT_RATE when the video and the audio need more than the packs carry.
+    void CheckTotalRate() const;
 
     // The attribute words the VOB's set will hold.
     struct StreamAttributes {

@@ -26,7 +26,7 @@ TEST(Exports, OnlyTheCInterface)
         "RtavCreate", "RtavDestroy", "RtavAddProgram", "RtavWrite", "RtavDeleteRecording", "RtavOpen", "RtavClose",
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
-        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetProgramTexts",
+        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetLastErrorText", "RtavGetProgramTexts",
         "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace"};
     EXPECT_EQ(exported, expected);
 }

@@ -1670,4 +1670,87 @@ TEST(AwkwardSources, LpcmPacketsNumberAndStampTheirFirstFrame)
     EXPECT_GE(DecodedAudioBytes(file), sourceAudio - static_cast<long>(kFrameBytes));
 }
 
+
+// The handle's text of its last call's failure.
+std::string LastErrorText(RtavHandle h)
+{
+    char text[512];
+    RtavGetLastErrorText(h, text, sizeof text);
+    return text;
+}
+
+// Video at the 9.8 Mbit/s a source may have, beside AC-3 at the 448 kbit/s it may have, needs more
+// than the packs carry: refused when the program is added, with both rates and the limit, and
+// nothing of it is written. The declared rates decide, from a host's record or a file's headers.
+TEST(AwkwardSources, TotalRateAboveWhatThePacksCarryIsRefusedBeforeWriting)
+{
+    TestFolder dir;
+    Source host = Source::EsCallback();
+    host.video.bitRate = 9800000;
+    host.audio.kind = RTAV_AUDIO_AC3;
+    host.audio.streamId = 0xBD;
+    host.audio.subStreamId = 0x80;
+    host.audio.bitRate = 448000;
+    {
+        Handle h;
+        EXPECT_EQ(RtavGetLastErrorText(h, nullptr, 0), 0);
+        ASSERT_EQ(AddProgram(h, host), RTAV_E_TOTAL_BIT_RATE);
+        const std::string text = LastErrorText(h);
+        EXPECT_NE(text.find("video 9800 kbit/s with audio 448 kbit/s"), std::string::npos) << text;
+        EXPECT_NE(text.find("at most 9430 kbit/s of video"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        ASSERT_EQ(Write(h, dir), 0);
+        EXPECT_EQ(LastErrorText(h), "");
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    EXPECT_EQ(o.cells, 0);
+    EXPECT_FALSE(fs::exists(Movie(dir)));
+
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Source file;
+    file.videoPath = (dir / "9800k.m2v").wstring();
+    file.audioPath = TestData("tone.ac3").wstring();
+    file.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=1 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 9800k -minrate 9800k -maxrate 9800k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "9800k.m2v"));
+    Handle h;
+    ASSERT_EQ(AddProgram(h, file), RTAV_E_TOTAL_BIT_RATE);
+    EXPECT_NE(LastErrorText(h).find("video 9800 kbit/s with audio 448 kbit/s"), std::string::npos) << LastErrorText(h);
+}
+
+// Just under the limit the packs carry it all: 9.4 Mbit/s of constant-rate video with 448 kbit/s
+// of AC-3 records with every unit in its buffer in time.
+TEST(AwkwardSources, TotalRateJustUnderTheLimitPlaysInTime)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    Source s;
+    s.videoPath = (dir / "9400k.m2v").wstring();
+    s.audioPath = (dir / "448k.ac3").wstring();
+    s.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=20 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 9400k -minrate 9400k -maxrate 9400k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "9400k.m2v"));
+    ASSERT_TRUE(Generate("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 -c:a ac3 -b:a 448k -f ac3",
+                         dir / "448k.ac3"));
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(dir / "9400k.m2v", "v"));
+    EXPECT_EQ(DecodedAudioMd5(file), DecodedAudioMd5(dir / "448k.ac3"));
+}
+
 }  // namespace
