@@ -31,7 +31,7 @@ uint32_t PackRate::MaxVideoBitRate(const RtavAudioInfo& audio, int32_t framePeri
 {
     const int64_t audioPayload = AudioPayloadPerPack(audio);
     if (audioPayload <= 0 || framePeriod <= 0)
-        return 0;
+        return UINT32_MAX;  // no stream to count: the checks of each stream refuse it
     const int64_t audioBytes = (int64_t{AudioKind::Of(audio.kind).bitRate(audio)} + 7) / 8;
     const int64_t audioPackBytes = (audioBytes * kPackSize + audioPayload - 1) / audioPayload;
     const int64_t videoPackBytes = Ps::kBytesPerSecond - kVobuPacksPerSecond * kPackSize - audioPackBytes;

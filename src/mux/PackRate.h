@@ -21,7 +21,8 @@ namespace PackRate {
 //  - audio in packs of its own: MPEG audio 2020 bytes a pack (with its PTS), AC-3 2016 (behind
 //    its 4-byte sub-stream header), LPCM the whole sample groups its packs carry (2008 bytes of
 //    16-bit stereo).
-// With 9.8 Mbit/s of video that leaves about 80 kbit/s for audio.
+// With 9.8 Mbit/s of video that leaves about 80 kbit/s for audio. No limit (UINT32_MAX) for a
+// frame period or an LPCM format that gives no stream to count.
 uint32_t MaxVideoBitRate(const RtavAudioInfo& audio, int32_t framePeriod);
 
 }  // namespace PackRate
