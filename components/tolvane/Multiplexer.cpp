@@ -246,6 +246,8 @@ void CMultiplexer::WritePesPack(CPesStream& stream)
                 if (n + needed > limit)
                     break;
                 room = limit;
+                // An LPCM packet's header numbers the frame its pointer and time stamp name.
+                std::memcpy(packet.lpcmHeader, stream.Unit().lpcmHeader, sizeof packet.lpcmHeader);
                 packet.hasPts = true;
                 packet.hasDts = dts;
                 packet.pts = stream.Pts();

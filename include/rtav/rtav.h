@@ -18,8 +18,8 @@
  * ordinal only, with no names (1 RtavCreate, 2 RtavDestroy, 3 RtavAddProgram, 4 RtavWrite,
  * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
- * RtavGetErrorMessage, RtavGetProgramTexts, RtavGetPlaylistTexts, RtavCloseCompacting,
- * RtavGetCompactionSpace and RtavLocateRecording are not exported there.
+ * RtavGetErrorMessage, RtavGetLastErrorText, RtavGetProgramTexts, RtavGetPlaylistTexts,
+ * RtavCloseCompacting, RtavGetCompactionSpace and RtavLocateRecording are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  *
  * Naming a recording. RtavWrite and RtavOpen take any of the ways people point at a recording,
@@ -148,6 +148,15 @@ typedef struct RtavBrisol* RtavHandle;
  *  completed, or the journal of an interrupted edit cannot be read. The recording is left as the
  *  journal describes it; the next RtavOpen or RtavWrite completes the edit. */
 #define RTAV_E_INCOMPLETE_EDIT ((int)0x20000107u)
+/** RtavAddProgram refused a source whose video and audio bit rates together need more than the
+ *  10.08 Mbit/s of the movie file's packs carry once the packs' own bytes are paid (pack, PES
+ *  and sub-stream headers, time stamps, an RDI pack and a short video pack per VOBU of 0.4 s):
+ *  9.8 Mbit/s of video leaves about 80 kbit/s for audio, 448 kbit/s of AC-3 about 9.43 Mbit/s
+ *  for video, 1536 kbit/s of LPCM about 8.33 Mbit/s. The rates compared are those the streams
+ *  declare (for variable-rate video, its maximum). RtavGetLastErrorText names both rates and the
+ *  video's limit beside that audio. Multiplexed anyway, the pictures would reach the decoder
+ *  ever later after their decoding times. */
+#define RTAV_E_TOTAL_BIT_RATE ((int)0x20000110u)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -699,6 +708,13 @@ RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes
  *  library returns; unknown codes get a generic text that names the number. Not exported by
  *  rtav.dll, which exports the ordinals above and nothing else. */
 RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size);
+
+/** As RtavGetErrorMessage for the code the handle's last call returned, followed by the
+ *  particulars of that failure where the library has them (the bit rates and the limit of a
+ *  source refused with RTAV_E_TOTAL_BIT_RATE, say): "<message>: <particulars>". An empty text
+ *  (length 0) when the handle's last call succeeded; the text of RTAV_ERROR_INVALID_HANDLE for
+ *  an invalid handle. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetLastErrorText(RtavHandle handle, char* buffer, size_t size);
 
 #ifdef __cplusplus
 }

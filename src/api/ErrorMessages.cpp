@@ -55,6 +55,9 @@ constexpr std::array kMessages = {
                  "bytes there, or a second text outside Shift-JIS); shorten or change the text"},
     ErrorMessage{U(RTAV_E_INCOMPLETE_EDIT),
                  "an interrupted edit of the recording is not complete; opening the recording again completes it"},
+    ErrorMessage{U(RTAV_E_TOTAL_BIT_RATE),
+                 "the source's video and audio bit rates together exceed what the movie file's 10.08 Mbit/s of "
+                 "packs carry with their headers; lower the video's or the audio's rate"},
     ErrorMessage{U(RTAV_E_MUX_FAILED), "multiplexing failed"},
     ErrorMessage{U(RTAV_E_BAD_SOURCE), "the source kind is unknown, or an entry point lies outside its VOB"},
     ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},
@@ -91,19 +94,30 @@ const char* FindErrorMessage(uint32_t code)
     return nullptr;
 }
 
-extern "C" RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size)
+std::string ErrorText(uint32_t code)
 {
-    const char* known = FindErrorMessage(static_cast<uint32_t>(code));
+    if (const char* known = FindErrorMessage(code))
+        return known;
     char generic[48];
-    if (!known) {
-        std::snprintf(generic, sizeof generic, "error 0x%08X", static_cast<unsigned>(code));
-        known = generic;
-    }
-    const size_t length = std::strlen(known);
+    std::snprintf(generic, sizeof generic, "error 0x%08X", static_cast<unsigned>(code));
+    return generic;
+}
+
+int CopyOutText(std::string_view text, char* buffer, size_t size) noexcept
+{
     if (buffer && size > 0) {
-        const size_t n = length < size - 1 ? length : size - 1;
-        std::memcpy(buffer, known, n);
+        const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+        std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
     }
-    return static_cast<int>(length);
+    return static_cast<int>(text.size());
+}
+
+extern "C" RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size)
+{
+    try {
+        return CopyOutText(ErrorText(static_cast<uint32_t>(code)), buffer, size);
+    } catch (...) {
+        return CopyOutText(FindErrorMessage(Win32Error::NotEnoughMemory), buffer, size);
+    }
 }

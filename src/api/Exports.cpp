@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "api/Brisol.h"
+#include "api/ErrorMessages.h"
 #include "api/HandleRegistry.h"
 #include "api/RecordingLocation.h"
 #include "platform/Errors.h"
@@ -65,16 +66,25 @@ int Guarded(Operation&& operation) noexcept
     }
 }
 
-// The common frame of ordinals 2 to 5 and 11 to 24, and of the functions exported by name.
+// The common frame of ordinals 2 to 5 and 11 to 24, and of the functions exported by name. The
+// handle keeps the call's code and the particulars of its failure.
 template <class Checks, class Operation>
 int Frame(RtavHandle handle, Checks&& argumentsValid, Operation&& operation) noexcept
 {
     CBrisol* brisol = LiveBrisol(handle);
     if (!brisol)
         return static_cast<int>(Win32Error::InvalidHandle);
-    if (!argumentsValid())
-        return static_cast<int>(Win32Error::InvalidParameter);
-    return Guarded([&] { operation(*brisol); });
+    brisol->m_strLastDetail.clear();
+    const int code = !argumentsValid() ? static_cast<int>(Win32Error::InvalidParameter) : Guarded([&] {
+        try {
+            operation(*brisol);
+        } catch (const CDetailedError& e) {
+            brisol->m_strLastDetail = e.m_strDetail;
+            throw;
+        }
+    });
+    brisol->m_nLastCode = static_cast<uint32_t>(code);
+    return code;
 }
 
 constexpr auto kNoChecks = [] { return true; };
@@ -254,6 +264,23 @@ RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist, const
 {
     return Frame(
         handle, [&] { return ValidMaker(maker); }, [&](CBrisol& b) { b.DeletePlaylist(playlist, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavGetLastErrorText(RtavHandle handle, char* buffer, size_t size)
+{
+    const CBrisol* brisol = LiveBrisol(handle);
+    try {
+        if (!brisol)
+            return CopyOutText(ErrorText(Win32Error::InvalidHandle), buffer, size);
+        if (brisol->m_nLastCode == 0)
+            return CopyOutText("", buffer, size);
+        std::string text = ErrorText(brisol->m_nLastCode);
+        if (!brisol->m_strLastDetail.empty())
+            text += ": " + brisol->m_strLastDetail;
+        return CopyOutText(text, buffer, size);
+    } catch (...) {
+        return CopyOutText(FindErrorMessage(Win32Error::NotEnoughMemory), buffer, size);
+    }
 }
 
 }  // extern "C"

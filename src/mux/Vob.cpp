@@ -13,6 +13,7 @@
 #include "mux/AudioKind.h"
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
+#include "mux/PackRate.h"
 #include "quessa/quessa.h"
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
@@ -93,6 +94,7 @@ void CVob::Configure(const RtavSourceInfo* source)
     }
     CheckVideo();
     CheckAudio();
+    CheckTotalRate();
 }
 
 const RtavAudioInfo& CVob::GetAudioInfo() const
@@ -117,6 +119,19 @@ void CVob::CheckAudio() const
     const RtavAudioInfo& a = GetAudioInfo();
     Require(a.samplingFrequency == 48000, RTAV_E_AUDIO_SAMPLING_RATE);
     AudioKind::Of(a.kind).check(a);
+}
+
+void CVob::CheckTotalRate() const
+{
+    const RtavAudioInfo& a = GetAudioInfo();
+    const uint32_t limit = PackRate::MaxVideoBitRate(a, m_videoInfo.framePeriod);
+    if (Unsigned(m_videoInfo.bitRate) <= limit)
+        return;
+    const auto kbps = [](uint32_t bits) { return std::to_string(bits / 1000) + " kbit/s"; };
+    throw CDetailedError(static_cast<uint32_t>(RTAV_E_TOTAL_BIT_RATE),
+                         "video " + kbps(Unsigned(m_videoInfo.bitRate)) + " with audio " +
+                             kbps(AudioKind::Of(a.kind).bitRate(a)) + "; beside this audio the packs carry at most " +
+                             kbps(limit) + " of video");
 }
 
 CVob::StreamAttributes CVob::GetStreamAttributes() const
@@ -197,14 +212,24 @@ void CVob::ApplyVobuTable(const _tagMuxVobuTable& table)
     SetVobEnd(e[table.count].startTime);
 }
 
-void CVob::SetVobStart(uint32_t time90k) { m_pVobi->m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300; }
+void CVob::SetVobStart(uint32_t time90k)
+{
+    m_pVobi->m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300;
+    m_nMappedTicks = 0;
+    m_nMappedFields = 0;
+}
 
 void CVob::RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs)
 {
     const uint64_t unit = VobVideoAttr::Is625Lines(m_pSti->m_wVideoAttr) ? 540000 : 450450;
-    // Whole fields only. The count goes on whole: a VOBU beyond the time map's 6-bit field is
-    // refused there rather than recorded with a wrapped time.
-    const uint64_t fields = uint64_t{duration90k} * 300 / unit;
+    // Each VOBU ends where the VOB's time so far, rounded to the nearest field, ends: times in
+    // 90 kHz ticks fall short of fields of 1501.5 ticks, and a VOBU cut to whole fields on its
+    // own would lose one field in two on 3:2 pull-down. The count goes on whole: a VOBU beyond
+    // the time map's 6-bit field is refused there rather than recorded with a wrapped time.
+    m_nMappedTicks += uint64_t{duration90k} * 300;
+    const uint64_t reached = (m_nMappedTicks + unit / 2) / unit;
+    const uint64_t fields = reached - m_nMappedFields;
+    m_nMappedFields = reached;
     m_pVobi->m_pTmapi->AddVobu(refInfo, static_cast<unsigned>(fields < 0xFFFFFFFFu ? fields : 0xFFFFFFFFu), packs);
 }
 

@@ -31,6 +31,8 @@ public:
 
     void CheckVideo() const;
     void CheckAudio() const;
+    // RTAV_E_TOTAL_BIT_RATE when the video and the audio need more than the packs carry.
+    void CheckTotalRate() const;
 
     // The attribute words the VOB's set will hold.
     struct StreamAttributes {
@@ -54,6 +56,8 @@ public:
     // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.
     void ApplyVobuTable(const _tagMuxVobuTable& table);
     void SetVobStart(uint32_t time90k);
+    // A VOBU's playback time is the fields it adds to the VOB's time so far, rounded to the
+    // nearest field, so that the time map's sum stays within half a field of the VOB's time.
     void RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs);
     void SetVobEnd(uint32_t time90k);
     // An entry point at the VOB's start and one per host entry time, frame-aligned: those that
@@ -68,6 +72,9 @@ public:
     RtavAudioInfo m_convertedAudioInfo{};  // kind -1: no conversion
     std::vector<int64_t> m_entries;
     int64_t m_nDuration = 0;  // 27 MHz ticks; 0 or less when not known
+    // The VOBUs recorded so far: their exact time (27 MHz) and the fields the time map gives them.
+    uint64_t m_nMappedTicks = 0;
+    uint64_t m_nMappedFields = 0;
 
 protected:
     virtual void LoadSource(const RtavSourceInfo* source) = 0;

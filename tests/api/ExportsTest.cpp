@@ -26,8 +26,9 @@ TEST(Exports, OnlyTheCInterface)
         "RtavCreate", "RtavDestroy", "RtavAddProgram", "RtavWrite", "RtavDeleteRecording", "RtavOpen", "RtavClose",
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
-        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetProgramTexts",
-        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace", "RtavLocateRecording"};
+        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetLastErrorText",
+        "RtavGetProgramTexts", "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace",
+        "RtavLocateRecording"};
     EXPECT_EQ(exported, expected);
 }
 

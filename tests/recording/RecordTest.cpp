@@ -5,7 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cmath>
 #include <cstdio>
@@ -15,10 +17,12 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PullDown.h"
 #include "ShiftedStream.h"
 #include "TestHandle.h"
 #include "StreamInfos.h"
@@ -217,14 +221,16 @@ double StartTime(const fs::path& file, const char* kind)
 }
 
 // The time map answers, for the start time of every VOBU the checker measured in the bytes, the
-// sector at which that VOBU starts; times outside the VOB are refused.
+// sector at which that VOBU starts; times outside the VOB are refused. A start is looked up one
+// 90 kHz tick on, the precision of the stream's time stamps: a field of 1501.5 ticks ends
+// between two.
 void ExpectTimeMapFindsEveryVobu(const TestFolder& dir, const RtavVobRecord& vob, const VroCheck::Report& report)
 {
     Handle h;
     ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
     ASSERT_FALSE(report.vobus.empty());
     for (const VroCheck::VobuInfo& vobu : report.vobus) {
-        uint64_t time = static_cast<uint64_t>(vobu.startPts) - vob.startPtm;
+        uint64_t time = static_cast<uint64_t>(vobu.startPts) - vob.startPtm + 300;
         RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
         ASSERT_EQ(RtavFindVobu(h, 1, &time, &found), 0) << vobu.firstPack;
         EXPECT_EQ(found.address, vobu.firstPack);
@@ -1465,6 +1471,298 @@ INSTANTIATE_TEST_SUITE_P(
                 ch = '_';
         return name;
     });
+
+// ---- awkward sources -----------------------------------------------------------------------
+
+constexpr uint64_t kNtscField = 450450;  // 27 MHz ticks
+
+// Writes what ffmpeg makes of `arguments` (input, codec and format options) to `file`.
+bool Generate(const std::string& arguments, const fs::path& file)
+{
+    return RunCommand("ffmpeg -v error -y " + arguments + " '" + Narrow(file) + "' 2>&1").status == 0;
+}
+
+// From the start of a file's first video picture to the end of its last, repeated fields
+// included, as ffprobe's packet times and durations give it; 27 MHz ticks.
+int64_t VideoSpan(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts,duration "
+                                       "-of csv=p=0 '" + Narrow(file) + "'");
+    int64_t first = INT64_MAX, end = INT64_MIN;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        int64_t pts = 0, duration = 0;
+        if (std::sscanf(line.c_str(), "%" SCNd64 ",%" SCNd64, &pts, &duration) != 2)
+            continue;
+        first = std::min(first, pts);
+        end = std::max(end, pts + duration);
+    }
+    return first < end ? (end - first) * 300 : -1;  // a program stream counts in 90 kHz
+}
+
+// The playback times of a 525-line VOB's time map, summed over its VOBUs as a host reaches
+// them: RtavFindVobu at the start of each VOBU, where the one before it ends; in fields.
+uint64_t MappedFields(const TestFolder& dir, int vob)
+{
+    Handle h;
+    EXPECT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    uint64_t fields = 0;
+    for (;;) {
+        uint64_t time = fields * kNtscField;
+        RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
+        if (RtavFindVobu(h, vob, &time, &found) != 0 || found.offset >= found.playbackTime)
+            return fields;
+        fields += found.playbackTime - found.offset;
+    }
+}
+
+// Two minutes of film flagged for 3:2 pull-down, in groups of 15 frames: VOBUs of 37 and 38
+// fields in turn, whose 90 kHz times fall short of a whole field in every other one.
+TEST(AwkwardSources, PullDownTimeMapKeepsTheVideoTime)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    Source s;
+    s.videoPath = (dir / "telecined.m2v").wstring();
+    s.audioPath = (dir / "tone.mp2").wstring();
+    s.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=352x240:rate=24000/1001:duration=120 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 1000k -maxrate 2000k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "film.m2v"));
+    ASSERT_TRUE(Generate("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=120 -c:a mp2 -b:a 192k -f mp2",
+                         dir / "tone.mp2"));
+    WriteBytes(dir / "telecined.m2v", PullDown(ReadBytes(dir / "film.m2v")));
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const RtavVobRecord& vob = o.vobs[0].record;
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    ExpectTimeMapFindsEveryVobu(dir, vob, report);
+
+    const fs::path file = ExtractVob(dir, vob, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(dir / "telecined.m2v", "v"));
+    const int64_t span = VideoSpan(file);
+    ASSERT_GT(span, int64_t{119} * 27000000);
+    EXPECT_NEAR(static_cast<double>(MappedFields(dir, 1) * kNtscField), static_cast<double>(span), kNtscField);
+    EXPECT_NEAR(static_cast<double>(vob.endPtm - vob.startPtm), static_cast<double>(span), kNtscField);
+}
+
+
+// The md5 ffmpeg computes over the samples it decodes from a file's first audio stream.
+std::string DecodedAudioMd5(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -map 0:a:0 -f md5 - 2>&1");
+    return r.status == 0 ? r.output : "ffmpeg failed: " + r.output;
+}
+
+// AC-3 from a host function as some capture hardware delivers it, in byte-swapped 16-bit words
+// (77 0B ...): it is recorded in the standard order, which players decode.
+TEST(AwkwardSources, ByteSwappedAc3IsRecordedInTheStandardOrder)
+{
+    TestFolder dir;
+    Source s = Source::EsCallback();
+    std::vector<uint8_t> swapped = ReadBytes(TestData("tone.ac3"));
+    ASSERT_EQ(swapped.size() % 2, 0u);
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    ASSERT_EQ(swapped[0], 0x77);
+    s.audioStream.bytes = swapped;
+    s.audio = RtavAudioInfo{};
+    s.audio.kind = RTAV_AUDIO_AC3;
+    s.audio.streamId = 0xBD;
+    s.audio.subStreamId = 0x80;
+    s.audio.samplingFrequency = 48000;
+    s.audio.channels = 2;
+    s.audio.bitRate = 448000;
+    s.audio.ac3Acmod = 2;
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    EXPECT_EQ(o.vobs[0].streams.audio0.coding, 0u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData("ntsc.m2v"), "v"));
+    EXPECT_EQ(DecodedAudioMd5(file), DecodedAudioMd5(TestData("tone.ac3")));
+}
+
+
+// One LPCM packet of a VOB as its bytes give it.
+struct LpcmPacket {
+    uint64_t streamOffset = 0;  // of its first payload byte in the LPCM stream
+    size_t firstFrame = 0;      // payload offset of the first frame that starts in it
+    uint8_t frameNumber = 0;    // from its header
+    int64_t pts = -1;           // 90 kHz
+};
+
+// The LPCM packets (private stream 1, sub-stream 0xA0) of a program stream of 2048-byte packs.
+std::vector<LpcmPacket> LpcmPackets(const std::vector<uint8_t>& vob)
+{
+    std::vector<LpcmPacket> packets;
+    uint64_t offset = 0;
+    for (size_t pack = 0; pack + 2048 <= vob.size(); pack += 2048) {
+        const uint8_t* p = vob.data() + pack;
+        for (size_t at = 14 + (p[13] & 7); at + 6 <= 2048;) {
+            const size_t length = size_t{p[at + 4]} << 8 | p[at + 5];
+            const uint8_t* pes = p + at + 6;
+            if (p[at + 3] == 0xBD && length > 3 + size_t{pes[2]} + 7 && pes[3 + pes[2]] == 0xA0) {
+                const uint8_t* sub = pes + 3 + pes[2];
+                LpcmPacket packet;
+                packet.streamOffset = offset;
+                packet.firstFrame = size_t{sub[2]} << 8 | sub[3];
+                packet.firstFrame -= 4;  // counted from the byte behind the pointer, three header bytes on
+                packet.frameNumber = sub[4] & 0x1F;
+                if (pes[1] & 0x80)
+                    packet.pts = int64_t{pes[3] >> 1 & 7} << 30 | int64_t{pes[4]} << 22 | int64_t{pes[5] >> 1} << 15 |
+                                 int64_t{pes[6]} << 7 | pes[7] >> 1;
+                packets.push_back(packet);
+                offset += length - 3 - pes[2] - 7;
+            }
+            at += 6 + length;
+        }
+    }
+    return packets;
+}
+
+// A program stream's LPCM, whose packets do not end on frames and whose stamps lie at another
+// byte than the first frame each packet starts: every packet of the recording numbers its first
+// frame and stamps it with the time of its samples.
+TEST(AwkwardSources, LpcmPacketsNumberAndStampTheirFirstFrame)
+{
+    TestFolder dir;
+    {
+        Handle h;
+        Source s = Source::PsFile("ntsc_lpcm.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    constexpr uint64_t kFrameBytes = 320;  // 80 sample pairs of 16 bits
+    constexpr int64_t kFrameTicks = 150;   // 90 kHz
+    const std::vector<LpcmPacket> packets = LpcmPackets(ReadBytes(Movie(dir)));
+    ASSERT_GT(packets.size(), 100u);
+    const int64_t firstPts = packets[0].pts;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const LpcmPacket& p = packets[i];
+        const uint64_t start = p.streamOffset + p.firstFrame;
+        ASSERT_EQ(start % kFrameBytes, 0u) << "packet " << i;
+        const uint64_t frame = start / kFrameBytes;
+        EXPECT_EQ(p.frameNumber, frame % 20) << "packet " << i;
+        EXPECT_NEAR(static_cast<double>(p.pts), static_cast<double>(firstPts + static_cast<int64_t>(frame) * kFrameTicks), 1)
+            << "packet " << i;
+    }
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData("ntsc_lpcm.mpg"), "v"));
+    const long sourceAudio = DecodedAudioBytes(TestData("ntsc_lpcm.mpg"));
+    EXPECT_LE(DecodedAudioBytes(file), sourceAudio);
+    EXPECT_GE(DecodedAudioBytes(file), sourceAudio - static_cast<long>(kFrameBytes));
+}
+
+
+// The handle's text of its last call's failure.
+std::string LastErrorText(RtavHandle h)
+{
+    char text[512];
+    RtavGetLastErrorText(h, text, sizeof text);
+    return text;
+}
+
+// Video at the 9.8 Mbit/s a source may have, beside AC-3 at the 448 kbit/s it may have, needs more
+// than the packs carry: refused when the program is added, with both rates and the limit, and
+// nothing of it is written. The declared rates decide, from a host's record or a file's headers.
+TEST(AwkwardSources, TotalRateAboveWhatThePacksCarryIsRefusedBeforeWriting)
+{
+    TestFolder dir;
+    Source host = Source::EsCallback();
+    host.video.bitRate = 9800000;
+    host.audio.kind = RTAV_AUDIO_AC3;
+    host.audio.streamId = 0xBD;
+    host.audio.subStreamId = 0x80;
+    host.audio.bitRate = 448000;
+    {
+        Handle h;
+        EXPECT_EQ(RtavGetLastErrorText(h, nullptr, 0), 0);
+        ASSERT_EQ(AddProgram(h, host), RTAV_E_TOTAL_BIT_RATE);
+        const std::string text = LastErrorText(h);
+        EXPECT_NE(text.find("video 9800 kbit/s with audio 448 kbit/s"), std::string::npos) << text;
+        EXPECT_NE(text.find("at most 9430 kbit/s of video"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        ASSERT_EQ(Write(h, dir), 0);
+        EXPECT_EQ(LastErrorText(h), "");
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    EXPECT_EQ(o.cells, 0);
+    EXPECT_FALSE(fs::exists(Movie(dir)));
+
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Source file;
+    file.videoPath = (dir / "9800k.m2v").wstring();
+    file.audioPath = TestData("tone.ac3").wstring();
+    file.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=1 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 9800k -minrate 9800k -maxrate 9800k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "9800k.m2v"));
+    Handle h;
+    ASSERT_EQ(AddProgram(h, file), RTAV_E_TOTAL_BIT_RATE);
+    EXPECT_NE(LastErrorText(h).find("video 9800 kbit/s with audio 448 kbit/s"), std::string::npos) << LastErrorText(h);
+}
+
+// Just under the limit the packs carry it all: 9.4 Mbit/s of constant-rate video with 448 kbit/s
+// of AC-3 records with every unit in its buffer in time.
+TEST(AwkwardSources, TotalRateJustUnderTheLimitPlaysInTime)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    Source s;
+    s.videoPath = (dir / "9400k.m2v").wstring();
+    s.audioPath = (dir / "448k.ac3").wstring();
+    s.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=20 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 9400k -minrate 9400k -maxrate 9400k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "9400k.m2v"));
+    ASSERT_TRUE(Generate("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 -c:a ac3 -b:a 448k -f ac3",
+                         dir / "448k.ac3"));
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(dir / "9400k.m2v", "v"));
+    EXPECT_EQ(DecodedAudioMd5(file), DecodedAudioMd5(dir / "448k.ac3"));
+}
 
 }  // namespace
 

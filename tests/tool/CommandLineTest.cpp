@@ -148,6 +148,26 @@ TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
     EXPECT_FALSE(std::filesystem::exists(folder / "out.mpg"));
 }
 
+// A refused source's message carries the library's particulars: here both bit rates and the limit.
+TEST(CommandLine, ARefusedSourceNamesItsParticulars)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder folder;
+    const std::string video = (folder / "9800k.m2v").string();
+    ASSERT_EQ(RunCommand("ffmpeg -v error -f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=1 -c:v mpeg2video "
+                         "-b:v 9800k -minrate 9800k -maxrate 9800k -bufsize 1835k -aspect 4:3 -f mpeg2video '" + video + "' 2>&1")
+                  .status,
+              0);
+    const std::string dest = (folder / "out").string();
+    const ProcessResult result = RunRtav({"record", dest, "--video", video, "--audio", TestData("tone.ac3").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, MatchesRegex(kLibraryFailure));
+    EXPECT_THAT(result.err, HasSubstr("video 9800 kbit/s with audio 448 kbit/s; beside this audio the packs carry at "
+                                      "most 9430 kbit/s of video (code 0x20000110)"));
+    EXPECT_FALSE(std::filesystem::exists(dest));
+}
+
 TEST(CommandLine, ExtractRefusesToWriteToATerminal)
 {
     TestFolder folder;

@@ -6,12 +6,25 @@
 
 namespace rtavtool {
 
-LibraryError::LibraryError(std::string what, int code) : std::runtime_error(std::move(what)), m_code(code) {}
+LibraryError::LibraryError(std::string what, int code, std::string text)
+    : std::runtime_error(std::move(what)), m_code(code), m_text(std::move(text))
+{
+}
 
 void Check(int code, std::string_view what)
 {
     if (code != RTAV_OK)
         throw LibraryError(std::string(what), code);
+}
+
+void Check(int code, std::string_view what, RtavHandle handle)
+{
+    if (code == RTAV_OK)
+        return;
+    const int length = RtavGetLastErrorText(handle, nullptr, 0);
+    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    RtavGetLastErrorText(handle, buffer.data(), buffer.size());
+    throw LibraryError(std::string(what), code, buffer.data());
 }
 
 std::string ErrorText(int code)
@@ -26,7 +39,8 @@ std::string DescribeFailure(const LibraryError& error)
 {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(error.code()));
-    return std::string(error.what()) + ": " + ErrorText(error.code()) + " (code " + code + ")";
+    const std::string& text = error.text().empty() ? ErrorText(error.code()) : error.text();
+    return std::string(error.what()) + ": " + text + " (code " + code + ")";
 }
 
 Handle::Handle() { Check(RtavCreate(&m_handle), "creating a handle"); }

@@ -10,14 +10,17 @@
 
 namespace rtavtool {
 
-// A library call that did not return 0: what the tool was doing, and the code.
+// A library call that did not return 0: what the tool was doing, the code, and the library's
+// text of the failure when the tool asked the handle for it.
 class LibraryError : public std::runtime_error {
 public:
-    LibraryError(std::string what, int code);
+    LibraryError(std::string what, int code, std::string text = {});
     int code() const { return m_code; }
+    const std::string& text() const { return m_text; }
 
 private:
     int m_code;
+    std::string m_text;
 };
 
 // A failure of the tool itself (a file it cannot read or write): exit status 1 like a library
@@ -29,6 +32,9 @@ public:
 
 // Throws LibraryError when code is not 0.
 void Check(int code, std::string_view what);
+// The same for a call on `handle`, with the handle's text of the failure (its particulars, such as
+// a refused source's bit rates, included).
+void Check(int code, std::string_view what, RtavHandle handle);
 
 // The library's one-line text for a code.
 std::string ErrorText(int code);

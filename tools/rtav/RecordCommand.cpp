@@ -245,7 +245,8 @@ void RunRecord(const RecordOptions& options)
                         (code == RTAV_ERROR_INVALID_PARAMETER
                              ? " (a text takes at most 64 bytes in the recording's character set: 64 Latin-1 or 32 "
                                "Japanese characters; a source at most 999 entry points)"
-                             : ""));
+                             : ""),
+              handle.get());
         expected.push_back(sources[i]->expectedPictures());
     }
     std::error_code error;
