@@ -2068,12 +2068,6 @@ std::vector<uint8_t> AudioMovedBehind(const std::vector<uint8_t>& stream, size_t
     return front;
 }
 
-std::string DecodedAudioMd5(const fs::path& file)
-{
-    const CommandResult r = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -map 0:a:0 -f md5 - 2>&1");
-    return r.status == 0 ? r.output : "ffmpeg failed: " + r.output;
-}
-
 }  // namespace
 
 // Audio stored behind 20 MB of its video (ffmpeg plays such a file) records as the same source
