@@ -175,7 +175,7 @@ typedef struct RtavBrisol* RtavHandle;
 /** A program stream's audio time stamps jump where its video's go on, so the audio after the
  *  jump belongs to no picture; nothing was written. (Where the video's time stamps jump, or its
  *  picture size or aspect ratio changes, the program goes on in a new VOB instead.) */
-#define RTAV_E_DISCONTINUITY ((int)0xA000000Au)
+#define RTAV_E_DISCONTINUITY ((int)0xA000000Cu)
 
 /* Video that breaks a recording constraint. */
 /** The video is neither MPEG-1 nor MPEG-2. */
