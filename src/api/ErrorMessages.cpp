@@ -61,6 +61,12 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_ABORTED), "the write was aborted"},
     ErrorMessage{U(RTAV_E_INPUT_FAILED), "a source stopped delivering data"},
     ErrorMessage{U(RTAV_E_SOURCE_UNREADABLE), "the source file cannot be read as MPEG or lacks a stream"},
+    ErrorMessage{U(RTAV_E_SOURCE_DAMAGED),
+                 "the source's video is damaged: a picture is larger than its decoder buffer allows (data "
+                 "without a picture's end, such as zeros or junk appended); nothing was recorded"},
+    ErrorMessage{U(RTAV_E_MUX_RUNAWAY),
+                 "the multiplexer wrote far more than the source can fill and was stopped (a fault of the "
+                 "multiplexer on this source: please report it with the source); nothing was recorded"},
     ErrorMessage{U(RTAV_E_VIDEO_FORMAT), "the video is neither MPEG-1 nor MPEG-2"},
     ErrorMessage{U(RTAV_E_VIDEO_FRAME_RATE), "the video frame rate is neither 29.97 nor 25 Hz"},
     ErrorMessage{U(RTAV_E_VIDEO_BIT_RATE), "the video bit rate is too high"},

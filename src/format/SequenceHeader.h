@@ -25,6 +25,17 @@ constexpr uint32_t kPictureCodingExtensionId = 8;
 // The bound a system header announces for the video stream's buffer: above every size below.
 constexpr uint32_t kBufferBound = 232 * 1024;  // bytes
 
+// vbv_buffer_size counts units of 16 kbit; no coded picture is larger than the buffer it names.
+constexpr uint32_t kVbvUnitBytes = 2048;
+// The largest VBV buffer of the video a recording holds: MPEG-2 main level's 1835008 bits.
+constexpr uint32_t kMaxVbvBytes = 1835008 / 8;
+// The most bytes one coded picture may have under a sequence header's vbv_buffer_size (its
+// extension's high bits included): what it names, at most kMaxVbvBytes; 0 names nothing.
+constexpr uint32_t MaxPictureBytes(uint32_t vbvBufferSize)
+{
+    return vbvBufferSize == 0 ? kMaxVbvBytes : std::min<uint64_t>(uint64_t{vbvBufferSize} * kVbvUnitBytes, kMaxVbvBytes);
+}
+
 // The decoder buffer in bytes that a stream of this MPEG version, profile and level needs, the
 // profile and level numbered as in RtavVideoInfo; 0 for a version other than 1 and 2.
 constexpr uint32_t DecoderBufferSize(int mpegVersion, int profile, int level)
