@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 
 namespace {
@@ -312,6 +313,9 @@ void CMultiplexer::OnUnitStart(CPesStream& stream)
     vobu.startPts = std::min(vobu.startPts, stream.Pts());
     vobu.ticks += stream.PresentationEnd() - stream.Pts();
     m_nLastEnd = std::max(m_nLastEnd, stream.PresentationEnd());
+    if (IsEntryPoint(stream))
+        m_nLastGroupTicks = std::exchange(m_nGroupTicks, 0);
+    m_nGroupTicks += stream.PresentationEnd() - stream.Pts();
     if (vobu.firstIntraEnd == 0 && !m_bTrackIntra && stream.IsIntra())
         m_bTrackIntra = true;
     else if (m_bTrackIntra && stream.IsFrameStart())
@@ -342,6 +346,13 @@ bool CMultiplexer::IsEntryPoint(const CPesStream& video)
     return video.StartsGroup() || (video.IsFrameStart() && video.IsIntra());
 }
 
+int64_t CMultiplexer::ShareOfGroup() const
+{
+    // A group longer than a VOBU may last is cut into even VOBUs, judged by the last group.
+    const int64_t pieces = (m_nLastGroupTicks + kLongestVobu - 1) / kLongestVobu;
+    return pieces > 1 ? m_nLastGroupTicks / pieces : kLongestVobu;
+}
+
 bool CMultiplexer::StartsVobu(const CPesStream& video)
 {
     if (m_vobus.empty())
@@ -363,10 +374,12 @@ bool CMultiplexer::StartsVobu(const CPesStream& video)
     if (!video.IsReference())
         return false;
     // At a reference picture: end the VOBU here when the stretch up to the next reference
-    // picture, judged by the last one, would not fit.
+    // picture, judged by the last one, would not fit, or would take it further past its share
+    // of the group than it now falls short.
     const int64_t spanTicks = vobu.ticks - vobu.candidateTicks;
     const uint32_t spanPacks = packs - vobu.candidatePacks;
-    if (vobu.ticks + spanTicks > kLongestVobu || packs + 2 * spanPacks + kVobuPackMargin > kMaxVobuPacks)
+    if (vobu.ticks + spanTicks > kLongestVobu || 2 * vobu.ticks + spanTicks > 2 * ShareOfGroup() ||
+        packs + 2 * spanPacks + kVobuPackMargin > kMaxVobuPacks)
         return true;
     vobu.candidateTicks = vobu.ticks;
     vobu.candidatePacks = packs;

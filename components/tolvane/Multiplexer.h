@@ -55,6 +55,7 @@ private:
     void NextUnit(CPesStream& stream);
     bool StartsVobu(const CPesStream& video);
     static bool IsEntryPoint(const CPesStream& video);
+    int64_t ShareOfGroup() const;
 
     void StartVobu(const CPesStream& video);
     void PatchRdi(VobuSummary& vobu);
@@ -80,6 +81,8 @@ private:
     CPassGuard m_guard;
     bool m_bTrackIntra = false;  // the VOBU's first I frame is being written
     int64_t m_nLastEnd = 0;
+    int64_t m_nGroupTicks = 0;      // playback of the pictures since the last group or I picture
+    int64_t m_nLastGroupTicks = 0;  // ... of the group before it
 
     std::vector<VobuSummary> m_vobus;
     std::unique_ptr<Pack[]> m_pending;  // packs not yet handed to the output

@@ -7,6 +7,7 @@
 
 #include "DecoderBuffer.h"
 #include "PackFields.h"
+#include "VobuPolicy.h"
 #include "VroCheck.h"
 #include "format/ByteReader.h"
 #include "platform/Win32Exception.h"
@@ -542,6 +543,7 @@ Report CheckVob(std::span<const uint8_t> bytes, const Options& options)
     for (size_t at = 0; at + Ps::kPackSize <= bytes.size(); at += Ps::kPackSize)
         checker.CheckPack(bytes.subspan(at, Ps::kPackSize));
     Report report = checker.Finish();
+    CheckVobuPolicy(bytes, report);
     if (bytes.size() % Ps::kPackSize)
         report.violations.push_back({report.packs, "the stream does not end on a whole pack"});
     return report;
