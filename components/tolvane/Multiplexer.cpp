@@ -346,11 +346,13 @@ bool CMultiplexer::IsEntryPoint(const CPesStream& video)
     return video.StartsGroup() || (video.IsFrameStart() && video.IsIntra());
 }
 
-int64_t CMultiplexer::ShareOfGroup() const
+int64_t CMultiplexer::ShareOfGroup(const VobuSummary& vobu) const
 {
-    // A group longer than a VOBU may last is cut into even VOBUs, judged by the last group.
-    const int64_t pieces = (m_nLastGroupTicks + kLongestVobu - 1) / kLongestVobu;
-    return pieces > 1 ? m_nLastGroupTicks / pieces : kLongestVobu;
+    // What is left of a group longer than a VOBU may last is cut into even VOBUs, the group's
+    // length judged by the last one.
+    const int64_t left = m_nLastGroupTicks - vobu.groupTicksBefore;
+    const int64_t pieces = (left + kLongestVobu - 1) / kLongestVobu;
+    return pieces > 1 ? left / pieces : kLongestVobu;
 }
 
 bool CMultiplexer::StartsVobu(const CPesStream& video)
@@ -378,7 +380,7 @@ bool CMultiplexer::StartsVobu(const CPesStream& video)
     // of the group than it now falls short.
     const int64_t spanTicks = vobu.ticks - vobu.candidateTicks;
     const uint32_t spanPacks = packs - vobu.candidatePacks;
-    if (vobu.ticks + spanTicks > kLongestVobu || 2 * vobu.ticks + spanTicks > 2 * ShareOfGroup() ||
+    if (vobu.ticks + spanTicks > kLongestVobu || 2 * vobu.ticks + spanTicks > 2 * ShareOfGroup(vobu) ||
         packs + 2 * spanPacks + kVobuPackMargin > kMaxVobuPacks)
         return true;
     vobu.candidateTicks = vobu.ticks;
@@ -404,6 +406,7 @@ void CMultiplexer::StartVobu(const CPesStream& video)
     vobu.rdiSlot = m_nPending - 1;
     vobu.rdiPending = true;
     vobu.atEntryPoint = IsEntryPoint(video);
+    vobu.groupTicksBefore = vobu.atEntryPoint ? 0 : m_nGroupTicks;
     m_vobus.push_back(vobu);
     m_bTrackIntra = false;
     CompletePack();

@@ -30,6 +30,7 @@ private:
         int64_t startPts = CPesStream::kNoTime;  // smallest PTS of its pictures
         uint32_t firstIntraEnd = 0;              // packs through the first I frame's last byte, RDI = 1
         bool atEntryPoint = false;               // it begins at a group or an I picture
+        int64_t groupTicksBefore = 0;            // playback of its group's pictures before it
         size_t rdiSlot = 0;                      // index in the pending run while the RDI pack is there
         bool rdiPending = false;
         int64_t ticks = 0;            // playback time of its pictures so far
@@ -55,7 +56,7 @@ private:
     void NextUnit(CPesStream& stream);
     bool StartsVobu(const CPesStream& video);
     static bool IsEntryPoint(const CPesStream& video);
-    int64_t ShareOfGroup() const;
+    int64_t ShareOfGroup(const VobuSummary& vobu) const;
 
     void StartVobu(const CPesStream& video);
     void PatchRdi(VobuSummary& vobu);

@@ -158,6 +158,19 @@ inline Stream Video(const VideoShape& shape)
     return s;
 }
 
+// Puts `bytes` of user data (its start code and payload) in front of unit `i`'s picture header,
+// behind its sequence and GOP headers.
+inline void InsertUserData(Stream& s, size_t i, size_t bytes)
+{
+    std::vector<uint8_t> data = {0, 0, 1, 0xB2};
+    Fill(data, bytes, static_cast<uint32_t>(i) + 99);
+    std::vector<uint8_t>& unit = s.data[i];
+    const auto at = unit.begin() + s.units[i].pictureHeaderOffset;
+    unit.insert(at, data.begin(), data.end());
+    s.units[i].pictureHeaderOffset += static_cast<int32_t>(bytes);
+    s.units[i].length = static_cast<uint32_t>(unit.size());
+}
+
 enum class Audio { Mpeg, Ac3, Lpcm };
 
 struct AudioShape {
