@@ -516,6 +516,9 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *
  *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
  *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written.
+ *  A source found damaged while it is recorded fails the write with RTAV_E_SOURCE_DAMAGED; a
+ *  multiplexing pass that would write far more than its source fills, with RTAV_E_MUX_RUNAWAY:
+ *  every pass ends.
  *  RTAV_E_RECORDING_LOCKED while another writer or editor holds the recording,
  *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV or file of it (see the top of this header).
  *  Texts: an existing recording keeps its character set; a new one declares Shift-JIS when that
