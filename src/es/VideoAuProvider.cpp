@@ -69,6 +69,7 @@ void CVideoAuProvider::ResetState()
     m_nFrameRateExtensionN = 0;
     m_nFrameRateExtensionD = 0;
     m_nVbvBufferSize = 0;
+    m_nBitRateValue = 0;
     m_nMaxPictureBytes = Video::kMaxVbvBytes;
     m_nFieldPeriod = 0;
     m_nPendingTimeStamp = kNoTimeStamp;
@@ -262,7 +263,7 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
     if (unit.m_bHasSequenceHeader && !m_bSequenceFixed) {
         m_bSequenceFixed = true;
         m_nFieldPeriod = FieldPeriod(m_nFrameRateCode, m_nFrameRateExtensionN, m_nFrameRateExtensionD);
-        m_nMaxPictureBytes = Video::MaxPictureBytes(m_nVbvBufferSize);
+        m_nMaxPictureBytes = Video::MaxPictureBytes(m_nVbvBufferSize, m_nBitRateValue);
     }
 }
 
@@ -274,6 +275,7 @@ void CVideoAuProvider::ReadSequenceHeader(CBitStream& bits, const CVideoAU& unit
         return;
     m_nFrameRateCode = header->frameRateCode;
     m_nVbvBufferSize = header->vbvValue;
+    m_nBitRateValue = header->bitRateValue;
     m_bProgressiveSequence = true;  // MPEG-1 has no extension to say otherwise
     bits.SkipBits(static_cast<unsigned>(header->size - kStartCodeSize) * 8);
 }

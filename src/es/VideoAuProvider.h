@@ -58,6 +58,7 @@ private:
     uint32_t m_nFrameRateExtensionN = 0;
     uint32_t m_nFrameRateExtensionD = 0;
     uint32_t m_nVbvBufferSize = 0;
+    uint32_t m_nBitRateValue = 0;  // the sequence header's 18 bits
     // A coded picture fits the decoder buffer its sequence header names (at most the format's);
     // a "picture" that runs on past it is no video (zeros, junk) and is refused with
     // RTAV_E_SOURCE_DAMAGED rather than held in memory without end.

@@ -29,11 +29,16 @@ constexpr uint32_t kBufferBound = 232 * 1024;  // bytes
 constexpr uint32_t kVbvUnitBytes = 2048;
 // The largest VBV buffer of the video a recording holds: MPEG-2 main level's 1835008 bits.
 constexpr uint32_t kMaxVbvBytes = 1835008 / 8;
+// bit_rate_value of a stream that declares no rate (variable bit rate).
+constexpr uint32_t kVariableBitRate = 0x3FFFF;
 // The most bytes one coded picture may have under a sequence header's vbv_buffer_size (its
-// extension's high bits included): what it names, at most kMaxVbvBytes; 0 names nothing.
-constexpr uint32_t MaxPictureBytes(uint32_t vbvBufferSize)
+// extension's high bits included) and bit_rate_value: what it names, at most kMaxVbvBytes. A
+// size of 0, or one beside a variable rate (encoders write a token one there), names nothing.
+constexpr uint32_t MaxPictureBytes(uint32_t vbvBufferSize, uint32_t bitRateValue)
 {
-    return vbvBufferSize == 0 ? kMaxVbvBytes : std::min<uint64_t>(uint64_t{vbvBufferSize} * kVbvUnitBytes, kMaxVbvBytes);
+    if (vbvBufferSize == 0 || bitRateValue == kVariableBitRate)
+        return kMaxVbvBytes;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{vbvBufferSize} * kVbvUnitBytes, kMaxVbvBytes));
 }
 
 // The decoder buffer in bytes that a stream of this MPEG version, profile and level needs, the
