@@ -57,6 +57,7 @@ public:
     bool StartsGroup() const;  // carries a GOP header or a sequence header
     bool IsIntra() const;      // an I picture
     bool IsFrameStart() const { return !(m_unit.pictureFlags & MUX_AU_SECOND_FIELD); }
+    bool CompletesFrame() const { return m_unit.pictureFlags & MUX_AU_FRAME_COMPLETE; }
     bool IsReference() const { return m_unit.pictureFlags & MUX_AU_REFERENCE; }
     bool m_bStartsVobu = false;
 

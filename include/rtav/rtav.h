@@ -169,9 +169,18 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_ABORTED ((int)0xA0000004u)
 /** A stream input failed to deliver data (a host source function answered 0). */
 #define RTAV_E_INPUT_FAILED ((int)0xA0000005u)
-/** A source file does not parse, or lacks the video or audio stream it needs; or, during the
- *  write, a source's video runs on for more than 8 MiB without a picture's end. */
+/** A source file does not parse, or lacks the video or audio stream it needs. */
 #define RTAV_E_SOURCE_UNREADABLE ((int)0xA0000009u)
+/** During the write, a coded picture of a source's video turned out larger than its decoder
+ *  buffer (the sequence header's vbv_buffer_size, at most the 224 KiB of MPEG-2 main level), or
+ *  an access unit larger than its stream's buffer reached the multiplexer: video that runs on
+ *  without a picture's end (zeros or junk appended) or is otherwise damaged. Nothing of the
+ *  write is kept. */
+#define RTAV_E_SOURCE_DAMAGED ((int)0xA000000Au)
+/** The multiplexer wrote far more packs than the source's data can fill and was stopped: a
+ *  fault of the multiplexer on this source (worth reporting, with the source). Nothing of the
+ *  write is kept. */
+#define RTAV_E_MUX_RUNAWAY ((int)0xA000000Bu)
 /** A program stream's audio time stamps jump where its video's go on, so the audio after the
  *  jump belongs to no picture; nothing was written. (Where the video's time stamps jump, or its
  *  picture size or aspect ratio changes, the program goes on in a new VOB instead.) */
@@ -543,6 +552,9 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *
  *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
  *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written.
+ *  A source found damaged while it is recorded fails the write with RTAV_E_SOURCE_DAMAGED; a
+ *  multiplexing pass that would write far more than its source fills, with RTAV_E_MUX_RUNAWAY:
+ *  every pass ends.
  *  RTAV_E_RECORDING_LOCKED while another writer or editor holds the recording,
  *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV or file of it (see the top of this header).
  *  Texts: an existing recording keeps its character set; a new one declares Shift-JIS when that

@@ -64,6 +64,12 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_ABORTED), "the write was aborted"},
     ErrorMessage{U(RTAV_E_INPUT_FAILED), "a source stopped delivering data"},
     ErrorMessage{U(RTAV_E_SOURCE_UNREADABLE), "the source file cannot be read as MPEG or lacks a stream"},
+    ErrorMessage{U(RTAV_E_SOURCE_DAMAGED),
+                 "the source's video is damaged: a picture is larger than its decoder buffer allows (data "
+                 "without a picture's end, such as zeros or junk appended); nothing was recorded"},
+    ErrorMessage{U(RTAV_E_MUX_RUNAWAY),
+                 "the multiplexer wrote far more than the source can fill and was stopped (a fault of the "
+                 "multiplexer on this source: please report it with the source); nothing was recorded"},
     ErrorMessage{U(RTAV_E_DISCONTINUITY),
                  "the source's audio time stamps jump where its video's go on; nothing was written: remultiplex "
                  "the source (for example with ffmpeg -c copy) so that both streams keep one time line"},

@@ -1194,37 +1194,29 @@ struct AbortInZeros {
     }
 };
 
-// The progress function is heard within a few MiB of zeros, and once it answers 0 the write
-// stops without reading on (at most one more block), nothing recorded.
+// The progress function is heard within a few MiB of program-stream zeros, and once it answers
+// 0 the write stops without reading on (at most one more block), nothing recorded. (Video
+// elementary-stream zeros end the write sooner, below.)
 TEST(Record, AbortIsPromptInDataWithoutPictures)
 {
     constexpr uint64_t kHeardWithin = 16u << 20;
-    for (bool programStream : {true, false}) {
-        TestFolder dir;
-        const Destination before = Destination::Of(dir);
-        Handle h;
-        Source s = programStream ? Source::PsCallback() : Source::EsCallback();
-        HeadThenZeros zeros;
-        zeros.head = programStream ? s.stream.bytes : s.videoStream.bytes;
-        RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
-        if (programStream) {
-            s.psCallback.read = &HeadThenZeros::Read;
-            s.psCallback.value = reinterpret_cast<intptr_t>(&zeros);
-        } else {
-            s.esCallback.videoRead = &HeadThenZeros::Read;
-            s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
-        }
-        const RtavProgramInfo program{sizeof program, "zeros", nullptr};
-        ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
-        AbortInZeros log;
-        log.source = &zeros;
-        EXPECT_EQ(Write(h, dir, &AbortInZeros::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED)
-            << programStream;
-        ASSERT_TRUE(log.aborted) << programStream;
-        EXPECT_LE(log.deliveredAtAbort, zeros.head.size() + kHeardWithin) << programStream;
-        EXPECT_LE(zeros.delivered - log.deliveredAtAbort, zeros.zeroBlock.size()) << programStream;
-        EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO")) << programStream;
-    }
+    TestFolder dir;
+    Handle h;
+    Source s = Source::PsCallback();
+    HeadThenZeros zeros;
+    zeros.head = s.stream.bytes;
+    RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
+    s.psCallback.read = &HeadThenZeros::Read;
+    s.psCallback.value = reinterpret_cast<intptr_t>(&zeros);
+    const RtavProgramInfo program{sizeof program, "zeros", nullptr};
+    ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
+    AbortInZeros log;
+    log.source = &zeros;
+    EXPECT_EQ(Write(h, dir, &AbortInZeros::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED);
+    ASSERT_TRUE(log.aborted);
+    EXPECT_LE(log.deliveredAtAbort, zeros.head.size() + kHeardWithin);
+    EXPECT_LE(zeros.delivered - log.deliveredAtAbort, zeros.zeroBlock.size());
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
 }
 
 // The same for a file: a valid program stream and a sparse gigabyte of zeros behind it.
@@ -1245,24 +1237,30 @@ TEST(Record, AbortIsPromptInAFileWithoutPictures)
     EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
 }
 
-// Without a progress function nothing aborts: a picture that runs on into zeros is refused once
-// it outgrows any decoder buffer, rather than held whole in memory and recorded.
+// With or without a progress function: a picture that runs on into zeros is refused as damage
+// once it outgrows the decoder buffer its sequence header names, rather than held in memory and
+// recorded; the source is read no further than that.
 TEST(Record, APictureWithoutEndIsRefused)
 {
-    TestFolder dir;
-    Handle h;
-    Source s = Source::EsCallback();
-    HeadThenZeros zeros;
-    zeros.head = s.videoStream.bytes;
-    zeros.zeros = uint64_t{64} << 20;
-    RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
-    s.esCallback.videoRead = &HeadThenZeros::Read;
-    s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
-    const RtavProgramInfo program{sizeof program, "zeros", nullptr};
-    ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
-    EXPECT_EQ(Write(h, dir), RTAV_E_SOURCE_UNREADABLE);
-    EXPECT_LE(zeros.delivered, zeros.head.size() + (uint64_t{8} << 20) + zeros.zeroBlock.size());
-    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
+    constexpr uint64_t kVbvBuffer = 112 * 2048;  // what the fixture's sequence header names
+    for (bool withProgress : {false, true}) {
+        TestFolder dir;
+        Handle h;
+        Source s = Source::EsCallback();
+        HeadThenZeros zeros;
+        zeros.head = s.videoStream.bytes;
+        zeros.zeros = uint64_t{64} << 20;
+        RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
+        s.esCallback.videoRead = &HeadThenZeros::Read;
+        s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
+        const RtavProgramInfo program{sizeof program, "zeros", nullptr};
+        ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
+        AbortInZeros log;  // answers 0 in the zeros: the refusal comes first
+        EXPECT_EQ(withProgress ? Write(h, dir, &AbortInZeros::Report, reinterpret_cast<intptr_t>(&log)) : Write(h, dir),
+                  RTAV_E_SOURCE_DAMAGED);
+        EXPECT_LE(zeros.delivered, zeros.head.size() + kVbvBuffer + zeros.zeroBlock.size());
+        EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
+    }
 }
 // ---- one writer or editor at a time ---------------------------------------------------------
 
