@@ -355,7 +355,10 @@ TEST(AuProvider, VideoAndAudioKeepTheirSourceRelationWhicheverArrivesFirst)
             feedAudio();
             feedVideo();
         }
+        // The audio frame waits for the picture that starts the recording, until both end.
+        EXPECT_TRUE(audio.consumer.units.empty()) << c.videoFirst;
         video.EndOfStream(false);
+        audio.provider.EndOfStream(false);
         EXPECT_EQ(video.SyncTime(), c.sync) << c.videoFirst;
         EXPECT_EQ(video.Offset(), c.videoOffset) << c.videoFirst;
         EXPECT_EQ(audio.provider.Offset(), c.audioOffset) << c.videoFirst;

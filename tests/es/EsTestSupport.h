@@ -57,7 +57,11 @@ inline Bytes SequenceExtension(bool progressive, uint32_t extensionN = 0, uint32
                                  .Take();
 }
 
-inline Bytes GopHeader() { return StartCode(0xB8) + Bytes{0x00, 0x08, 0x00, 0x00}; }
+// closed_gop: the B pictures in front of its I picture need no picture of an earlier group.
+inline Bytes GopHeader(bool closed = false)
+{
+    return StartCode(0xB8) + Bytes{0x00, 0x08, 0x00, static_cast<uint8_t>(closed ? 0x40 : 0x00)};
+}
 
 inline Bytes PictureHeader(uint8_t type)
 {

@@ -73,18 +73,20 @@ TEST(VideoAuProvider, TimesTheExampleInDecodingOrder)
     }
 }
 
-TEST(VideoAuProvider, UnitsRunFromHeaderToHeaderAndKeepEveryByte)
+TEST(VideoAuProvider, UnitsRunFromHeaderToHeaderAndKeepEveryByteFromTheFirstSequenceHeader)
 {
     const Bytes head = SequenceHeader(4) + SequenceExtension(false) + GopHeader();
-    const Bytes stream = Bytes{0x11, 0x22} + head + FramePicture(1) + GopHeader() + FramePicture(2);
+    const Bytes recorded = head + FramePicture(1) + GopHeader() + FramePicture(2);
+    const Bytes stream = Bytes{0x11, 0x22} + recorded;
     Provider p(0);
     FeedInBlocks(p.video, stream, stream.size());
     p.video.EndOfStream(false);
     ASSERT_EQ(p.consumer.units.size(), 2u);
-    EXPECT_EQ(p.consumer.Concatenated(), stream);
-    // Leading bytes belong to the first unit; the second starts at its GOP header.
-    EXPECT_EQ(p.Unit(0).Length(), 2 + head.size() + FramePicture(1).size());
-    EXPECT_EQ(p.Unit(0).m_nPictureHeaderOffset, static_cast<int32_t>(2 + head.size()));
+    EXPECT_EQ(p.consumer.Concatenated(), recorded);
+    // Leading bytes are not recorded; the first unit starts at the sequence header, the second
+    // at its GOP header.
+    EXPECT_EQ(p.Unit(0).Length(), head.size() + FramePicture(1).size());
+    EXPECT_EQ(p.Unit(0).m_nPictureHeaderOffset, static_cast<int32_t>(head.size()));
     EXPECT_EQ(p.Unit(1).m_nPictureHeaderOffset, static_cast<int32_t>(GopHeader().size()));
     EXPECT_TRUE(p.Unit(1).m_bHasGopHeader);
 }
@@ -145,13 +147,14 @@ TEST(VideoAuProvider, APictureCodeSplitOverTwoBlocksTakesTheCarriedStamp)
     {
         // The stream's first picture code split 2 + 2 takes the second block's stamp.
         Provider p(0);
-        const Bytes pic = FramePicture(1);
-        p.video.PutData(pic.data(), 2, 9000000, kNoTimeStamp);
-        p.video.PutData(pic.data() + 2, static_cast<uint32_t>(pic.size() - 2), 18000000, kNoTimeStamp);
+        const Bytes pic = first + FramePicture(2);
+        const size_t split = first.size() - FramePicture(1).size() + 2;
+        p.video.PutData(pic.data(), static_cast<uint32_t>(split), 9000000, kNoTimeStamp);
+        p.video.PutData(pic.data() + split, static_cast<uint32_t>(pic.size() - split), 18000000, kNoTimeStamp);
         p.video.EndOfStream(false);
-        ASSERT_EQ(p.consumer.units.size(), 1u);
-        EXPECT_EQ(p.Unit(0).Length(), pic.size());
-        EXPECT_EQ(p.Unit(0).m_nDts, 18000000 - 9000000);  // field period 0: no sequence header
+        ASSERT_EQ(p.consumer.units.size(), 2u);
+        EXPECT_EQ(p.Unit(0).Length(), first.size());
+        EXPECT_EQ(p.Unit(0).m_nDts, 18000000 - 9000000 - 2 * kNtscField);
     }
 }
 
@@ -196,7 +199,7 @@ TEST(VideoAuProvider, EveryUnitOfABrokenFieldOrderIsTimed)
 {
     // A first field, two B fields and a frame P before the next reference: the P is released
     // behind pictures that took the second-field slot, so no rule gives it a time stamp.
-    const Bytes stream = SequenceHeader(4) + SequenceExtension(false) + GopHeader() + PictureHeader(1) +
+    const Bytes stream = SequenceHeader(4) + SequenceExtension(false) + GopHeader(true) + PictureHeader(1) +
                          PictureCodingExtension(1, true, false) + Slice(20) + PictureHeader(3) +
                          PictureCodingExtension(1, true, false) + Slice(20) + PictureHeader(3) +
                          PictureCodingExtension(2, true, false) + Slice(20) + FramePicture(2) + FramePicture(2);
@@ -258,7 +261,7 @@ TEST(VideoAuProvider, FrameRateCodeZeroGivesNoPeriodAndNoFault)
 }
 
 // A source cut off inside its first sequence header or extension: what the bytes still hold is
-// read, the missing bits count as zeros.
+// read, the missing bits count as zeros. No I picture follows it, so nothing is recorded.
 TEST(VideoAuProvider, ACutOffSequenceHeaderGivesWhatItsBytesHold)
 {
     const Bytes header = SequenceHeader(4);
@@ -284,23 +287,22 @@ TEST(VideoAuProvider, ACutOffSequenceHeaderGivesWhatItsBytesHold)
         Provider p(0);
         FeedInBlocks(p.video, stream, stream.size());
         p.video.EndOfStream(false);
-        ASSERT_EQ(p.consumer.units.size(), 2u) << c.name;
         EXPECT_EQ(p.video.FieldPeriod(), c.period) << c.name;
-        EXPECT_TRUE(p.Unit(1).m_bHasSequenceHeader) << c.name;
-        EXPECT_EQ(p.Unit(1).Length(), c.tail.size()) << c.name;
+        EXPECT_TRUE(p.consumer.units.empty()) << c.name;
+        EXPECT_EQ(p.consumer.ends, 1) << c.name;
     }
 }
 
-TEST(VideoAuProvider, BytesWithoutStartCodesBecomeOneUnitAtTheEnd)
+TEST(VideoAuProvider, BytesWithoutStartCodesRecordNothing)
 {
     const Bytes noise(1000, 0x77);
     Provider p(0);
     FeedInBlocks(p.video, noise, 64);
     EXPECT_TRUE(p.consumer.units.empty());
     p.video.EndOfStream(false);
-    ASSERT_EQ(p.consumer.units.size(), 1u);
-    EXPECT_EQ(p.Unit(0).Length(), 1000u);
-    EXPECT_EQ(p.Unit(0).m_nPictureCodingType, 0);
+    EXPECT_TRUE(p.consumer.units.empty());
+    EXPECT_EQ(p.consumer.ends, 1);
+    EXPECT_EQ(p.video.RecordingStart(), kNoTimeStamp);
 }
 
 TEST(VideoAuProvider, EndOfStreamDeliversTheLastReferenceFirst)
