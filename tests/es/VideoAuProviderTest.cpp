@@ -305,6 +305,80 @@ TEST(VideoAuProvider, BytesWithoutStartCodesRecordNothing)
     EXPECT_EQ(p.video.RecordingStart(), kNoTimeStamp);
 }
 
+// low_delay: no B pictures and no reordering, so each picture is shown as it is decoded and is
+// delivered as soon as it is complete. Without it a reference picture waits for the next one.
+TEST(VideoAuProvider, LowDelayPicturesAreShownAsTheyAreDecoded)
+{
+    for (const bool lowDelay : {true, false}) {
+        const Bytes stream = SequenceHeader(4) + SequenceExtension(false, 0, 0, lowDelay) + GopHeader() +
+                             FramePicture(1) + FramePicture(2) + FramePicture(2);
+        Provider p(900900);
+        // Each picture in a block of its own, stamped with its PTS only, as a program stream has it.
+        const size_t head = stream.size() - 3 * FramePicture(1).size();
+        const size_t starts[] = {0, head + FramePicture(1).size(), head + 2 * FramePicture(1).size(), stream.size()};
+        for (size_t i = 0; i < 3; ++i)
+            p.video.PutData(stream.data() + starts[i], static_cast<uint32_t>(starts[i + 1] - starts[i]),
+                            (90000 + 3003 * int64_t(i)) * 300, kNoTimeStamp);
+        EXPECT_EQ(p.consumer.units.size(), lowDelay ? 2u : 1u) << lowDelay;
+        p.video.EndOfStream(false);
+        ASSERT_EQ(p.consumer.units.size(), 3u) << lowDelay;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(p.Unit(i).m_nDts, int64_t(i) * 900900) << lowDelay << i;
+            EXPECT_EQ(p.Unit(i).m_nPts - p.Unit(i).m_nDts, lowDelay ? 0 : 900900) << lowDelay << i;
+            EXPECT_EQ(p.Unit(i).m_nPresentationEnd, p.Unit(i).m_nPts + 900900) << lowDelay << i;
+        }
+        EXPECT_EQ(p.video.RecordingStart(), p.Unit(0).m_nPts) << lowDelay;
+    }
+}
+
+// A source cut at an arbitrary place: the recording starts at the first I picture behind a
+// sequence header, and the B pictures of an open group in front of it (in display order) lean
+// on a picture that is not recorded.
+TEST(VideoAuProvider, TheRecordingStartsAtTheFirstIPictureBehindASequenceHeader)
+{
+    const Bytes head = SequenceHeader(4) + SequenceExtension(false);
+    const Bytes brokenLink = StartCode(0xB8) + Bytes{0x00, 0x08, 0x00, 0x60};  // closed, but broken
+    struct Case {
+        const char* name;
+        Bytes stream;
+        const char* recorded;  // coding types in decoding order
+    };
+    const Case cases[] = {
+        {"cut inside a group", Bytes{0x42, 0x00} + FramePicture(3) + FramePicture(2) + head + GopHeader() +
+                                   FramePicture(1) + FramePicture(3) + FramePicture(3) + FramePicture(2) +
+                                   FramePicture(3),
+         "IPB"},
+        {"a closed group keeps its B pictures", head + GopHeader(true) + FramePicture(1) + FramePicture(3) +
+                                                    FramePicture(2),
+         "IBP"},
+        {"a broken link drops them", head + brokenLink + FramePicture(1) + FramePicture(3) + FramePicture(2), "IP"},
+        {"a sequence header in front of a P picture", head + FramePicture(2) + head + GopHeader(true) +
+                                                          FramePicture(1) + FramePicture(2),
+         "IP"},
+        {"the second field of the first I frame", head + GopHeader() + PictureHeader(1) +
+                                                      PictureCodingExtension(1, true, false) + Slice(20) +
+                                                      PictureHeader(2) + PictureCodingExtension(2, true, false) +
+                                                      Slice(20) + FramePicture(3) + FramePicture(2),
+         "IPP"},
+    };
+    for (const Case& c : cases) {
+        Provider p(900900);
+        FeedInBlocks(p.video, c.stream, 7);
+        p.video.EndOfStream(false);
+        std::string types;
+        int64_t earliest = kNoTimeStamp;
+        for (size_t i = 0; i < p.consumer.units.size(); ++i) {
+            types += " IPB"[p.Unit(i).m_nPictureCodingType];
+            earliest = std::min(earliest, p.Unit(i).m_nPts);
+        }
+        EXPECT_EQ(types, c.recorded) << c.name;
+        ASSERT_FALSE(p.consumer.units.empty()) << c.name;
+        EXPECT_TRUE(p.Unit(0).m_bHasSequenceHeader) << c.name;
+        EXPECT_EQ(Bytes(p.Unit(0).Data(), p.Unit(0).Data() + 4), StartCode(0xB3)) << c.name;
+        EXPECT_EQ(p.video.RecordingStart(), earliest) << c.name;
+    }
+}
+
 TEST(VideoAuProvider, EndOfStreamDeliversTheLastReferenceFirst)
 {
     const Bytes stream = SequenceHeader(4) + SequenceExtension(false) + FramePicture(1) + FramePicture(2) +
