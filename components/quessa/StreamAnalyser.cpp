@@ -6,6 +6,7 @@
 #include "PsDemuxer.h"
 #include "format/StartCodeScanner.h"
 #include "format/BigEndian.h"
+#include "format/MpegMultichannel.h"
 
 namespace quessa {
 namespace {
@@ -79,6 +80,26 @@ std::optional<size_t> FindAudioFrame(const uint8_t* data, size_t size, size_t fr
             return pos;
     }
     return std::nullopt;
+}
+
+// Whether MPEG audio frames from `first` on carry the multichannel extension of ISO 13818-3:
+// two of the first frames whose extension verifies (its CRC agrees with other ancillary data
+// once in 65536 frames).
+bool CarriesMultichannel(const uint8_t* data, size_t size, size_t first)
+{
+    constexpr int kFramesLooked = 32, kVerified = 2;
+    int verified = 0;
+    size_t pos = first;
+    for (int frames = 0; frames < kFramesLooked && pos + kMpegAudioHeaderSize <= size; ++frames) {
+        const auto header = MpegAudio::Parse(LoadBE32(data + pos));
+        if (!header || header->frameLength == 0 || header->frameLength > size - pos)
+            break;
+        verified += MpegAudio::Multichannel::HasExtension({data + pos, size - pos});
+        if (verified == kVerified)
+            return true;
+        pos += header->frameLength;
+    }
+    return false;
 }
 
 // The first start code in data[from, size), as (position, code).
@@ -247,8 +268,12 @@ std::optional<RtavAudioInfo> ReadAudioStream(const CStreamCollector::Stream& str
     if (syntax->parseSubHeader) {
         if (stream.subHeader.size() < syntax->headerSize || !syntax->parseSubHeader(stream.subHeader.data(), info))
             return std::nullopt;
-    } else if (!FindAudioFrame(stream.bytes.data(), stream.bytes.size(), 0, *syntax, info, frame)) {
-        return std::nullopt;
+    } else {
+        const auto at = FindAudioFrame(stream.bytes.data(), stream.bytes.size(), 0, *syntax, info, frame);
+        if (!at)
+            return std::nullopt;
+        if (info.kind == RTAV_AUDIO_MPEG)
+            info.multichannel = CarriesMultichannel(stream.bytes.data(), stream.bytes.size(), *at);
     }
     info.streamId = stream.streamId;
     info.subStreamId = stream.subStreamId;
@@ -418,6 +443,8 @@ bool CStreamAnalyser::AnalyseAudio(const std::vector<uint8_t>& head, size_t star
             break;
         duration += int64_t{frame.samples} * 10'000'000 / frame.samplingFrequency;
     }
+    if (first.kind == RTAV_AUDIO_MPEG)
+        first.multichannel = CarriesMultichannel(head.data(), head.size(), start);
     m_audio = first;
     m_type = syntax.fileType;
     m_duration = Extrapolate(duration, pos - start, m_size - start);
