@@ -138,12 +138,19 @@ bool HoldsProgramStream(const uint8_t* data, size_t size)
     return false;
 }
 
-// Video start codes without a sequence header: a picture start code, or a video start code at
-// the very start.
-bool HoldsVideo(const uint8_t* data, size_t size)
+// Coded pictures: a picture start code whose header is followed by a slice (audio data holds
+// such a pair practically never, video a few every frame).
+bool HoldsPictures(const uint8_t* data, size_t size)
 {
-    return FindCode(data, size, 0, kPictureCode).has_value() ||
-           (size >= 4 && LoadBE24(data) == 1 && data[3] <= (kLastVideoCode & 0xFF));
+    constexpr uint32_t kFirstSlice = 0x101, kLastSlice = 0x1AF;
+    for (auto at = FindCode(data, size, 0, kPictureCode); at; at = FindCode(data, size, *at + 1, kPictureCode)) {
+        auto next = FindStartCode(data, size, *at + 4);
+        while (next && (next->second == kExtensionCode || next->second == VideoStartCode::UserData))
+            next = FindStartCode(data, size, next->first + 4);
+        if (next && next->second >= kFirstSlice && next->second <= kLastSlice)
+            return true;
+    }
+    return false;
 }
 
 // Frames of a video elementary stream (field pictures count half), from its start codes.
@@ -380,11 +387,9 @@ bool CStreamAnalyser::Parse(void* context)
     }
     if (videoAt < audioAt) {
         m_parsed = AnalyseVideo(head, videoAt);
-    } else if (audio) {
-        head.Reach(kHeadBytes);
-        m_parsed = AnalyseAudio(head.Bytes(), audioAt, *audio);
-    } else if (HoldsVideo(probe, probeSize)) {
-        // Video cut inside a group of pictures: it starts at its next sequence header.
+    } else if (HoldsPictures(probe, probeSize)) {
+        // Video cut inside a group of pictures (sync bytes in its data may pass for audio): it
+        // starts at its next sequence header.
         size_t searched = 0;
         std::optional<size_t> header;
         do {
@@ -393,9 +398,15 @@ bool CStreamAnalyser::Parse(void* context)
         } while (!header && head.Reach(2 * head.Bytes().size()));
         m_parsed = header && AnalyseVideo(head, *header);
         if (!m_parsed) {
-            m_type = MPS_STREAM_VIDEO_RAW;  // video start codes, but no sequence header to read
+            m_type = MPS_STREAM_VIDEO_RAW;  // video, but no sequence header to read
             m_parsed = true;
         }
+    } else if (audio) {
+        head.Reach(kHeadBytes);
+        m_parsed = AnalyseAudio(head.Bytes(), audioAt, *audio);
+    } else if (probeSize >= 4 && LoadBE24(probe) == 1 && probe[3] <= (kLastVideoCode & 0xFF)) {
+        m_type = MPS_STREAM_VIDEO_RAW;  // video start codes, but no sequence header to read
+        m_parsed = true;
     }
     return m_parsed;
 }

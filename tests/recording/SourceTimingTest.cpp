@@ -313,16 +313,19 @@ size_t SequenceHeaderAfter(const std::vector<uint8_t>& s, size_t from)
     return s.size();
 }
 
-// A program stream cut anywhere (inside a group of pictures, inside a packet, at a pack, at a
-// sequence header or one byte into it) records from its first sequence header: every picture a
-// decoder shows from there, the audio in its place.
+// A program stream cut anywhere (inside a group of pictures, inside a packet, at a pack, at the
+// pack holding a sequence header, at the header inside its packet or one byte into it) records
+// from its first readable sequence header: every picture a decoder shows from there, the audio
+// in its place.
 TEST_F(SourceTiming, ACutSourceRecordsFromItsFirstSequenceHeader)
 {
     const fs::path whole = Generate(s_folder->path(), "whole.mpg",
                                     {.video = "-bf 2 -b:v 8000k -minrate 8000k -maxrate 8000k", .seconds = 6});
     const std::vector<uint8_t> bytes = ReadBytes(whole);
     const size_t secondHeader = SequenceHeaderAfter(bytes, SequenceHeaderAfter(bytes, 0) + 1);
-    const size_t cuts[] = {100000, 300001, 555555, 1000000, 500 * 2048, secondHeader, secondHeader + 1, 4000000};
+    constexpr size_t kPack = 2048;
+    const size_t cuts[] = {100000,       300001, 555555, 1000000, 500 * kPack, secondHeader / kPack * kPack,
+                           secondHeader, secondHeader + 1, 4000000};
     for (const size_t cut : cuts) {
         SCOPED_TRACE(cut);
         ASSERT_LT(cut, bytes.size());
