@@ -231,7 +231,8 @@ private:
         for (auto code = FindStartCode(stream.bytes.data(), stream.bytes.size(), 0); code;
              code = FindStartCode(stream.bytes.data(), stream.bytes.size(), code->first + 1))
             if (code->second == kSequenceHeaderCode) {
-                stream.bytes.erase(stream.bytes.begin(), stream.bytes.begin() + static_cast<std::ptrdiff_t>(code->first));
+                const auto at = stream.bytes.begin() + static_cast<std::ptrdiff_t>(code->first);
+                stream.bytes.erase(stream.bytes.begin(), at);
                 stream.bytes.resize(std::min(stream.bytes.size(), kCollectBytes));
                 stream.started = true;
                 m_videoStart = unit.pts;
@@ -494,7 +495,8 @@ bool CStreamAnalyser::AnalyseProgramStream(CHead& head, void* context)
         return true;  // nothing stamped: no duration to tell
     int64_t last = collector.LastTimeStamp();
     if (m_size > head.Bytes().size()) {
-        const uint64_t tailStart = std::max<uint64_t>(head.Bytes().size(), m_size - std::min<uint64_t>(m_size, kTailBytes));
+        const uint64_t tailStart =
+            std::max<uint64_t>(head.Bytes().size(), m_size - std::min<uint64_t>(m_size, kTailBytes));
         const std::vector<uint8_t> tail = ReadRange(tailStart, static_cast<size_t>(m_size - tailStart), context);
         CStreamCollector tailCollector(false);
         CPsDemuxer(tailCollector).Demux(tail.data(), tail.size());

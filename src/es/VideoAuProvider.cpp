@@ -116,8 +116,9 @@ void CVideoAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts
         const uint32_t code = m_scanner.Code();
         // Until the recording starts, bytes in front of a sequence header are a unit of their
         // own (the rest of a cut picture), so that the first recorded unit begins with it.
-        const bool ends = m_bInPicture ? code == kPictureStartCode || code == kSequenceHeaderCode || code == kGroupStartCode
-                                       : !m_bStarted && code == kSequenceHeaderCode;
+        const bool ends = m_bInPicture
+                              ? code == kPictureStartCode || code == kSequenceHeaderCode || code == kGroupStartCode
+                              : !m_bStarted && code == kSequenceHeaderCode;
         bool straddling = false;
         if (ends) {
             if (p >= 4) {

@@ -44,7 +44,8 @@ TEST(DemuxTest, PayloadBeforeAStreamsFirstTimeStampIsDropped)
     EXPECT_TRUE(mpa.deliveries.empty());
     EXPECT_TRUE(video.deliveries.empty());
     EXPECT_EQ(Feed(demux, psbytes::Pack() + stamped + psbytes::Pes(0xE0, {0x06})), 1);
-    EXPECT_EQ(mpa.deliveries, (std::vector<Delivery>{{{0x04}, 90000, kNoTimeStamp}, {{0x05}, kNoTimeStamp, kNoTimeStamp}}));
+    EXPECT_EQ(mpa.deliveries,
+              (std::vector<Delivery>{{{0x04}, 90000, kNoTimeStamp}, {{0x05}, kNoTimeStamp, kNoTimeStamp}}));
     EXPECT_TRUE(video.deliveries.empty());
     demux.Close(false);
     EXPECT_EQ(video.deliveries, (std::vector<Delivery>{{{0x03, 0x06}, kNoTimeStamp, kNoTimeStamp}}));

@@ -427,7 +427,8 @@ TEST(AudioAuProvider, SyncBytesInsideTheFirstBlockAreNotAFrame)
         Bytes frame;
     };
     const Case cases[] = {
-        {"MPEG audio", [] { return std::make_unique<CAudioAuProvider>(); }, MpegFrame(0xFFFD8404), MpegFrame(kLayer2At48k192)},
+        {"MPEG audio", [] { return std::make_unique<CAudioAuProvider>(); }, MpegFrame(0xFFFD8404),
+         MpegFrame(kLayer2At48k192)},
         {"AC-3", [] { return std::make_unique<CAc3AuProvider>(); }, Ac3Frame(0x10), Ac3Frame(kAc3At48k448)},
     };
     for (const Case& c : cases) {
@@ -441,8 +442,8 @@ TEST(AudioAuProvider, SyncBytesInsideTheFirstBlockAreNotAFrame)
         provider->EndOfStream(false);
         ASSERT_EQ(consumer.units.size(), 3u) << c.name;
         EXPECT_EQ(consumer.units[0]->Length(), c.frame.size()) << c.name;
-        EXPECT_EQ(Bytes(consumer.units[0]->Data(), consumer.units[0]->Data() + 6), Bytes(c.frame.begin(), c.frame.begin() + 6))
-            << c.name;
+        const uint8_t* first = consumer.units[0]->Data();
+        EXPECT_EQ(Bytes(first, first + 6), Bytes(c.frame.begin(), c.frame.begin() + 6)) << c.name;
         EXPECT_EQ(consumer.units[0]->m_nPts, 0) << c.name;  // the block's stamp is the first frame's
     }
 }

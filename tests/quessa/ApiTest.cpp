@@ -213,7 +213,8 @@ Bytes VideoPacks(const Bytes& video, int64_t pts)
     Bytes ps;
     for (size_t i = 0; i < video.size(); i += 2000) {
         const Bytes piece(video.begin() + i, video.begin() + std::min(video.size(), i + 2000));
-        ps = ps + psbytes::Pack() + psbytes::Pes(0xE0, piece, i == 0 ? pts : -1);
+        const Bytes pack = psbytes::Pack() + psbytes::Pes(0xE0, piece, i == 0 ? pts : -1);
+        ps.insert(ps.end(), pack.begin(), pack.end());
     }
     return ps;
 }

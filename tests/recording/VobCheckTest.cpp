@@ -248,16 +248,17 @@ std::vector<uint8_t> ProgramStream(const std::vector<uint8_t>& video, const std:
 {
     using psbytes::operator+;
     psbytes::Bytes ps;
+    const auto add = [&ps](const psbytes::Bytes& pack) { ps.insert(ps.end(), pack.begin(), pack.end()); };
     constexpr size_t kVideoPiece = 2000, kAudioPiece = 2 * mc::kFrameBytes;
     for (size_t v = 0, a = 0; v < video.size() || a < audio.size(); v += kVideoPiece, a += kAudioPiece) {
         if (v < video.size())
-            ps = ps + psbytes::Pack() +
-                 psbytes::Pes(0xE0, {video.begin() + v, video.begin() + std::min(video.size(), v + kVideoPiece)},
-                              v == 0 ? 93003 : -1, v == 0 ? 90000 : -1);
+            add(psbytes::Pack() +
+                psbytes::Pes(0xE0, {video.begin() + v, video.begin() + std::min(video.size(), v + kVideoPiece)},
+                             v == 0 ? 93003 : -1, v == 0 ? 90000 : -1));
         if (a < audio.size())
-            ps = ps + psbytes::Pack() +
-                 psbytes::Pes(0xC0, {audio.begin() + a, audio.begin() + std::min(audio.size(), a + kAudioPiece)},
-                              a == 0 ? 93003 : -1);
+            add(psbytes::Pack() +
+                psbytes::Pes(0xC0, {audio.begin() + a, audio.begin() + std::min(audio.size(), a + kAudioPiece)},
+                             a == 0 ? 93003 : -1));
     }
     return ps;
 }
