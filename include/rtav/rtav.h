@@ -520,7 +520,15 @@ RTAV_API int RTAV_CALL RtavDestroy(RtavHandle handle);
  *  that no character set of the format holds (an emoji, say) with RTAV_E_TEXT_UNREPRESENTABLE;
  *  a refused text adds nothing. The source is examined now and refused with
  *  RTAV_E_SOURCE_UNREADABLE or a constraint code when it cannot be recorded; the program then
- *  stays in the job without a VOB. */
+ *  stays in the job without a VOB. A source file's first sequence header is looked for in its
+ *  first 16 MiB, so a file cut at any place is read; MPEG audio that carries the multichannel
+ *  extension of ISO 13818-3 is refused with RTAV_E_AUDIO_EXTENSION, from a file as from a host.
+ *  The VOB starts at the source's first I picture behind a sequence header (what precedes it,
+ *  and the B pictures of its group that lean on a picture before it, cannot be decoded), and its
+ *  audio with the frame under way when that picture is shown: earlier audio is dropped. Every
+ *  picture and audio frame recorded keeps its source time plus one shift, whatever the source's
+ *  first time stamp (0 included); a stream's bytes in front of its first time stamp in a program
+ *  stream have no time and are dropped. */
 RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* program,
                                       const RtavSourceInfo* source);
 

@@ -25,11 +25,21 @@ bool CDemux::Open(intptr_t value)
     return m_hDemux != 0;
 }
 
+void CDemux::SetContinuedOutput(uint8_t key, IDemuxOutput* output)
+{
+    SetOutput(key, output);
+    m_leads[key] = {true, {}};
+}
+
 void CDemux::HandOver(uint8_t key)
 {
     const auto it = m_outputs.find(key);
     if (it == m_outputs.end())
         return;
+    StreamLead& lead = m_leads[key];
+    if (!lead.decided && !lead.bytes.empty())
+        it->second->OnData(lead.bytes.data(), static_cast<uint32_t>(lead.bytes.size()), kNoTimeStamp, kNoTimeStamp);
+    lead = {true, {}};
     m_handedOver = HandedOver{key, it->second, false};
     m_outputs.erase(it);
 }
@@ -79,10 +89,44 @@ void QUESSA_CALL CDemux::OnPacket(intptr_t, const MpsDemuxPacket* packet)
     if (!output)
         return;
     try {
-        output->OnData(packet->data, packet->length, packet->pts, packet->dts);
+        if (demux->PassLead(key, *output, *packet))
+            output->OnData(packet->data, packet->length, packet->pts, packet->dts);
     } catch (...) {
         demux->m_pendingError = std::current_exception();
     }
+}
+
+bool CDemux::PassLead(uint8_t key, IDemuxOutput& output, const MpsDemuxPacket& packet)
+{
+    StreamLead& lead = m_leads[key];
+    if (lead.decided)
+        return true;
+    if (packet.pts != kNoTimeStamp || packet.dts != kNoTimeStamp) {
+        lead = {true, {}};
+        return true;
+    }
+    if (lead.bytes.size() + packet.length <= kMaxUntimedLead) {
+        lead.bytes.insert(lead.bytes.end(), packet.data, packet.data + packet.length);
+        return false;
+    }
+    // So much without a time stamp: the stream has none, and its bytes go on as they came.
+    const std::vector<uint8_t> bytes = std::exchange(lead, {true, {}}).bytes;
+    output.OnData(bytes.data(), static_cast<uint32_t>(bytes.size()), kNoTimeStamp, kNoTimeStamp);
+    return true;
+}
+
+void CDemux::EndStream(IDemuxOutput& output, uint8_t key, bool abort)
+{
+    if (abort) {
+        output.OnAbort();
+        return;
+    }
+    // A stream that ended without any time stamp is passed on whole.
+    const auto lead = m_leads.find(key);
+    if (lead != m_leads.end() && !lead->second.decided && !lead->second.bytes.empty())
+        output.OnData(lead->second.bytes.data(), static_cast<uint32_t>(lead->second.bytes.size()), kNoTimeStamp,
+                      kNoTimeStamp);
+    output.OnEndOfStream();
 }
 
 void CDemux::Close(bool abort)
@@ -95,17 +139,18 @@ void CDemux::Close(bool abort)
     // Every stream hears of its end, even when an earlier receiver fails; the first failure is
     // raised afterwards.
     std::exception_ptr error;
-    for (const auto& [key, output] : outputs) {
-        try {
-            if (abort)
-                output->OnAbort();
-            else
-                output->OnEndOfStream();
-        } catch (...) {
-            if (!error)
-                error = std::current_exception();
+    for (const bool video : {true, false})
+        for (const auto& [key, output] : outputs) {
+            if (IsVideoStream(key) != video)
+                continue;
+            try {
+                EndStream(*output, key, abort);
+            } catch (...) {
+                if (!error)
+                    error = std::current_exception();
+            }
         }
-    }
+    m_leads.clear();
     if (error)
         std::rethrow_exception(error);
 }

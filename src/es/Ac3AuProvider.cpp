@@ -28,6 +28,13 @@ void CAc3AuProvider::ResetState()
     m_bSwapped = false;
 }
 
+bool CAc3AuProvider::StartsFrame(const uint8_t* bytes) const
+{
+    if (bytes[0] == kSync0 && bytes[1] == kSync1)
+        return ParseHeader(bytes[Ac3::kFrameSizeByte]).has_value();
+    return bytes[0] == kSync1 && bytes[1] == kSync0 && ParseHeader(bytes[Ac3::kFrameSizeByte + 1]).has_value();
+}
+
 bool CAc3AuProvider::ShiftHeaderByte(uint8_t byte, AudioFrameHeader& header)
 {
     std::copy(m_window.begin() + 1, m_window.end(), m_window.begin());

@@ -22,6 +22,8 @@ protected:
     bool ShiftHeaderByte(uint8_t byte, AudioFrameHeader& header) override;
     uint32_t TakeHeaderBytes(uint8_t* out) override;
     void FinishFrame(CAudioAU& unit) override;
+    uint32_t HeaderSize() const override { return kHeaderBytes; }
+    bool StartsFrame(const uint8_t* bytes) const override;
 
 private:
     std::array<uint8_t, kHeaderBytes> m_window{};  // the last six bytes, oldest first

@@ -13,7 +13,7 @@ constexpr uint32_t kBytesPerSampleFrame = 4;  // two channels of 16 bits
 CMpaToLpcmConverter::CMpaToLpcmConverter(CFirnel& firnel) : m_decoder(firnel)
 {
     m_mpegAudio.SetConsumer(&m_frameSink);
-    m_lpcm.SetBlockStartTimeStamps(true);
+    ConfigureLpcm();
     m_decoder.Open();
 }
 
@@ -28,7 +28,13 @@ void CMpaToLpcmConverter::Reset()
 {
     m_mpegAudio.Reset();
     m_lpcm.Reset();
-    m_lpcm.SetBlockStartTimeStamps(true);  // the decoded PCM still starts at each frame's stamp
+    ConfigureLpcm();
+}
+
+void CMpaToLpcmConverter::ConfigureLpcm()
+{
+    m_lpcm.SetBlockStartTimeStamps(true);  // the decoded PCM starts at each frame's stamp
+    m_lpcm.FollowRecordingStart(false);    // of frames the MPEG audio side has kept already
 }
 
 void CMpaToLpcmConverter::SetStartTime(int64_t startTime)

@@ -122,6 +122,7 @@ struct SequenceExtension {
     uint32_t heightExtension = 0;
     uint32_t bitRateExtension = 0;  // bit_rate_value's bits 29 to 18
     uint32_t vbvExtension = 0;      // vbv_buffer_size_value's bits 17 to 10
+    bool lowDelay = false;  // no B pictures: each picture is shown as it is decoded
     uint32_t frameRateExtensionN = 0;
     uint32_t frameRateExtensionD = 0;
 };
@@ -144,10 +145,31 @@ inline std::optional<SequenceExtension> ParseSequenceExtension(std::span<const u
     e.bitRateExtension = bits.Read(12);
     bits.Skip(1);  // marker
     e.vbvExtension = bits.Read(8);
-    bits.Skip(1);  // low_delay
+    e.lowDelay = bits.Read(1) != 0;
     e.frameRateExtensionN = bits.Read(2);
     e.frameRateExtensionD = bits.Read(5);
     return e;
+}
+
+constexpr size_t kGopHeaderSize = 8;  // start code and 27 bits
+
+struct GopHeader {
+    bool closedGop = false;   // its B pictures before the I picture need nothing before it
+    bool brokenLink = false;  // the picture its first B pictures lean on is missing (an edit)
+};
+
+// The group-of-pictures header whose start code is at the data's start, or nothing when it is
+// another code or is cut off.
+inline std::optional<GopHeader> ParseGopHeader(std::span<const uint8_t> p)
+{
+    if (p.size() < kGopHeaderSize || LoadBE32(p.data()) != VideoStartCode::Gop)
+        return std::nullopt;
+    BitReader bits(p.subspan(4));
+    bits.Skip(25);  // time_code
+    GopHeader g;
+    g.closedGop = bits.Read(1) != 0;
+    g.brokenLink = bits.Read(1) != 0;
+    return g;
 }
 
 }  // namespace Video

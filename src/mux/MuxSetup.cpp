@@ -189,7 +189,7 @@ private:
             m_pInput = std::make_unique<CFileInputStream>(m_setup.m_source.m_strPath, m_setup.m_pFile->Position());
             m_pDemux = std::make_unique<CDemux>();
             m_pDemux->Open(0);
-            m_pDemux->SetOutput(key, provider.GetDemuxOutput());
+            m_pDemux->SetContinuedOutput(key, provider.GetDemuxOutput());
             m_pPump = std::make_unique<CDemuxStreamPump>(m_pDemux.get(), m_pInput.get(), kBlockSize);
         }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "EsTestSupport.h"
@@ -397,7 +398,10 @@ TEST(AuProvider, VideoAndAudioKeepTheirSourceRelationWhicheverArrivesFirst)
             feedAudio();
             feedVideo();
         }
+        // The audio frame waits for the picture that starts the recording, until both end.
+        EXPECT_TRUE(audio.consumer.units.empty()) << c.videoFirst;
         video.EndOfStream(false);
+        audio.provider.EndOfStream(false);
         EXPECT_EQ(video.SyncTime(), c.sync) << c.videoFirst;
         EXPECT_EQ(video.Offset(), c.videoOffset) << c.videoFirst;
         EXPECT_EQ(audio.provider.Offset(), c.audioOffset) << c.videoFirst;
@@ -406,6 +410,83 @@ TEST(AuProvider, VideoAndAudioKeepTheirSourceRelationWhicheverArrivesFirst)
         EXPECT_EQ(videoUnits.units[0]->m_nPts, c.picturePts) << c.videoFirst;
         ASSERT_EQ(audio.consumer.units.size(), 1u);
         EXPECT_EQ(audio.Unit(0).m_nPts, c.audioPts) << c.videoFirst;
+    }
+}
+
+// Audio that starts before the video: the frames that end before the first recorded picture is
+// shown are dropped, the one under way then is kept; until the video knows that time, they wait.
+TEST(AuProvider, AudioBeforeTheFirstRecordedPictureIsDropped)
+{
+    RecordingConsumer videoUnits;
+    CVideoAuProvider video;
+    video.SetStartTime(900900);
+    video.SetConsumer(&videoUnits);
+    Fed<CAudioAuProvider> audio;
+    audio.provider.SetStartTime(900900);
+    audio.provider.SetMaster(&video);
+    const Bytes frame = MpegFrame(kLayer2At48k192);  // 2160 ticks of 90 kHz
+    const Bytes frames = frame + frame + frame + frame;
+    audio.provider.GetDemuxOutput()->OnData(frames.data(), static_cast<uint32_t>(frames.size()), 88003, kNoTimeStamp);
+    const Bytes pictures = SequenceHeader(4) + SequenceExtension(false) + GopHeader() + FramePicture(1) +
+                           FramePicture(2) + FramePicture(2);
+    video.GetDemuxOutput()->OnData(pictures.data(), static_cast<uint32_t>(pictures.size()), 93003, 90000);
+    EXPECT_TRUE(audio.consumer.units.empty());  // held: the video had not started yet
+    ASSERT_NE(video.RecordingStart(), kNoTimeStamp);
+    audio.provider.EndOfStream(false);
+    // The picture is shown at source time 93003; the frames at 88003 and 90163 ended by then.
+    ASSERT_EQ(audio.consumer.units.size(), 2u);
+    const int64_t picture = video.RecordingStart();
+    EXPECT_EQ(picture - audio.Unit(0).m_nPts, (93003 - 92323) * 300);
+    EXPECT_EQ(audio.Unit(1).m_nPts - audio.Unit(0).m_nPts, 2160 * 300);
+}
+
+// A video that never starts (nothing but audio so far) cannot make the audio wait without end:
+// what lies more than kMaxHeldSpan behind the newest frame is dropped, and the end of the stream
+// lets the rest go.
+TEST(AuProvider, AudioWaitingForTheVideoIsBounded)
+{
+    CVideoAuProvider video;
+    Fed<CAudioAuProvider> audio;
+    audio.provider.SetMaster(&video);
+    const Bytes frame = MpegFrame(kLayer2At48k192);
+    for (int64_t second = 0; second < 12; ++second)
+        audio.provider.PutData(frame.data(), static_cast<uint32_t>(frame.size()), second * 27000000, kNoTimeStamp);
+    EXPECT_TRUE(audio.consumer.units.empty());
+    audio.provider.EndOfStream(false);
+    ASSERT_EQ(audio.consumer.units.size(), 11u);
+    EXPECT_EQ(audio.Unit(0).m_nPts, 27000000);
+    EXPECT_EQ(audio.consumer.ends, 1);
+}
+
+// A source cut inside a frame starts with frame data, where sync bytes can look like a header:
+// before the first frame, a header counts only when the next one follows where it ends.
+TEST(AudioAuProvider, SyncBytesInsideTheFirstBlockAreNotAFrame)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CAuProvider>()> make;
+        Bytes fake;  // a valid header whose frame length does not lead to the next header
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"MPEG audio", [] { return std::make_unique<CAudioAuProvider>(); }, MpegFrame(0xFFFD8404),
+         MpegFrame(kLayer2At48k192)},
+        {"AC-3", [] { return std::make_unique<CAc3AuProvider>(); }, Ac3Frame(0x10), Ac3Frame(kAc3At48k448)},
+    };
+    for (const Case& c : cases) {
+        RecordingConsumer consumer;
+        const auto provider = c.make();
+        provider->SetConsumer(&consumer);
+        // The rest of a cut frame: some bytes, a header whose frame would end inside the real one.
+        const Bytes stream = Bytes(10, 0x00) + Bytes(c.fake.begin(), c.fake.begin() + 8) + Bytes(40, 0x00) + c.frame +
+                             c.frame + c.frame;
+        provider->PutData(stream.data(), static_cast<uint32_t>(stream.size()), 27000000, kNoTimeStamp);
+        provider->EndOfStream(false);
+        ASSERT_EQ(consumer.units.size(), 3u) << c.name;
+        EXPECT_EQ(consumer.units[0]->Length(), c.frame.size()) << c.name;
+        const uint8_t* first = consumer.units[0]->Data();
+        EXPECT_EQ(Bytes(first, first + 6), Bytes(c.frame.begin(), c.frame.begin() + 6)) << c.name;
+        EXPECT_EQ(consumer.units[0]->m_nPts, 0) << c.name;  // the block's stamp is the first frame's
     }
 }
 

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "MultichannelAudio.h"
 #include "StreamInfos.h"
+#include "TestFolder.h"
+#include "quessa/PsBytes.h"
 #include "mux/Vob.h"
 #include "platform/Win32Exception.h"
 
@@ -271,6 +274,52 @@ TEST(VobFiles, ElementaryStreamFilesNeedVideoAndAudio)
         const RtavEsFileSource record{c.video.c_str(), c.audio.c_str()};
         EXPECT_EQ(CreateFileVob(RTAV_SOURCE_ES_FILES, &record), c.expected)
             << std::string(c.video.begin(), c.video.end()) << " + " << std::string(c.audio.begin(), c.audio.end());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A program stream of ntsc.m2v's video and the audio given, in packs of one packet each.
+std::vector<uint8_t> ProgramStream(const std::vector<uint8_t>& video, const std::vector<uint8_t>& audio)
+{
+    using psbytes::operator+;
+    psbytes::Bytes ps;
+    const auto add = [&ps](const psbytes::Bytes& pack) { ps.insert(ps.end(), pack.begin(), pack.end()); };
+    constexpr size_t kVideoPiece = 2000, kAudioPiece = 2 * mc::kFrameBytes;
+    for (size_t v = 0, a = 0; v < video.size() || a < audio.size(); v += kVideoPiece, a += kAudioPiece) {
+        if (v < video.size())
+            add(psbytes::Pack() +
+                psbytes::Pes(0xE0, {video.begin() + v, video.begin() + std::min(video.size(), v + kVideoPiece)},
+                             v == 0 ? 93003 : -1, v == 0 ? 90000 : -1));
+        if (a < audio.size())
+            add(psbytes::Pack() +
+                psbytes::Pes(0xC0, {audio.begin() + a, audio.begin() + std::min(audio.size(), a + kAudioPiece)},
+                             a == 0 ? 93003 : -1));
+    }
+    return ps;
+}
+
+// MPEG audio with the multichannel extension of ISO 13818-3 is refused from files as from hosts;
+// the same frames whose extension fails its CRC (ancillary data of some other kind) are recorded.
+TEST(VobFiles, MultichannelMpegAudioIsRefusedFromFiles)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> video = ReadBytes(std::filesystem::path(std::getenv("RTAV_TEST_DATA")) / "ntsc.m2v");
+    const std::wstring m2v = Fixture("ntsc.m2v");
+    for (const bool extension : {true, false}) {
+        const std::vector<uint8_t> audio = mc::Frames(40, {.rightCrc = extension});
+        const auto es = dir / (extension ? "mc.mp2" : "plain.mp2");
+        const auto ps = dir / (extension ? "mc.mpg" : "plain.mpg");
+        WriteBytes(es, audio);
+        WriteBytes(ps, ProgramStream(video, audio));
+        const int expected = extension ? RTAV_E_AUDIO_EXTENSION : 0;
+        const std::wstring esPath = es.wstring(), psPath = ps.wstring();
+        const RtavEsFileSource esRecord{m2v.c_str(), esPath.c_str()};
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_ES_FILES, &esRecord), expected) << extension;
+        const RtavPsFileSource psRecord{psPath.c_str()};
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_PS_FILE, &psRecord), expected) << extension;
     }
 }
 
