@@ -138,6 +138,24 @@ bool HoldsProgramStream(const uint8_t* data, size_t size)
     return false;
 }
 
+// Audio frames that follow each other from `pos`, each where the one before ends, in one format;
+// at most `most`. Eight in a row are an audio stream: sync bytes inside other data chain so
+// practically never.
+size_t ChainedFrames(const uint8_t* data, size_t size, size_t pos, const AudioSyntax& syntax, size_t most)
+{
+    RtavAudioInfo first{}, info{};
+    AudioFrame frame;
+    size_t count = 0;
+    while (count < most && pos + syntax.headerSize <= size && ParseFrameAt(data, size, pos, syntax, info, frame) &&
+           (count == 0 || SameFormat(info, first))) {
+        if (count++ == 0)
+            first = info;
+        pos += frame.length;
+    }
+    return count;
+}
+constexpr size_t kAudioChain = 8;
+
 // Coded pictures: a picture start code whose header is followed by a slice (audio data holds
 // such a pair practically never, video a few every frame).
 bool HoldsPictures(const uint8_t* data, size_t size)
@@ -386,9 +404,10 @@ bool CStreamAnalyser::Parse(void* context)
             audio = &syntax;
         }
     }
+    const bool audioStream = audio && ChainedFrames(probe, probeSize, audioAt, *audio, kAudioChain) == kAudioChain;
     if (videoAt < audioAt) {
         m_parsed = AnalyseVideo(head, videoAt);
-    } else if (HoldsPictures(probe, probeSize)) {
+    } else if (!audioStream && HoldsPictures(probe, probeSize)) {
         // Video cut inside a group of pictures (sync bytes in its data may pass for audio): it
         // starts at its next sequence header.
         size_t searched = 0;

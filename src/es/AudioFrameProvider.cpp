@@ -10,6 +10,7 @@ void CAudioFrameProvider::ResetState()
 {
     m_pPending.Reset();
     m_held.clear();
+    m_bStarted = false;
     m_bFollowsStart = true;
     m_nSamplesPerFrame = 0;
     m_nSamplingFrequency = 0;
@@ -88,12 +89,16 @@ void CAudioFrameProvider::ReleaseHeld(bool streamEnds)
             m_held.pop_front();
         return;
     }
-    const int64_t start = master ? master->RecordingStart() : kNoTimeStamp;
+    // Only the frames before the start are judged against it: later ones are the recording's,
+    // whatever their stamps do (a clock that wraps, a source that goes on in a new VOB).
+    const int64_t start = master && !m_bStarted ? master->RecordingStart() : kNoTimeStamp;
     while (!m_held.empty()) {
         Held held = std::move(m_held.front());
         m_held.pop_front();
-        if (start == kNoTimeStamp || held.end > start)
+        if (start == kNoTimeStamp || held.end > start) {
+            m_bStarted = true;
             CAuProvider::DeliverAu(held.frame.Detach());
+        }
     }
 }
 

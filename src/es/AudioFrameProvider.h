@@ -44,6 +44,7 @@ protected:
         int64_t end;  // its presentation end, 27 MHz
     };
     std::deque<Held> m_held;  // complete frames waiting for the master's start
+    bool m_bStarted = false;  // the start was judged: every frame from now on is recorded
     bool m_bFollowsStart = true;
     int32_t m_nSamplesPerFrame = 0;
     int32_t m_nSamplingFrequency = 0;

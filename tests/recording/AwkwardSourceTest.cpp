@@ -80,6 +80,9 @@ struct AwkwardCase {
     std::string name;
     std::function<Made(const TestFolder&)> make;
     int code;  // of the write; RTAV_E_SOURCE_UNREADABLE: refused or recorded
+    // Pictures the recording leaves out on purpose: a group whose I picture lost its start code
+    // cannot start the recording, which begins at the next I picture behind a sequence header.
+    int framesLeftOut = 0;
 };
 
 void PrintTo(const AwkwardCase& c, std::ostream* os) { *os << c.name; }
@@ -131,7 +134,7 @@ std::vector<AwkwardCase> Cases()
              v[Find(v, {0, 0, 1, 0x00}) + 3] = 0x01;
              return Es(d, v);
          },
-         0},
+         0, 15},
         {"zeros_behind_the_video",
          [=](const TestFolder& d) {
              Made m = Es(d, video());
@@ -167,7 +170,7 @@ TEST_P(AwkwardSources, EndAndRecordWhatTheSourceHolds)
     const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
     EXPECT_TRUE(report.ok()) << report.Describe();
     // Every picture the source holds, and no more bytes than its own and their packs' headers.
-    EXPECT_EQ(DecodedFrames(movie), DecodedFrames(source.file));
+    EXPECT_EQ(DecodedFrames(movie), DecodedFrames(source.file) - c.framesLeftOut);
     EXPECT_LE(fs::file_size(movie), fs::file_size(source.file) + fs::file_size(TestData("tone.mp2")) + (64u << 10));
     if (DecodeErrors(source.file).empty()) {
         EXPECT_EQ(DecodeErrors(movie), "");
