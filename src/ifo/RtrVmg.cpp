@@ -211,7 +211,7 @@ void CVmgiMat::Read(ByteReader& r)
 {
     const auto block = r.bytes(kSize);
     if (!std::equal(kIdentifier.begin(), kIdentifier.end(), block.begin()))
-        RaiseDamaged("does not start with DVD_RTR_VMG0: this is no DVD-VR management information");
+        RaiseDamaged("does not start with DVD_RTR_VMG0, as DVD-VR management information does");
     CopyInto(m_abRaw, block);
     ByteReader f(block);
     f.skip(kIdentifier.size());              // 0

@@ -8,7 +8,6 @@
 #include "format/StreamIds.h"
 #include "ifo/RtrVmg.h"
 #include "io/OutputStream.h"
-#include "io/Path.h"
 #include "io/ProgressCallback.h"
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
@@ -168,7 +167,7 @@ CMVobi* CVob::CreateVobi()
     return m_pVobi;
 }
 
-void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress)
+void CVob::Multiplex(const std::wstring& moviePath, CBrisolProgressCallback& progress)
 {
     progress.SetPhase(RTAV_PHASE_MULTIPLEX);
     progress.SetVobNumber(static_cast<int>(m_pVobi->GetNumber()));
@@ -176,7 +175,7 @@ void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progre
     mux.Prepare();
     mux.SetMode(MUX_MODE_VOBU_TABLE);
     // Each VOB is appended behind what the movie file holds, also from earlier recordings.
-    CBrisolFileOutputStream movie(JoinPath(folder, L"VR_MOVIE.VRO"), FileOpen::OpenAlways,
+    CBrisolFileOutputStream movie(moviePath, FileOpen::OpenAlways,
                                   FileOpen::FlagNoBuffering | FileOpen::AttributeNormal);
     mux.SetOutput(&movie);
     const std::unique_ptr<CMuxSetup> setup = CreateMuxSetup();

@@ -39,9 +39,9 @@ public:
     StreamAttributes GetStreamAttributes() const;
     // Registers the VOB's stream attributes and creates its (empty) VOB information.
     CMVobi* CreateVobi();
-    // Runs the multiplexing pass that appends the VOB to VR_MOVIE.VRO in `folder` and builds
+    // Runs the multiplexing pass that appends the VOB to the movie file at `movie` and builds
     // its time map.
-    void Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress);
+    void Multiplex(const std::wstring& movie, CBrisolProgressCallback& progress);
     // The wiring of one pass for this kind of source.
     virtual std::unique_ptr<CMuxSetup> CreateMuxSetup() = 0;
     // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.

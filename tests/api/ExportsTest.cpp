@@ -1,5 +1,5 @@
-// librtav.so exports its 19 functions, the error text, the whole texts and the compacting save,
-// and nothing else.
+// librtav.so exports its 19 functions, the error text, the whole texts, the compacting save and
+// how a recording was read, and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +27,8 @@ TEST(Exports, OnlyTheCInterface)
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
         "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetProgramTexts",
-        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace"};
+        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace", "RtavGetRecordingInfo",
+        "RtavGetReadNotes", "RtavGetRecordingFile"};
     EXPECT_EQ(exported, expected);
 }
 

@@ -62,7 +62,8 @@ void RunRemove(const std::string& folder)
     if (opened != RTAV_OK && !std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
         Check(opened, "opening the recording in " + folder);
     if (opened != RTAV_OK)
-        std::cerr << "rtav: warning: " << DescribeFailure(LibraryError("reading the recording in " + folder, opened))
+        std::cerr << "rtav: warning: "
+                  << DescribeFailure(LibraryError(WithReadNotes("reading the recording in " + folder, handle.get()), opened))
                   << "; removing its files all the same\n";
     Check(RtavDeleteRecording(handle.get()), "removing the recording in " + folder);
     if (std::filesystem::exists(std::filesystem::symlink_status(recording, error)))

@@ -1,6 +1,7 @@
 #include "Recording.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Library.h"
 
@@ -154,6 +155,21 @@ std::vector<Playlist> ReadPlaylists(RtavHandle handle)
     return list;
 }
 
+ReadState ReadReadState(RtavHandle handle)
+{
+    RtavRecordingRecord record{};
+    record.cbSize = sizeof record;
+    Check(RtavGetRecordingInfo(handle, &record), "reading how the recording was read");
+    ReadState state;
+    state.fromBackup = (record.readFlags & RTAV_READ_FROM_BACKUP) != 0;
+    state.managementFile =
+        std::filesystem::path(RecordingFile(handle, state.fromBackup ? RTAV_FILE_BUP : RTAV_FILE_IFO)).filename().string();
+    state.leftOut = record.leftOutTables;
+    state.copyProtected = (record.protection & RTAV_PROTECTION_DECLARED) != 0;
+    state.notes = ReadNotes(handle);
+    return state;
+}
+
 }  // namespace
 
 const Vob* Recording::FindVob(int number) const
@@ -192,6 +208,7 @@ Recording ReadRecording(RtavHandle handle, const std::string& folder)
 {
     Recording recording;
     recording.folder = folder;
+    recording.read = ReadReadState(handle);
     recording.programs = ReadPrograms(handle);
     recording.vobs = ReadVobs(handle);
     recording.streamSets = ReadStreamSets(handle);
