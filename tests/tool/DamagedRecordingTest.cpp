@@ -249,6 +249,9 @@ TEST_F(DamagedRecording, LowerCaseNamesWorkForEveryCommand)
     const json info = Info();
     EXPECT_EQ(info["managementFile"], "vr_mangr.ifo");
     EXPECT_EQ(Content(info), Content(m_info));
+    const ProcessResult onto = RunRtav({"extract", m_folder, "-o", lower / "vr_movie.vro", "--force"});
+    EXPECT_EQ(onto.status, 2);
+    EXPECT_THAT(onto.err, HasSubstr("a file of the recording"));
     ASSERT_EQ(Extract().status, 0);
     EXPECT_TRUE(ReadBytes(m_scratch / "out.mpg") == m_program);
     ASSERT_EQ(RunRtav({"record", m_folder, Fixture("pal_ac3.mpg"), "-q"}).status, 0);

@@ -230,16 +230,16 @@ private:
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Refuses an output that is a file of the recording (through links, hard links or any spelling
-// of its path), a folder, or an existing file that --force does not allow to be replaced.
-void CheckOutput(const ExtractOptions& options)
+// Refuses an output that is a file of the recording in the folder `recording` (through links,
+// hard links or any spelling of its path), a folder, or an existing file that --force does not
+// allow to be replaced.
+void CheckOutput(const ExtractOptions& options, const std::filesystem::path& recording)
 {
     struct stat output {};
     if (::stat(options.output.c_str(), &output) != 0)
         return;  // nothing there yet
     if (S_ISDIR(output.st_mode))
         throw UsageError(options.output + " is a folder; name a file with -o");
-    const auto recording = std::filesystem::path(options.folder) / "DVD_RTAV";
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(recording, error)) {
         struct stat file {};
@@ -316,9 +316,11 @@ void RunExtract(const ExtractOptions& options)
     const bool toStdout = options.output.empty() || options.output == "-";
     if (toStdout && isatty(STDOUT_FILENO))
         throw UsageError("standard output is a terminal; name a file with -o");
-    if (!toStdout)
-        CheckOutput(options);
     OpenRecording handle(options.folder);
+    const std::string moviePath = RecordingFile(handle.get(), RTAV_FILE_MOVIE);
+    // The recording's folder as the library found it (dvd_rtav on a disc, say).
+    if (!toStdout)
+        CheckOutput(options, std::filesystem::path(moviePath).parent_path());
     const Recording recording = ReadRecording(handle.get(), options.folder);
     const Program& program = FindProgram(recording, options.program);
 
@@ -327,7 +329,7 @@ void RunExtract(const ExtractOptions& options)
         if (!cell.still)
             ranges.push_back(CellSectors(handle.get(), recording, cell));
 
-    const MovieFile movie(RecordingFile(handle.get(), RTAV_FILE_MOVIE));
+    const MovieFile movie(moviePath);
     ProgramCopy copy(movie, options.program, options.skipErrors);
     copy.RefuseScrambled(ranges);
     // A half-written file would pass for the program: the output gets its name only when whole.
