@@ -1,6 +1,5 @@
 #include "api/ManagementRead.h"
 
-#include "api/ErrorMessages.h"
 #include "format/ByteReader.h"
 #include "ifo/DamagedData.h"
 #include "ifo/RtrVmg.h"
@@ -9,6 +8,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Text.h"
 #include "platform/Win32Exception.h"
+#include "rtav/rtav.h"
 
 namespace {
 
@@ -16,8 +16,9 @@ std::string NameOf(const std::wstring& path) { return WideToUtf8(path.substr(Get
 
 std::string MessageOf(uint32_t code)
 {
-    const char* known = FindErrorMessage(code);
-    return known ? known : "error " + std::to_string(code);
+    char text[256];
+    RtavGetErrorMessage(static_cast<int>(code), text, sizeof text);
+    return text;
 }
 
 // One management file as a read found it.
