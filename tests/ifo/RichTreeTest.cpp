@@ -1,15 +1,15 @@
 // The rich tree of tests/support through a whole file: read back byte for byte, what it holds
 // after reading, and every damaged form refused.
-#include <gmock/gmock.h>
-
 #include <optional>
+#include <string>
 
 #include "ifo/IfoTestUtil.h"
 #include "support/RichTree.h"
 
 namespace {
 
-using ::testing::HasSubstr;
+// Whether `text` names `part` (the Windows build of these tests has no gmock).
+bool Names(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class RichFile : public ::testing::Test {
 protected:
@@ -95,7 +95,7 @@ TEST_F(RichFile, EveryPrefixIsRefusedOrReadWithoutWhatWasCut)
     for (size_t length = 0; length < m_file.size(); ++length) {
         const Bytes prefix(m_file.begin(), m_file.begin() + static_cast<std::ptrdiff_t>(length));
         if (length < requiredEnd) {
-            ASSERT_THAT(RefusalOf(prefix), HasSubstr("(")) << length;  // names the table
+            ASSERT_TRUE(Names(RefusalOf(prefix), "(")) << length;  // names the table
             continue;
         }
         CRtrVmg vmg;
@@ -144,7 +144,7 @@ TEST_F(RichFile, CountsPastTheDataRefuseTheFileOrLeaveOutTheirTable)
         Bytes bad = m_file;
         bad[c.offset] = 0xFF;
         if (!c.leftOut) {
-            EXPECT_THAT(RefusalOf(bad), HasSubstr(c.table)) << c.offset;
+            EXPECT_TRUE(Names(RefusalOf(bad), c.table)) << RefusalOf(bad);
             continue;
         }
         CRtrVmg vmg;
@@ -153,7 +153,7 @@ TEST_F(RichFile, CountsPastTheDataRefuseTheFileOrLeaveOutTheirTable)
         ASSERT_EQ(ErrorOf([&] { vmg.Read(r); }), 0u) << c.table;
         ASSERT_EQ(vmg.m_unreadTables.size(), 1u) << c.table;
         EXPECT_EQ(vmg.m_unreadTables[0].table, *c.leftOut);
-        EXPECT_THAT(vmg.m_unreadTables[0].what, HasSubstr(c.table));
+        EXPECT_TRUE(Names(vmg.m_unreadTables[0].what, c.table)) << vmg.m_unreadTables[0].what;
         EXPECT_TRUE(vmg.HoldsSameRecording(m_vmg)) << c.table;
         const bool playlists = c.leftOut == OptionalTable::Playlists;
         EXPECT_EQ(vmg.m_pRtrVmgi->m_pPlSrpt->m_listPlSrp.size(), playlists ? 0u : rich_tree::kPlaylists) << c.table;
