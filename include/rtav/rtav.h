@@ -30,8 +30,9 @@
  * change, or until RtavDestroy. A call that finds the recording held returns
  * RTAV_E_RECORDING_LOCKED at once, without waiting, and changes nothing. The first deletion of
  * a handle also returns RTAV_E_RECORDING_LOCKED when VR_MANGR.IFO (or the VR_MANGR.BUP read in
- * its place) is no longer the file that RtavOpen read (another program wrote the recording since): saving that handle's tree would undo
- * the other program's work, so the host opens the recording anew. RtavOpen and the queries take
+ * its place) is no longer the file that RtavOpen read (another program wrote the recording
+ * since): saving that handle's tree would undo the other program's work, so the host opens the
+ * recording anew. RtavOpen and the queries take
  * no hold: they neither wait for nor exclude a writer (they see the recording as it was when
  * opened). The hold lives on the DVD_RTAV folder itself, so no lock file appears in the
  * recording and a process that ends, however it ends, holds nothing: on POSIX an flock() of the

@@ -330,8 +330,8 @@ void CRtrVmg::ReadTables(ByteReader& r)
     ReadPlaylistTable(r, base);
     for (const Table& table : std::span(kTables).subspan(1)) {
         const uint32_t address = m_pRtrVmgi->m_pVmgiMat->GetStoredAddress(table.start->offset);
-        const bool leftOut = table.optional && std::any_of(m_unreadTables.begin(), m_unreadTables.end(),
-                                                           [&](const UnreadTable& u) { return u.table == *table.optional; });
+        const auto ofKind = [&](const UnreadTable& unread) { return unread.table == *table.optional; };
+        const bool leftOut = table.optional && std::any_of(m_unreadTables.begin(), m_unreadTables.end(), ofKind);
         if (address == 0 || leftOut)
             continue;
         try {

@@ -63,7 +63,8 @@ void RunRemove(const std::string& folder)
         Check(opened, "opening the recording in " + folder);
     if (opened != RTAV_OK)
         std::cerr << "rtav: warning: "
-                  << DescribeFailure(LibraryError(WithReadNotes("reading the recording in " + folder, handle.get()), opened))
+                  << DescribeFailure(
+                         LibraryError(WithReadNotes("reading the recording in " + folder, handle.get()), opened))
                   << "; removing its files all the same\n";
     Check(RtavDeleteRecording(handle.get()), "removing the recording in " + folder);
     if (std::filesystem::exists(std::filesystem::symlink_status(recording, error)))

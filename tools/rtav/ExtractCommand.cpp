@@ -147,9 +147,11 @@ public:
         if (!m_damaged.empty()) {
             text = std::to_string(m_damagedCount) + (m_damagedCount == 1 ? " damaged sector" : " damaged sectors") +
                    " left out (sectors";
-            for (size_t i = 0; i < m_damaged.size(); ++i)
-                text += (i == 0 ? " " : ", ") + std::to_string(m_damaged[i].first) +
-                        (m_damaged[i].count > 1 ? "-" + std::to_string(m_damaged[i].first + m_damaged[i].count - 1) : "");
+            for (size_t i = 0; i < m_damaged.size(); ++i) {
+                const SectorRange& run = m_damaged[i];
+                text += (i == 0 ? " " : ", ") + std::to_string(run.first) +
+                        (run.count > 1 ? "-" + std::to_string(run.first + run.count - 1) : "");
+            }
             text += " of " + m_movie.path() + ")";
         }
         if (m_pastEnd > 0)

@@ -75,7 +75,9 @@ void WarnReadNotes(RtavHandle handle)
 std::string RecordingFile(RtavHandle handle, int file)
 {
     return LibraryText(
-        [&](char* buffer, size_t size, size_t* length) { return RtavGetRecordingFile(handle, file, buffer, size, length); },
+        [&](char* buffer, size_t size, size_t* length) {
+            return RtavGetRecordingFile(handle, file, buffer, size, length);
+        },
         "naming a file of the recording");
 }
 

@@ -185,7 +185,8 @@ std::string DescribeMismatch(const std::string& destination)
     Handle handle;
     const int opened = RtavOpen(handle.get(), Utf8ToWide(destination).c_str());
     const std::string movie = RecordingFile(handle.get(), RTAV_FILE_MOVIE);
-    const std::string ifo = RecordingFile(handle.get(), RTAV_FILE_IFO), bup = RecordingFile(handle.get(), RTAV_FILE_BUP);
+    const std::string ifo = RecordingFile(handle.get(), RTAV_FILE_IFO);
+    const std::string bup = RecordingFile(handle.get(), RTAV_FILE_BUP);
     if (opened != RTAV_OK)
         return ifo + " is missing, and so is its backup " + bup + ", while " + movie +
                " exists: restore them, or remove the DVD_RTAV folder if it holds no recording of yours";

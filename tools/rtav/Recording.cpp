@@ -162,8 +162,8 @@ ReadState ReadReadState(RtavHandle handle)
     Check(RtavGetRecordingInfo(handle, &record), "reading how the recording was read");
     ReadState state;
     state.fromBackup = (record.readFlags & RTAV_READ_FROM_BACKUP) != 0;
-    state.managementFile =
-        std::filesystem::path(RecordingFile(handle, state.fromBackup ? RTAV_FILE_BUP : RTAV_FILE_IFO)).filename().string();
+    const std::string read = RecordingFile(handle, state.fromBackup ? RTAV_FILE_BUP : RTAV_FILE_IFO);
+    state.managementFile = std::filesystem::path(read).filename().string();
     state.leftOut = record.leftOutTables;
     state.copyProtected = (record.protection & RTAV_PROTECTION_DECLARED) != 0;
     state.notes = ReadNotes(handle);
