@@ -22,28 +22,33 @@ std::wstring Lower(std::wstring name)
     return name;
 }
 
-bool SameIgnoringCase(const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }
-
-std::vector<std::wstring> NamesIn(const std::wstring& folder)
+// The one way `name` is written among the files of `folder`, if any.
+std::optional<std::wstring> FindFile(const std::wstring& folder, const wchar_t* name)
 {
-    try {
-        return ListFolder(folder);
-    } catch (const CWin32Exception&) {
-        return {};  // a folder not there (yet) holds the standard names
-    }
-}
-
-// The entry of `names` that is `name` (the exact spelling first), if any.
-std::optional<std::wstring> Find(const std::vector<std::wstring>& names, const wchar_t* name)
-{
-    if (std::find(names.begin(), names.end(), name) != names.end())
-        return name;
-    const auto found =
-        std::find_if(names.begin(), names.end(), [&](const std::wstring& n) { return SameIgnoringCase(n, name); });
-    return found == names.end() ? std::nullopt : std::optional<std::wstring>(*found);
+    const std::vector<std::wstring> found = Spellings(folder, name, PathKind::File);
+    return found.empty() ? std::nullopt : std::optional<std::wstring>(found.front());
 }
 
 }  // namespace
+
+bool SameName(const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }
+
+std::vector<std::wstring> Spellings(const std::wstring& folder, const wchar_t* name, PathKind kind)
+{
+    if (GetPathKind(JoinPath(folder, name)) == kind)
+        return {name};
+    std::vector<std::wstring> entries;
+    try {
+        entries = ListFolder(folder);
+    } catch (const CWin32Exception&) {
+        return {};  // a folder not there (yet) holds the standard names
+    }
+    std::vector<std::wstring> found;
+    for (std::wstring& entry : entries)
+        if (SameName(entry, name) && GetPathKind(JoinPath(folder, entry)) == kind)
+            found.push_back(std::move(entry));
+    return found;
+}
 
 std::wstring Paths::Movie() const { return JoinPath(folder, movieName); }
 std::wstring Paths::Ifo() const { return JoinPath(folder, ifoName); }
@@ -52,8 +57,8 @@ std::wstring Paths::Journal() const { return JoinPath(folder, kJournal); }
 
 Paths Locate(const std::wstring& folder)
 {
-    const std::vector<std::wstring> names = NamesIn(folder);
-    const std::optional<std::wstring> movie = Find(names, kMovie), ifo = Find(names, kIfo), bup = Find(names, kBup);
+    const std::optional<std::wstring> movie = FindFile(folder, kMovie), ifo = FindFile(folder, kIfo),
+                                      bup = FindFile(folder, kBup);
     const std::array found{movie, ifo, bup};
     const bool lowerCase =
         std::any_of(found.begin(), found.end(), [](const auto& name) { return name && *name == Lower(*name); });
@@ -61,13 +66,6 @@ Paths Locate(const std::wstring& folder)
         return found ? *found : lowerCase ? Lower(standard) : std::wstring(standard);
     };
     return Paths{folder, name(movie, kMovie), name(ifo, kIfo), name(bup, kBup)};
-}
-
-std::wstring LocateFolder(const std::wstring& parent)
-{
-    const std::vector<std::wstring> names = NamesIn(parent);
-    const std::optional<std::wstring> found = Find(names, kFolder);
-    return JoinPath(parent, found ? *found : kFolder);
 }
 
 void RefuseLinks(std::initializer_list<std::wstring> paths)

@@ -4,6 +4,9 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
+
+#include "platform/FileSystem.h"
 
 namespace RecordingFiles {
 
@@ -30,11 +33,16 @@ struct Paths {
     std::wstring Journal() const;
 };
 
+// Whether two names are the same without regard to ASCII case.
+bool SameName(const std::wstring& a, const std::wstring& b);
+
+// How `name` is written among the entries of `kind` in `folder`: the exact spelling alone when
+// there is one (found even in a folder that may be searched but not listed), else every other
+// spelling there (none when the folder cannot be listed).
+std::vector<std::wstring> Spellings(const std::wstring& folder, const wchar_t* name, PathKind kind);
+
 // The files in `folder` as they are named there (the standard names when it cannot be listed).
 Paths Locate(const std::wstring& folder);
-
-// The recording folder in `parent`: DVD_RTAV, also when written in another case.
-std::wstring LocateFolder(const std::wstring& parent);
 
 // Raises RTAV_E_LINK_REFUSED when one of `paths` is a symbolic link: a write or an edit never
 // changes a file through a link, nor replaces a link that someone put there.

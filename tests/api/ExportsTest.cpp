@@ -1,5 +1,5 @@
-// librtav.so exports its 19 functions, the error text, the whole texts, the compacting save and
-// how a recording was read, and nothing else.
+// librtav.so exports its 19 functions, the error text, the whole texts, the compacting save, the
+// recording's location and how a recording was read, and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,9 +26,9 @@ TEST(Exports, OnlyTheCInterface)
         "RtavCreate", "RtavDestroy", "RtavAddProgram", "RtavWrite", "RtavDeleteRecording", "RtavOpen", "RtavClose",
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
-        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetProgramTexts",
-        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace", "RtavGetRecordingInfo",
-        "RtavGetReadNotes", "RtavGetRecordingFile"};
+        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetLastErrorText",
+        "RtavGetProgramTexts", "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace",
+        "RtavLocateRecording", "RtavGetRecordingInfo", "RtavGetReadNotes", "RtavGetRecordingFile"};
     EXPECT_EQ(exported, expected);
 }
 

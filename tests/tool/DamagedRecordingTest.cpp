@@ -98,10 +98,10 @@ protected:
         EXPECT_EQ(info.status, 0) << info.err;
         return info.status == 0 ? json::parse(info.out) : json();
     }
-    // What `rtav info --json` reports of the recording itself, without how it was read.
+    // What `rtav info --json` reports of the recording itself, without where and how it was read.
     static json Content(json info)
     {
-        for (const char* key : {"managementFile", "readFromBackup", "leftOut", "notes", "copyProtected"})
+        for (const char* key : {"recording", "managementFile", "readFromBackup", "leftOut", "notes", "copyProtected"})
             info.erase(key);
         return info;
     }
@@ -164,7 +164,7 @@ TEST_F(DamagedRecording, NeitherFileReadsAndTheFailureSaysWhy)
     fs::remove(Bup());
     const ProcessResult info = RunRtav({"info", m_folder});
     EXPECT_EQ(info.status, 1);
-    EXPECT_THAT(info.err, HasSubstr("rtav: opening the recording in " + m_folder +
+    EXPECT_THAT(info.err, HasSubstr("rtav: opening the recording in " + Folder().string() +
                                     " (VR_MANGR.IFO is damaged: the program table (ORG_PGCI) runs past the end of the "
                                     "file; VR_MANGR.BUP is missing): the management information is not valid DVD-VR "
                                     "data (code 0x0000000D)"));
@@ -247,6 +247,7 @@ TEST_F(DamagedRecording, LowerCaseNamesWorkForEveryCommand)
         fs::rename(lower / name, lower / l);
     }
     const json info = Info();
+    EXPECT_EQ(info["recording"], lower.string());
     EXPECT_EQ(info["managementFile"], "vr_mangr.ifo");
     EXPECT_EQ(Content(info), Content(m_info));
     const ProcessResult onto = RunRtav({"extract", m_folder, "-o", lower / "vr_movie.vro", "--force"});

@@ -232,10 +232,9 @@ private:
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// Refuses an output that is a file of the recording in the folder `recording` (through links,
-// hard links or any spelling of its path), a folder, or an existing file that --force does not
-// allow to be replaced.
-void CheckOutput(const ExtractOptions& options, const std::filesystem::path& recording)
+// Refuses an output that is a file of the recording (through links, hard links or any spelling
+// of its path), a folder, or an existing file that --force does not allow to be replaced.
+void CheckOutput(const ExtractOptions& options, const RecordingPath& path)
 {
     struct stat output {};
     if (::stat(options.output.c_str(), &output) != 0)
@@ -243,7 +242,7 @@ void CheckOutput(const ExtractOptions& options, const std::filesystem::path& rec
     if (S_ISDIR(output.st_mode))
         throw UsageError(options.output + " is a folder; name a file with -o");
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(recording, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path.folder(), error)) {
         struct stat file {};
         if (::stat(entry.path().c_str(), &file) == 0 && SameFile(file, output))
             throw UsageError("refusing to write onto " + options.output + ": it is " + entry.path().string() +
@@ -318,12 +317,12 @@ void RunExtract(const ExtractOptions& options)
     const bool toStdout = options.output.empty() || options.output == "-";
     if (toStdout && isatty(STDOUT_FILENO))
         throw UsageError("standard output is a terminal; name a file with -o");
-    OpenRecording handle(options.folder);
-    const std::string moviePath = RecordingFile(handle.get(), RTAV_FILE_MOVIE);
-    // The recording's folder as the library found it (dvd_rtav on a disc, say).
+    const RecordingPath path(options.folder);
     if (!toStdout)
-        CheckOutput(options, std::filesystem::path(moviePath).parent_path());
-    const Recording recording = ReadRecording(handle.get(), options.folder);
+        CheckOutput(options, path);
+    OpenRecording handle(path);
+    const std::string moviePath = RecordingFile(handle.get(), RTAV_FILE_MOVIE);
+    const Recording recording = ReadRecording(handle.get(), path);
     const Program& program = FindProgram(recording, options.program);
 
     std::vector<SectorRange> ranges;

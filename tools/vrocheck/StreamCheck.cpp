@@ -3,9 +3,11 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 
 #include "DecoderBuffer.h"
 #include "PackFields.h"
+#include "VobuPolicy.h"
 #include "VroCheck.h"
 #include "format/ByteReader.h"
 #include "platform/Win32Exception.h"
@@ -75,7 +77,8 @@ struct Unit {
     int64_t removal = 0;  // when it leaves the decoder buffer
     bool stamped = false;  // its packet gave it its own time stamps
     size_t vobu = SIZE_MAX;
-    bool firstIntra = false;  // the first I picture of its VOBU
+    bool firstIntra = false;  // the first I frame of its VOBU (or its second field)
+    bool pairsIntra = false;  // counted with the I field before it, as its second field
     uint64_t bytes = 0;
 };
 
@@ -93,6 +96,9 @@ struct StreamState {
     uint32_t reg = 0xFFFFFFFF;
     bool hasPicture = false;
     int codingTypeIn = 0;  // bytes until the one holding picture_coding_type
+    int extensionByte = 0;  // position in a picture's extension while it may be its coding extension
+    bool fieldOpen = false;  // the last picture was a first field
+    bool intraFieldOpen = false;  // ... of its VOBU's first I frame
     // Frame walk: the next frame's header bytes, kept until the header is whole.
     std::vector<uint8_t> header;
     uint64_t untilFrame = 0;
@@ -135,6 +141,7 @@ private:
     void Pes(const PesPacket& pes);
     StreamState& Stream(uint32_t key, uint8_t id);
     size_t ScanVideo(StreamState& s, const PesPacket& pes, PayloadCursor& c);
+    static void PictureCodingExtension(StreamState& s, uint8_t b);
     size_t WalkFrames(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t& firstStart);
     void StartUnitAt(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t offset);
     void EndUnit(StreamState& s, bool endsInThisPack);
@@ -385,9 +392,13 @@ size_t CVobChecker::ScanVideo(StreamState& s, const PesPacket& pes, PayloadCurso
             m_vobuHasIntra[s.unit.vobu] = true;
             s.unit.firstIntra = true;
         }
+        if (s.extensionByte > 0)
+            PictureCodingExtension(s, b);
         s.reg = s.reg << 8 | b;
         if ((s.reg & 0xFFFFFF00) != 0x00000100)
             continue;
+        if (b == 0xB5 && s.hasPicture)
+            s.extensionByte = 1;
         // A unit runs from the headers before its picture to the headers of the next.
         if ((b == 0xB3 || b == 0xB8 || b == 0x00) && s.hasPicture) {
             s.hasPicture = false;
@@ -441,6 +452,26 @@ size_t CVobChecker::WalkFrames(StreamState& s, const PesPacket& pes, PayloadCurs
     return starts;
 }
 
+void CVobChecker::PictureCodingExtension(StreamState& s, uint8_t b)
+{
+    // extension_start_code_identifier 8 in the first byte, picture_structure in the third.
+    constexpr uint8_t kPictureCoding = 8, kFramePicture = 3;
+    if (s.extensionByte == 1 && b >> 4 != kPictureCoding) {
+        s.extensionByte = 0;
+        return;
+    }
+    if (s.extensionByte++ < 3)
+        return;
+    s.extensionByte = 0;
+    const bool field = (b & 3) != kFramePicture;
+    const bool secondField = field && s.fieldOpen;
+    s.fieldOpen = field && !secondField;
+    // A field-coded I frame ends with its second field: the first reference size covers both.
+    if (s.unit.pairsIntra && !secondField)
+        s.unit.firstIntra = false;
+    s.intraFieldOpen = s.unit.firstIntra && s.fieldOpen;
+}
+
 void CVobChecker::StartUnitAt(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t offset)
 {
     Push(s, offset - c.done);
@@ -454,6 +485,8 @@ void CVobChecker::StartUnitAt(StreamState& s, const PesPacket& pes, PayloadCurso
     c.stampUsed = true;
     // A unit without its own time stamps is counted as leaving with the unit before.
     s.unit.removal = !s.unit.stamped ? before : s.video && pes.hasDts ? pes.dts : pes.pts;
+    if (s.video && std::exchange(s.intraFieldOpen, false))
+        s.unit.firstIntra = s.unit.pairsIntra = true;
     if (s.video && !m_report.vobus.empty()) {
         s.unit.vobu = m_report.vobus.size() - 1;
         if (s.unit.stamped) {
@@ -510,6 +543,7 @@ Report CheckVob(std::span<const uint8_t> bytes, const Options& options)
     for (size_t at = 0; at + Ps::kPackSize <= bytes.size(); at += Ps::kPackSize)
         checker.CheckPack(bytes.subspan(at, Ps::kPackSize));
     Report report = checker.Finish();
+    CheckVobuPolicy(bytes, report);
     if (bytes.size() % Ps::kPackSize)
         report.violations.push_back({report.packs, "the stream does not end on a whole pack"});
     return report;
