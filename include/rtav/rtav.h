@@ -19,7 +19,8 @@
  * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
  * RtavGetErrorMessage, RtavGetLastErrorText, RtavGetProgramTexts, RtavGetPlaylistTexts,
- * RtavCloseCompacting, RtavGetCompactionSpace and RtavLocateRecording are not exported there.
+ * RtavCloseCompacting, RtavGetCompactionSpace, RtavLocateRecording, RtavGetRecordingInfo,
+ * RtavGetReadNotes and RtavGetRecordingFile are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  *
  * Naming a recording. RtavWrite and RtavOpen take any of the ways people point at a recording,
@@ -48,9 +49,10 @@
  * an editing handle holds it from its first successful deletion until RtavClose has saved the
  * change, or until RtavDestroy. A call that finds the recording held returns
  * RTAV_E_RECORDING_LOCKED at once, without waiting, and changes nothing. The first deletion of
- * a handle also returns RTAV_E_RECORDING_LOCKED when VR_MANGR.IFO is no longer the file that
- * RtavOpen read (another program wrote the recording since): saving that handle's tree would undo
- * the other program's work, so the host opens the recording anew. RtavOpen and the queries take
+ * a handle also returns RTAV_E_RECORDING_LOCKED when VR_MANGR.IFO (or the VR_MANGR.BUP read in
+ * its place) is no longer the file that RtavOpen read (another program wrote the recording
+ * since): saving that handle's tree would undo the other program's work, so the host opens the
+ * recording anew. RtavOpen and the queries take
  * no hold: they neither wait for nor exclude a writer (they see the recording as it was when
  * opened). The hold lives on the DVD_RTAV folder itself, so no lock file appears in the
  * recording and a process that ends, however it ends, holds nothing: on POSIX an flock() of the
@@ -69,6 +71,22 @@
  * RtavOpen and the queries (a recording reached through a link reads as any other), by the
  * sources of RtavAddProgram, and in the destination or folder path above DVD_RTAV, which is the
  * host's choice of where the recording lives. On Windows every reparse point counts as a link.
+ *
+ * Names and damaged management files. The files in the recording's folder are found without
+ * regard to ASCII case, as the folder is (discs and cameras write vr_mangr.ifo and vr_movie.vro);
+ * a write or a save keeps the names it found, and a file it creates beside lower-case names is
+ * named in lower case.
+ * RtavOpen and RtavWrite into an existing recording read VR_MANGR.IFO; where it is missing,
+ * cannot be read or is damaged, they read VR_MANGR.BUP instead, and the next save writes both
+ * files again. A table whose start address is 0 is absent. One that is damaged (it starts outside
+ * the file, runs past its end, or holds a number that names nothing) refuses the file with 13
+ * when every recording needs it (the header, the VOBs and their stream attributes, the still
+ * pictures, the programs); an optional one (the play lists with their PGCs, the item texts, the
+ * manufacturers' records) is left out and the rest is read: the backup is taken instead when it
+ * holds the same recording whole, else the file without that table. A recording read without a
+ * table is not changed (RTAV_E_DAMAGED_TABLE), so that saving never loses what could not be read.
+ * RtavGetRecordingInfo tells the host what was read and how; RtavGetReadNotes says it in English,
+ * and after a refused RtavOpen says which table of which file is damaged and why.
  */
 #ifndef RTAV_RTAV_H
 #define RTAV_RTAV_H
@@ -111,7 +129,8 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_ERROR_INVALID_HANDLE 6
 /** Not enough memory. */
 #define RTAV_ERROR_NOT_ENOUGH_MEMORY 8
-/** VR_MANGR.IFO is not a management-information file, or it is damaged. */
+/** VR_MANGR.IFO is not a management-information file, or a table every recording needs is
+ *  damaged (and VR_MANGR.BUP does not read either): RtavGetReadNotes names the table and why. */
 #define RTAV_ERROR_INVALID_DATA 13
 /** An argument check failed (a text that is not UTF-8, say), or a number names no program,
  *  cell, VOB or play list (negative numbers and numbers past a list's end included: no number
@@ -130,7 +149,9 @@ typedef struct RtavBrisol* RtavHandle;
 /** A deletion would remove a VOB that a play list still plays. */
 #define RTAV_E_VOB_IN_USE ((int)0x20000102u)
 /** RtavWrite refused to touch the recording: VR_MOVIE.VRO is shorter than VR_MANGR.IFO says
- *  (an incomplete copy), or VR_MOVIE.VRO or VR_MANGR.BUP exists without VR_MANGR.IFO. */
+ *  (an incomplete copy), longer than the VR_MANGR.BUP read in place of a damaged VR_MANGR.IFO
+ *  says (its packs behind may be VOBs that only the lost file described), or there without
+ *  VR_MANGR.IFO and VR_MANGR.BUP. */
 #define RTAV_E_RECORDING_MISMATCH ((int)0x20000103u)
 /** Another handle, in this process or another, is writing or editing the recording (see
  *  "Writers, editors and readers" below), or the recording changed after this handle opened it:
@@ -148,6 +169,10 @@ typedef struct RtavBrisol* RtavHandle;
  *  completed, or the journal of an interrupted edit cannot be read. The recording is left as the
  *  journal describes it; the next RtavOpen or RtavWrite completes the edit. */
 #define RTAV_E_INCOMPLETE_EDIT ((int)0x20000107u)
+/** The recording was read without a damaged optional table (RtavGetRecordingInfo's
+ *  leftOutTables): a write into it or a deletion would save the management information without
+ *  that table, so it is refused before anything changes. */
+#define RTAV_E_DAMAGED_TABLE ((int)0x20000108u)
 /** RtavAddProgram refused a source whose video and audio bit rates together need more than the
  *  10.08 Mbit/s of the movie file's packs carry once the packs' own bytes are paid (pack, PES
  *  and sub-stream headers, time stamps, an RDI pack and a short video pack per VOBU of 0.4 s):
@@ -503,6 +528,34 @@ typedef struct RtavPlaylistRecord {
     uint8_t reserved[2];  /**< 158: not written */
 } RtavPlaylistRecord;
 
+/** Bits of RtavRecordingRecord::readFlags. */
+#define RTAV_READ_FROM_BACKUP 0x1 /**< VR_MANGR.IFO was missing or damaged: VR_MANGR.BUP was read */
+
+/** Bits of RtavRecordingRecord::leftOutTables: optional tables that were damaged and left out. */
+#define RTAV_TABLE_PLAYLISTS 0x1 /**< the play lists (PL_SRPT) with their PGCs (UD_PGCIT) */
+#define RTAV_TABLE_TEXTS 0x2     /**< the item texts (TXTDT_MG) */
+#define RTAV_TABLE_MAKERS 0x4    /**< the manufacturers' records (MNFIT) */
+
+/** Bits of RtavRecordingRecord::protection. */
+#define RTAV_PROTECTION_DECLARED 0x1 /**< the recording is protected against copying: the
+                                          management information carries protection flags or
+                                          an encrypted title key (VR_MANGR.IFO bytes 264-277).
+                                          Its programs' packs are then scrambled, which the
+                                          library never undoes; they are carried as they are */
+
+/** RtavGetRecordingInfo. */
+typedef struct RtavRecordingRecord {
+    uint32_t cbSize;        /**< 0: 16 */
+    uint32_t readFlags;     /**< 4: RTAV_READ_... */
+    uint32_t leftOutTables; /**< 8: RTAV_TABLE_... */
+    uint32_t protection;    /**< 12: RTAV_PROTECTION_... */
+} RtavRecordingRecord;
+
+/** Files of RtavGetRecordingFile. */
+#define RTAV_FILE_MOVIE 0 /**< VR_MOVIE.VRO */
+#define RTAV_FILE_IFO 1   /**< VR_MANGR.IFO */
+#define RTAV_FILE_BUP 2   /**< VR_MANGR.BUP */
+
 /* ---------------------------------------------------------------------------------------------
  * Functions. Numbers are 1-based list positions at the time of the call; PGC 0 is the Original
  * PGC (every recorded program), PGC n >= 1 the n-th user-defined PGC (behind play lists).
@@ -539,10 +592,12 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  value is handed back to it.
  *
  *  Before anything is touched, VR_MOVIE.VRO is compared with what VR_MANGR.IFO describes: a
- *  movie file shorter than that (an incomplete copy), and a VR_MOVIE.VRO or VR_MANGR.BUP
- *  without VR_MANGR.IFO, are refused with RTAV_E_RECORDING_MISMATCH and nothing changes.
+ *  movie file shorter than that (an incomplete copy), and a VR_MOVIE.VRO without VR_MANGR.IFO
+ *  and VR_MANGR.BUP, are refused with RTAV_E_RECORDING_MISMATCH and nothing changes.
  *  Bytes behind the last VOB that VR_MANGR.IFO describes are an interrupted write's leftover:
- *  they are cut, and the new VOBs start where the management information says.
+ *  they are cut, and the new VOBs start where the management information says. Behind the last
+ *  VOB that a VR_MANGR.BUP read in place of a damaged VR_MANGR.IFO describes, they may be VOBs
+ *  that only the lost file described: the write is refused with RTAV_E_RECORDING_MISMATCH.
  *
  *  The order of a write: a new recording first gets VR_MANGR.IFO and VR_MANGR.BUP describing
  *  no VOB; the VOBs are appended to VR_MOVIE.VRO; the movie file is flushed to the disk;
@@ -558,6 +613,9 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  failure to write VR_MANGR.BUP after VR_MANGR.IFO was replaced, when the old VR_MANGR.IFO
  *  cannot be put back either, keeps the new programs (with the old backup).
  *
+ *  An existing recording is read as RtavOpen reads it (see "Names and damaged management files"
+ *  at the top): VR_MANGR.BUP where VR_MANGR.IFO is missing or damaged; one read without a
+ *  damaged optional table is refused with RTAV_E_DAMAGED_TABLE before anything is written.
  *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
  *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written.
  *  A source found damaged while it is recorded fails the write with RTAV_E_SOURCE_DAMAGED; a
@@ -595,7 +653,12 @@ RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle);
  *  no hold on it, and lets go of the one this handle had (unsaved deletions are dropped). An
  *  interrupted edit found there is completed or undone first (see RtavCloseCompacting); while
  *  another editor holds the recording, such an edit is its own and RtavOpen returns
- *  RTAV_E_RECORDING_LOCKED. */
+ *  RTAV_E_RECORDING_LOCKED. VR_MANGR.BUP is read where VR_MANGR.IFO is missing or damaged, and
+ *  an optional table that is damaged is left out (see "Names and damaged management files" at
+ *  the top); success then still returns 0, and RtavGetRecordingInfo and RtavGetReadNotes tell
+ *  the host. When neither file reads: 2 when both are missing, else the failure of VR_MANGR.IFO
+ *  (13 for damaged data; the backup's when the file is missing), RtavGetReadNotes saying why
+ *  each was refused. */
 RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder);
 
 /** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording, and nothing
@@ -723,6 +786,32 @@ RTAV_API int RTAV_CALL RtavCloseCompacting(RtavHandle handle);
  *  Not exported by rtav.dll. */
 RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes);
 
+/** How the recording last opened or written through this handle was read, and what its management
+ *  information declares: readFlags (RTAV_READ_FROM_BACKUP), leftOutTables (the optional tables
+ *  that were damaged and left out; changes are refused while there are any) and protection
+ *  (RTAV_PROTECTION_DECLARED). All 0 for a handle that has opened nothing, or whose last
+ *  RtavOpen failed. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetRecordingInfo(RtavHandle handle, RtavRecordingRecord* record);
+
+/** What the last RtavOpen or RtavWrite of this handle found wrong in the management files and
+ *  did about it, in English: one line per note, each ending with a line feed, the whole
+ *  zero-terminated in buffer; "" when the files were read whole. For example
+ *  "VR_MANGR.IFO is damaged: the program table (ORG_PGCI) runs past the end of the file;
+ *  VR_MANGR.BUP was read instead". After a refused RtavOpen the notes say why each file was
+ *  refused. *length receives the notes' length in bytes (without the terminating zero); a size of
+ *  0 asks for the length alone (buffer may then be null). A buffer too small for the whole text
+ *  receives its longest start that ends between characters, zero-terminated, and the call
+ *  returns RTAV_ERROR_INSUFFICIENT_BUFFER. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetReadNotes(RtavHandle handle, char* buffer, size_t size, size_t* length);
+
+/** The path (UTF-8) of a file of the recording last opened or written through this handle:
+ *  RTAV_FILE_MOVIE, RTAV_FILE_IFO or RTAV_FILE_BUP, as the file is named in its folder (a disc's
+ *  vr_movie.vro, say), or as a save would name it when it is missing. Buffer and length as for
+ *  RtavGetReadNotes. 87 for another file number, or when the handle has opened or written no
+ *  recording. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetRecordingFile(RtavHandle handle, int file, char* buffer, size_t size,
+                                            size_t* length);
+
 /** Writes a one-line English text for code into buffer (at most size - 1 characters and a
  *  terminating zero) and returns the length of the whole text. Works for every code the
  *  library returns; unknown codes get a generic text that names the number. Not exported by
@@ -772,6 +861,7 @@ RTAV_STATIC_ASSERT(sizeof(RtavPlaylistRecord) == 160, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, created) == 12, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, primaryText) == 28, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, secondaryText) == 93, "RtavPlaylistRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavRecordingRecord) == 16, "RtavRecordingRecord");
 RTAV_STATIC_ASSERT(sizeof(RtavVideoInfo) == 80, "RtavVideoInfo");
 RTAV_STATIC_ASSERT(offsetof(RtavVideoInfo, pelAspectRatioCode) == 68, "RtavVideoInfo");
 RTAV_STATIC_ASSERT(sizeof(RtavAudioInfo) == 68, "RtavAudioInfo");

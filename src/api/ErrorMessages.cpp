@@ -42,9 +42,8 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_PROGRAM_PROTECTED), "the program is protected"},
     ErrorMessage{U(RTAV_E_VOB_IN_USE), "a play list still plays this VOB"},
     ErrorMessage{U(RTAV_E_RECORDING_MISMATCH),
-                 "VR_MOVIE.VRO is shorter than VR_MANGR.IFO describes, or VR_MANGR.IFO is missing beside "
-                 "VR_MOVIE.VRO or VR_MANGR.BUP; nothing was written: complete the copy of the movie file, "
-                 "or restore VR_MANGR.IFO from VR_MANGR.BUP"},
+                 "VR_MOVIE.VRO does not match the management information (shorter than it describes, longer than "
+                 "a backup read in place of VR_MANGR.IFO describes, or without both); nothing was written"},
     ErrorMessage{U(RTAV_E_RECORDING_LOCKED),
                  "another program is writing or editing the recording, or changed it after it was opened; "
                  "try again when it has finished"},
@@ -55,6 +54,10 @@ constexpr std::array kMessages = {
                  "bytes there, or a second text outside Shift-JIS); shorten or change the text"},
     ErrorMessage{U(RTAV_E_INCOMPLETE_EDIT),
                  "an interrupted edit of the recording is not complete; opening the recording again completes it"},
+    ErrorMessage{U(RTAV_E_DAMAGED_TABLE),
+                 "the management information was read without a damaged table (play lists, texts or "
+                 "manufacturers' records), which a change would lose; nothing was changed: restore the management "
+                 "files from a copy"},
     ErrorMessage{U(RTAV_E_TOTAL_BIT_RATE),
                  "the source's video and audio bit rates together exceed what the movie file's 10.08 Mbit/s of "
                  "packs carry with their headers; lower the video's or the audio's rate"},

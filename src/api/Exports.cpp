@@ -266,6 +266,25 @@ RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist, const
         handle, [&] { return ValidMaker(maker); }, [&](CBrisol& b) { b.DeletePlaylist(playlist, maker); });
 }
 
+RTAV_API int RTAV_CALL RtavGetRecordingInfo(RtavHandle handle, RtavRecordingRecord* record)
+{
+    return Frame(handle, [&] { return SizedRecord(record); }, [&](CBrisol& b) { b.GetRecordingInfo(record); });
+}
+
+RTAV_API int RTAV_CALL RtavGetReadNotes(RtavHandle handle, char* buffer, size_t size, size_t* length)
+{
+    return Frame(
+        handle, [&] { return TextBuffer(buffer, size) && length; },
+        [&](CBrisol& b) { b.GetReadNotes({buffer, size}, length); });
+}
+
+RTAV_API int RTAV_CALL RtavGetRecordingFile(RtavHandle handle, int file, char* buffer, size_t size, size_t* length)
+{
+    return Frame(
+        handle, [&] { return TextBuffer(buffer, size) && length; },
+        [&](CBrisol& b) { b.GetRecordingFile(file, {buffer, size}, length); });
+}
+
 RTAV_API int RTAV_CALL RtavGetLastErrorText(RtavHandle handle, char* buffer, size_t size)
 {
     const CBrisol* brisol = LiveBrisol(handle);

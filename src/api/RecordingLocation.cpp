@@ -7,7 +7,6 @@
 #include "api/RecordingFiles.h"
 #include "io/Path.h"
 #include "platform/FileSystem.h"
-#include "platform/Win32Exception.h"
 
 namespace RecordingLocation {
 
@@ -30,48 +29,10 @@ std::wstring LastName(const std::wstring& path)
     return std::wstring(start, path.end());
 }
 
-wchar_t AsciiUpper(wchar_t c) { return c >= L'a' && c <= L'z' ? static_cast<wchar_t>(c - L'a' + L'A') : c; }
-
-bool SameName(const std::wstring& a, const std::wstring& b)
-{
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                      [](wchar_t x, wchar_t y) { return AsciiUpper(x) == AsciiUpper(y); });
-}
-
 bool NamedOneOf(const std::wstring& name, std::initializer_list<const wchar_t*> names)
 {
-    return std::any_of(names.begin(), names.end(), [&](const wchar_t* n) { return SameName(name, n); });
-}
-
-// An entry of a folder named in any case: the exact spelling when there is one (found even in a
-// folder that may be searched but not listed), else the only other one; two other spellings
-// are ambiguous.
-struct Entry {
-    std::optional<std::wstring> name;
-    bool ambiguous = false;
-
-    bool Exists() const { return name || ambiguous; }
-};
-
-Entry FindEntry(const std::wstring& folder, const wchar_t* name, PathKind kind)
-{
-    if (GetPathKind(JoinPath(folder, name)) == kind)
-        return {name};
-    std::vector<std::wstring> names;
-    try {
-        names = ListFolder(folder);
-    } catch (const CWin32Exception&) {
-        return {};
-    }
-    Entry found;
-    for (const std::wstring& entry : names) {
-        if (!SameName(entry, name) || GetPathKind(JoinPath(folder, entry)) != kind)
-            continue;
-        if (found.name)
-            return {std::nullopt, true};
-        found.name = entry;
-    }
-    return found;
+    return std::any_of(names.begin(), names.end(),
+                       [&](const wchar_t* n) { return RecordingFiles::SameName(name, n); });
 }
 
 }  // namespace
@@ -101,12 +62,13 @@ std::optional<std::wstring> Locate(const std::wstring& given)
         return path;
     if (kind == PathKind::Missing)
         return JoinPath(path, kFolder);
-    const Entry folder = FindEntry(path, kFolder, PathKind::Folder);
-    if (folder.ambiguous)
+    // Two other spellings of DVD_RTAV and none exact name no one recording.
+    const std::vector<std::wstring> folder = Spellings(path, kFolder, PathKind::Folder);
+    if (folder.size() > 1)
         return std::nullopt;
-    if (folder.name)
-        return JoinPath(path, *folder.name);
-    if (FindEntry(path, kIfo, PathKind::File).Exists() || FindEntry(path, kBup, PathKind::File).Exists())
+    if (!folder.empty())
+        return JoinPath(path, folder.front());
+    if (!Spellings(path, kIfo, PathKind::File).empty() || !Spellings(path, kBup, PathKind::File).empty())
         return path;
     return JoinPath(path, kFolder);
 }

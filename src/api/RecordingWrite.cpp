@@ -15,24 +15,24 @@ constexpr uint64_t kSectorSize = 2048;  // one pack of VR_MOVIE.VRO
 
 }  // namespace
 
-CRecordingWrite::CRecordingWrite(std::wstring folder, bool createdFolder)
-    : m_folder(std::move(folder)), m_movie(JoinPath(m_folder, RecordingFiles::kMovie)),
-      m_ifo(JoinPath(m_folder, RecordingFiles::kIfo)), m_bup(JoinPath(m_folder, RecordingFiles::kBup)),
+CRecordingWrite::CRecordingWrite(const RecordingFiles::Paths& files, bool createdFolder)
+    : m_folder(files.folder), m_movie(files.Movie()), m_ifo(files.Ifo()), m_bup(files.Bup()),
       m_createdFolder(createdFolder)
 {
 }
 
 void CRecordingWrite::Look()
 {
-    m_hadIfo = FileExists(m_ifo);
+    m_hadIfo = GetPathKind(m_ifo) != PathKind::Missing;
+    m_hadBup = GetPathKind(m_bup) != PathKind::Missing;
     m_hadMovie = GetPathKind(m_movie) != PathKind::Missing;
 }
 
-void CRecordingWrite::Begin(uint64_t sectors)
+void CRecordingWrite::Begin(uint64_t sectors, bool fromBackup)
 {
-    // Without VR_MANGR.IFO, a movie file or backup is a recording whose index is lost (or an
+    // Without management files, a movie file is a recording whose index is lost (or an
     // interrupted first write): a new recording would write over it.
-    if (!m_hadIfo && (m_hadMovie || GetPathKind(m_bup) != PathKind::Missing))
+    if (!HasManagementFile() && m_hadMovie)
         RaiseError(RTAV_E_RECORDING_MISMATCH);
     m_movieLength = sectors * kSectorSize;
     if (m_hadMovie) {
@@ -42,8 +42,11 @@ void CRecordingWrite::Begin(uint64_t sectors)
             RaiseError(RTAV_E_RECORDING_MISMATCH);  // an incomplete copy: VOBs would be placed past the data
         // Packs behind the last VOB that the management information describes were left by a
         // write that was killed before it wrote the management files.
-        if (length > m_movieLength)
+        if (length > m_movieLength) {
+            if (fromBackup)
+                RaiseError(RTAV_E_RECORDING_MISMATCH);
             movie.Truncate(m_movieLength);
+        }
     } else if (m_movieLength > 0) {
         RaiseError(RTAV_E_RECORDING_MISMATCH);
     }
@@ -63,8 +66,15 @@ void CRecordingWrite::Commit(const std::vector<uint8_t>& management)
     // packs that are not there.
     if (GetPathKind(m_movie) != PathKind::Missing)
         File(m_movie, File::Mode::ReadWrite).Flush();
-    const bool hadIfo = FileExists(m_ifo);
-    const std::vector<uint8_t> previous = hadIfo ? ReadFileBytes(m_ifo) : std::vector<uint8_t>();
+    // A damaged VR_MANGR.IFO that cannot even be read (the backup was read in its place) cannot
+    // be put back either.
+    const bool hadIfo = GetPathKind(m_ifo) != PathKind::Missing;
+    std::optional<std::vector<uint8_t>> previous;
+    try {
+        if (hadIfo)
+            previous = ReadFileBytes(m_ifo);
+    } catch (const CWin32Exception&) {
+    }
     WriteFileReplacing(m_ifo, management.data(), management.size());
     try {
         WriteFileReplacing(m_bup, management.data(), management.size());
@@ -89,11 +99,13 @@ void CRecordingWrite::RestoreMovie() noexcept
     }
 }
 
-bool CRecordingWrite::RestoreManagementFile(bool hadIfo, const std::vector<uint8_t>& previous) noexcept
+bool CRecordingWrite::RestoreManagementFile(bool hadIfo, const std::optional<std::vector<uint8_t>>& previous) noexcept
 {
     try {
+        if (hadIfo && !previous)
+            return false;
         if (hadIfo)
-            WriteFileReplacing(m_ifo, previous.data(), previous.size());
+            WriteFileReplacing(m_ifo, previous->data(), previous->size());
         else
             RemoveFile(m_ifo);
         return true;

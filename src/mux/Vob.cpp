@@ -8,7 +8,6 @@
 #include "format/StreamIds.h"
 #include "ifo/RtrVmg.h"
 #include "io/OutputStream.h"
-#include "io/Path.h"
 #include "io/ProgressCallback.h"
 #include "mux/AudioKind.h"
 #include "mux/Mux.h"
@@ -159,13 +158,13 @@ CMVobi* CVob::CreateVobi()
     return m_pVobi;
 }
 
-void CVob::Record(const std::wstring& folder, CBrisolProgressCallback& progress, const CellMaker& addCell)
+void CVob::Record(const std::wstring& movie, CBrisolProgressCallback& progress, const CellMaker& addCell)
 {
     CreateVobi();
     const std::unique_ptr<CMuxSetup> setup = CreateMuxSetup();
     int64_t before = 0;  // 27 MHz: the part of the source that earlier VOBs hold
     for (bool first = true;; first = false) {
-        Multiplex(folder, progress, *setup, first);
+        Multiplex(movie, progress, *setup, first);
         const bool goesOn = setup->GoesOn();
         AddEntryPoints(addCell(m_pVobi), before, !goesOn);
         if (!goesOn)
@@ -177,7 +176,7 @@ void CVob::Record(const std::wstring& folder, CBrisolProgressCallback& progress,
     }
 }
 
-void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress, CMuxSetup& setup, bool first)
+void CVob::Multiplex(const std::wstring& moviePath, CBrisolProgressCallback& progress, CMuxSetup& setup, bool first)
 {
     progress.SetPhase(RTAV_PHASE_MULTIPLEX);
     progress.SetVobNumber(static_cast<int>(m_pVobi->GetNumber()));
@@ -185,7 +184,7 @@ void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progre
     mux.Prepare();
     mux.SetMode(MUX_MODE_VOBU_TABLE);
     // Each VOB is appended behind what the movie file holds, also from earlier recordings.
-    CBrisolFileOutputStream movie(JoinPath(folder, L"VR_MOVIE.VRO"), FileOpen::OpenAlways,
+    CBrisolFileOutputStream movie(moviePath, FileOpen::OpenAlways,
                                   FileOpen::FlagNoBuffering | FileOpen::AttributeNormal);
     mux.SetOutput(&movie);
     if (first)

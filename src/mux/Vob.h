@@ -44,13 +44,13 @@ public:
     CMVobi* CreateVobi();
     // The cell that plays a VOB of the source, made by the program.
     using CellMaker = std::function<CMCi*(CMVobi*)>;
-    // Appends the source to VR_MOVIE.VRO in `folder`: one VOB, or consecutive ones where the
+    // Appends the source to the movie file at `movie`: one VOB, or consecutive ones where the
     // source goes on with other time stamps or picture attributes, each with its cell and the
     // entry points that fall in it.
-    void Record(const std::wstring& folder, CBrisolProgressCallback& progress, const CellMaker& addCell);
+    void Record(const std::wstring& movie, CBrisolProgressCallback& progress, const CellMaker& addCell);
     // Runs one multiplexing pass, the first or a following one of `setup`, into the current
     // VOB and builds its time map.
-    void Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress, CMuxSetup& setup, bool first);
+    void Multiplex(const std::wstring& movie, CBrisolProgressCallback& progress, CMuxSetup& setup, bool first);
     // The wiring of one pass for this kind of source.
     virtual std::unique_ptr<CMuxSetup> CreateMuxSetup() = 0;
     // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.

@@ -5,12 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -832,7 +833,6 @@ TEST_P(DamagedRecording, IsRefusedForWritingWithNothingChanged)
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedRecording,
     ::testing::Values(
-        Damage{"management_file_removed", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); }},
         Damage{"only_the_movie_left",
                [](const fs::path& f) {
                    fs::remove(f / "VR_MANGR.IFO");
@@ -849,6 +849,142 @@ INSTANTIATE_TEST_SUITE_P(
                [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", fs::file_size(f / "VR_MOVIE.VRO") - 1); }},
         Damage{"movie_removed", [](const fs::path& f) { fs::remove(f / "VR_MOVIE.VRO"); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- damaged or missing management files ----------------------------------------------------
+
+RtavRecordingRecord InfoOf(RtavHandle h)
+{
+    RtavRecordingRecord record{};
+    record.cbSize = sizeof record;
+    EXPECT_EQ(RtavGetRecordingInfo(h, &record), 0);
+    return record;
+}
+
+std::string NotesOf(RtavHandle h)
+{
+    char notes[4096];
+    size_t length = 0;
+    EXPECT_EQ(RtavGetReadNotes(h, notes, sizeof notes, &length), 0);
+    return std::string(notes, length);
+}
+
+// The file with the count of its manufacturer table (start address at 356) far past its bytes.
+std::vector<uint8_t> WithMakersDamaged(std::vector<uint8_t> file)
+{
+    const size_t table = size_t{file[356]} << 24 | size_t{file[357]} << 16 | size_t{file[358]} << 8 | file[359];
+    file[table] = file[table + 1] = 0xFF;
+    return file;
+}
+
+// A write into a recording whose VR_MANGR.IFO is missing or damaged reads VR_MANGR.BUP, says so,
+// appends behind the VOBs the backup describes and writes both files again.
+TEST(DamagedManagement, AWriteReadsTheBackupInPlaceOfAMissingOrDamagedFile)
+{
+    const Damage damages[] = {
+        {"missing", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); }},
+        {"not a management file", [](const fs::path& f) { WriteBytes(f / "VR_MANGR.IFO", {'D', 'V', 'D'}); }},
+        {"cut inside its VOB table",
+         [](const fs::path& f) { fs::resize_file(f / "VR_MANGR.IFO", 600); }},
+    };
+    for (const Damage& damage : damages) {
+        TestFolder dir;
+        RecordOne(dir);
+        damage.apply(dir / "DVD_RTAV");
+        {
+            Handle h;
+            Source s = Source::PsFile("pal_ac3.mpg");
+            ASSERT_EQ(AddProgram(h, s, "after"), 0);
+            ASSERT_EQ(Write(h, dir), 0) << damage.name;
+            EXPECT_EQ(InfoOf(h).readFlags, static_cast<uint32_t>(RTAV_READ_FROM_BACKUP)) << damage.name;
+            EXPECT_NE(NotesOf(h).find("VR_MANGR.BUP was read instead"), std::string::npos) << NotesOf(h);
+        }
+        EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.BUP"));
+        const Opened o = Open(dir);
+        ASSERT_EQ(o.vobs.size(), 2u) << damage.name;
+        EXPECT_EQ(o.vobs[1].record.startSector, o.vobs[0].record.sectorCount);
+        const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+        EXPECT_TRUE(report.ok()) << report.Describe();
+        EXPECT_TRUE(report.notes.empty()) << report.Describe();
+    }
+}
+
+// Packs behind the VOBs a backup describes may be VOBs that only the lost file described (the
+// backup is replaced after the file): they are never cut as a leftover.
+TEST(DamagedManagement, AMovieFileLongerThanTheBackupDescribesIsNotCut)
+{
+    TestFolder dir;
+    RecordOne(dir);
+    const fs::path folder = dir / "DVD_RTAV";
+    const std::vector<uint8_t> olderBackup = ReadBytes(folder / "VR_MANGR.BUP");
+    ExpectAnAppendPlaysItsOwnSource(dir, 1);
+    WriteBytes(folder / "VR_MANGR.BUP", olderBackup);
+    fs::remove(folder / "VR_MANGR.IFO");
+    const Snapshot before = TakeSnapshot(dir.path());
+    Handle h;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    ASSERT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_RECORDING_MISMATCH);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+}
+
+// A recording read without a damaged optional table would lose it when written back: refused
+// before anything is written, unless a whole backup of the same recording is there.
+TEST(DamagedManagement, AWriteIntoARecordingWithADamagedOptionalTableIsRefused)
+{
+    for (bool backup : {false, true}) {
+        TestFolder dir;
+        const std::vector<uint8_t> good = RecordOne(dir);
+        const fs::path folder = dir / "DVD_RTAV";
+        WriteBytes(folder / "VR_MANGR.IFO", WithMakersDamaged(good));
+        if (!backup)
+            fs::remove(folder / "VR_MANGR.BUP");
+        const Snapshot before = TakeSnapshot(dir.path());
+        Handle h;
+        Source s = Source::PsFile("pal_ac3.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        if (!backup) {
+            EXPECT_EQ(Write(h, dir), RTAV_E_DAMAGED_TABLE);
+            EXPECT_EQ(InfoOf(h).leftOutTables, static_cast<uint32_t>(RTAV_TABLE_MAKERS));
+            EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+            continue;
+        }
+        ASSERT_EQ(Write(h, dir), 0);
+        EXPECT_EQ(InfoOf(h).readFlags, static_cast<uint32_t>(RTAV_READ_FROM_BACKUP));
+        EXPECT_EQ(Open(dir).vobs.size(), 2u);
+    }
+}
+
+// Discs and cameras write lower-case names: a write adds to that recording under its names.
+TEST(DamagedManagement, AWriteKeepsLowerCaseNames)
+{
+    TestFolder dir;
+    RecordOne(dir);
+    const fs::path folder = dir / "dvd_rtav";
+    fs::rename(dir / "DVD_RTAV", folder);
+    for (const char* name : {"VR_MOVIE.VRO", "VR_MANGR.IFO", "VR_MANGR.BUP"}) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        fs::rename(folder / name, folder / lower);
+    }
+    {
+        Handle h;
+        Source s = Source::PsFile("pal_ac3.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dvd_rtav", "vr_mangr.bup", "vr_mangr.ifo", "vr_movie.vro"}));
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    RtavVobRecord second{sizeof(RtavVobRecord), {}, 0, 0, 0, 0, 0};
+    ASSERT_EQ(RtavGetVobInfo(h, 2, &second), 0);
+    EXPECT_EQ((uint64_t{second.startSector} + second.sectorCount) * kSector, fs::file_size(folder / "vr_movie.vro"));
+}
 
 // ---- an interrupted write's leftover -------------------------------------------------------
 

@@ -578,14 +578,13 @@ TEST_F(EndToEnd, ARecordingThatDisagreesWithItsMovieFileIsRefusedWithItsSizes)
         std::vector<std::string> said;  // "<size>" stands for the recorded movie file's size
     };
     const Case cases[] = {
-        {"the management file removed", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); },
-         {"VR_MANGR.IFO is missing while its backup", "copy the backup to VR_MANGR.IFO"}},
         {"only the movie file left",
          [](const fs::path& f) {
              fs::remove(f / "VR_MANGR.IFO");
              fs::remove(f / "VR_MANGR.BUP");
          },
-         {"VR_MANGR.IFO is missing while", "VR_MOVIE.VRO exists", "DVD_RTAV if it holds no recording of yours"}},
+         {"VR_MANGR.IFO is missing, and so is its backup", "VR_MOVIE.VRO exists",
+          "DVD_RTAV if it holds no recording of yours"}},
         {"the movie file cut", [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", 300000); },
          {"VR_MOVIE.VRO holds 300000 bytes, but", "describes <size> bytes", "copy it again in full"}},
     };

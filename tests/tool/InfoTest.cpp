@@ -12,6 +12,7 @@ namespace rtavtool {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using nlohmann::json;
 
 constexpr uint64_t kSecond = 27'000'000;
@@ -21,6 +22,7 @@ Recording SampleRecording()
     Recording r;
     r.folder = "out";
     r.location = "out/DVD_RTAV";
+    r.read.managementFile = "VR_MANGR.IFO";
     Cell first{1, false, 1, 2 * kSecond, 5 * kSecond, {{1, 3 * kSecond, "Goal", ""}}};
     r.programs.push_back({1, 0, "News", "Evening", {first}});
     r.programs.push_back({2, 0x80, "Film", "", {{1, false, 2, 0, 90 * kSecond, {}}, {2, true, 4, 0, 0, {}}}});
@@ -104,6 +106,8 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
     const std::string text = out.str();
     for (const char* line : {
              "Recording in out/DVD_RTAV\n",
+             "Management information: VR_MANGR.IFO\n",
+             "Copy protection: none\n",
              "Programs: 2\n",
              "  Program 1: \"News\", label \"Evening\"\n",
              "    recorded 2026-12-05 18:20:30, duration 00:00:03.000, 1 cell\n",
@@ -121,6 +125,43 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
              "  Play list 1: \"Best of\", type 0, PGC 1, created 2026-12-06 00:09:05, duration 00:00:10.000, 1 cell\n",
          })
         EXPECT_THAT(text, HasSubstr(line));
+}
+
+// How the recording was read and its protection, in both forms: the backup in place of a damaged
+// file, what was left out, the library's notes (escaped like every text), the protection data.
+TEST(Info, ShowsHowTheRecordingWasReadAndItsProtection)
+{
+    Recording r = SampleRecording();
+    r.read = {"vr_mangr.bup", true, RTAV_TABLE_PLAYLISTS | RTAV_TABLE_MAKERS, true,
+              {"vr_mangr.ifo is damaged: \x1b[2J; vr_mangr.bup was read instead", "second note"}};
+    std::ostringstream out;
+    PrintInfo(r, out);
+    const std::string text = out.str();
+    for (const char* line : {
+             "Management information: vr_mangr.bup (the backup, read in place of VR_MANGR.IFO)\n"
+             "  note: vr_mangr.ifo is damaged: \\x1b[2J; vr_mangr.bup was read instead\n"
+             "  note: second note\n"
+             "Not read (damaged): playlists, makers\n"
+             "Copy protection: declared (the management information carries protection data; scrambled programs "
+             "cannot be extracted)\n",
+             "Play lists: not read (their table is damaged)\n",
+         })
+        EXPECT_THAT(text, HasSubstr(line));
+    EXPECT_THAT(text, Not(HasSubstr("Best of")));
+
+    const json doc = json::parse(InfoJsonText(r));
+    EXPECT_EQ(doc["managementFile"], "vr_mangr.bup");
+    EXPECT_EQ(doc["readFromBackup"], true);
+    EXPECT_EQ(doc["leftOut"], json::array({"playlists", "makers"}));
+    EXPECT_EQ(doc["notes"][0], "vr_mangr.ifo is damaged: \x1b[2J; vr_mangr.bup was read instead");
+    EXPECT_EQ(doc["copyProtected"], true);
+    EXPECT_THAT(InfoJsonText(r), HasSubstr("\\u001b[2J"));  // no raw escape reaches the terminal
+
+    const json plain = InfoJson(SampleRecording());
+    EXPECT_EQ(plain["readFromBackup"], false);
+    EXPECT_EQ(plain["leftOut"], json::array());
+    EXPECT_EQ(plain["notes"], json::array());
+    EXPECT_EQ(plain["copyProtected"], false);
 }
 
 // Readers show the second text as the title and the first, raw, as a label, which recorders

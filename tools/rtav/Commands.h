@@ -58,6 +58,7 @@ struct ExtractOptions {
     int program = 1;
     std::string output;  // empty or "-": standard output
     bool force = false;  // replace an existing output file (never a file of the recording)
+    bool skipErrors = false;  // leave damaged sectors out, and copy what a cut movie file holds
 };
 
 void RunRecord(const RecordOptions& options);

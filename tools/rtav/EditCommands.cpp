@@ -64,7 +64,9 @@ void RunRemove(const std::string& folder)
     if (opened != RTAV_OK) {
         const std::optional<std::string> missing = path.Missing();
         const std::string why =
-            missing ? *missing : DescribeFailure(LibraryError("reading the recording in " + path.Name(), opened));
+            missing ? *missing
+                    : DescribeFailure(LibraryError(
+                          WithReadNotes("reading the recording in " + path.Name(), handle.get()), opened));
         if (!std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
             throw ToolError(why);
         std::cerr << "rtav: warning: " << why << "; removing its files all the same\n";

@@ -120,13 +120,35 @@ json PlaylistsJson(const Recording& recording)
     return list;
 }
 
+json LeftOutJson(uint32_t leftOut)
+{
+    json names = json::array();
+    for (const auto& [bit, name] : LeftOutTables())
+        if (leftOut & bit)
+            names.push_back(name);
+    return names;
+}
+
 }  // namespace
+
+const std::vector<std::pair<uint32_t, const char*>>& LeftOutTables()
+{
+    static const std::vector<std::pair<uint32_t, const char*>> tables = {
+        {RTAV_TABLE_PLAYLISTS, "playlists"}, {RTAV_TABLE_TEXTS, "texts"}, {RTAV_TABLE_MAKERS, "makers"}};
+    return tables;
+}
 
 json InfoJson(const Recording& recording)
 {
+    const ReadState& read = recording.read;
     return {{"schema", kInfoSchemaVersion},
             {"folder", recording.folder},
             {"recording", recording.location},
+            {"managementFile", read.managementFile},
+            {"readFromBackup", read.fromBackup},
+            {"leftOut", LeftOutJson(read.leftOut)},
+            {"notes", read.notes},
+            {"copyProtected", read.copyProtected},
             {"programs", ProgramsJson(recording)},
             {"vobs", VobsJson(recording)},
             {"streamSets", StreamSetsJson(recording)},

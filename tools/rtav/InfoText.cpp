@@ -88,8 +88,37 @@ void PrintStreamSets(const Recording& recording, std::ostream& out)
     }
 }
 
+// The names of the optional tables a read left out.
+std::string LeftOutNames(uint32_t leftOut)
+{
+    std::string names;
+    for (const auto& [bit, name] : LeftOutTables())
+        if (leftOut & bit)
+            names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+void PrintReadState(const ReadState& read, std::ostream& out)
+{
+    out << "Management information: " << EscapeForTerminal(read.managementFile)
+        << (read.fromBackup ? " (the backup, read in place of VR_MANGR.IFO)" : "") << "\n";
+    for (const std::string& note : read.notes)
+        out << "  note: " << EscapeForTerminal(note) << "\n";
+    if (read.leftOut != 0)
+        out << "Not read (damaged): " << LeftOutNames(read.leftOut) << "\n";
+    out << "Copy protection: "
+        << (read.copyProtected ? "declared (the management information carries protection data; scrambled "
+                                 "programs cannot be extracted)"
+                               : "none")
+        << "\n";
+}
+
 void PrintPlaylists(const Recording& recording, std::ostream& out)
 {
+    if (recording.read.leftOut & RTAV_TABLE_PLAYLISTS) {
+        out << "Play lists: not read (their table is damaged)\n";
+        return;
+    }
     out << "Play lists: " << recording.playlists.size() << "\n";
     for (const Playlist& playlist : recording.playlists) {
         const auto created = KnownTime(playlist.created);
@@ -115,6 +144,7 @@ std::string FormatDate(const RtavSystemTime& time, char separator)
 void PrintInfo(const Recording& recording, std::ostream& out)
 {
     out << "Recording in " << recording.location << "\n";
+    PrintReadState(recording.read, out);
     PrintPrograms(recording, out);
     PrintVobs(recording, out);
     PrintStreamSets(recording, out);

@@ -1,6 +1,7 @@
 #include "Library.h"
 
 #include <cstdio>
+#include <iostream>
 #include <optional>
 #include <vector>
 
@@ -43,6 +44,58 @@ std::string DescribeFailure(const LibraryError& error)
     return std::string(error.what()) + ": " + text + " (code " + code + ")";
 }
 
+namespace {
+
+// A text the library hands out whole: its length first, then the text.
+template <class Get>
+std::string LibraryText(Get&& get, std::string_view what)
+{
+    size_t length = 0;
+    Check(get(nullptr, 0, &length), what);
+    std::vector<char> buffer(length + 1);
+    Check(get(buffer.data(), buffer.size(), &length), what);
+    return std::string(buffer.data(), length);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadNotes(RtavHandle handle)
+{
+    const std::string text = LibraryText(
+        [&](char* buffer, size_t size, size_t* length) { return RtavGetReadNotes(handle, buffer, size, length); },
+        "reading the library's notes");
+    std::vector<std::string> notes;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        notes.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return notes;
+}
+
+std::string WithReadNotes(std::string what, RtavHandle handle)
+{
+    const std::vector<std::string> notes = ReadNotes(handle);
+    for (size_t i = 0; i < notes.size(); ++i)
+        what += (i == 0 ? " (" : "; ") + notes[i] + (i + 1 == notes.size() ? ")" : "");
+    return what;
+}
+
+void WarnReadNotes(RtavHandle handle)
+{
+    for (const std::string& note : ReadNotes(handle))
+        std::cerr << "rtav: warning: " << note << "\n";
+}
+
+std::string RecordingFile(RtavHandle handle, int file)
+{
+    return LibraryText(
+        [&](char* buffer, size_t size, size_t* length) {
+            return RtavGetRecordingFile(handle, file, buffer, size, length);
+        },
+        "naming a file of the recording");
+}
+
 Handle::Handle() { Check(RtavCreate(&m_handle), "creating a handle"); }
 
 Handle::~Handle() { RtavDestroy(m_handle); }
@@ -50,11 +103,12 @@ Handle::~Handle() { RtavDestroy(m_handle); }
 OpenRecording::OpenRecording(const RecordingPath& path)
 {
     const int code = RtavOpen(m_handle.get(), Utf8ToWide(path.given()).c_str());
-    if (code == RTAV_OK)
-        return;
-    if (const std::optional<std::string> missing = path.Missing())
-        throw ToolError(*missing);
-    Check(code, "opening the recording in " + path.Name());
+    if (code != RTAV_OK) {
+        if (const std::optional<std::string> missing = path.Missing())
+            throw ToolError(*missing);
+        throw LibraryError(WithReadNotes("opening the recording in " + path.Name(), m_handle.get()), code);
+    }
+    WarnReadNotes(m_handle.get());
 }
 
 void OpenRecording::Close() { Check(RtavClose(m_handle.get()), "saving the recording"); }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "RecordingPath.h"
 #include "rtav/rtav.h"
@@ -42,6 +43,17 @@ std::string ErrorText(int code);
 // "<what>: <message> (code 0x...)", the line printed after "rtav: ".
 std::string DescribeFailure(const LibraryError& error);
 
+// What the library says it found wrong in the management files at the handle's last open or
+// write, one line each (RtavGetReadNotes).
+std::vector<std::string> ReadNotes(RtavHandle handle);
+// `what` and, in parentheses, the notes: the description of a failed open or write.
+std::string WithReadNotes(std::string what, RtavHandle handle);
+// The notes as warnings on stderr.
+void WarnReadNotes(RtavHandle handle);
+
+// The path of a file of the recording the handle opened or wrote, as it is named there.
+std::string RecordingFile(RtavHandle handle, int file);
+
 // An RtavHandle that is destroyed with its owner.
 class Handle {
 public:
@@ -58,7 +70,9 @@ private:
 
 // A handle on an opened recording; Close saves it when a deletion changed it, CloseCompacting
 // also takes the removed VOBs' sectors out of VR_MOVIE.VRO. A recording that cannot be opened
-// because a folder or file is missing or unreadable is a ToolError that names it.
+// because a folder or file is missing or unreadable is a ToolError that names it. What the library
+// read around (a backup in place of a damaged file, a damaged table left out) is printed as
+// warnings.
 class OpenRecording {
 public:
     explicit OpenRecording(const RecordingPath& path);

@@ -195,22 +195,29 @@ private:
 // What disagrees in a recording that the library refused to write into, with the remedy.
 std::string DescribeMismatch(const RecordingPath& path)
 {
-    const fs::path ifo = path.File("VR_MANGR.IFO"), bup = path.File("VR_MANGR.BUP"), movie = path.File("VR_MOVIE.VRO");
-    std::error_code error;
-    if (!fs::exists(ifo, error)) {
-        if (fs::exists(bup, error))
-            return ifo.string() + " is missing while its backup " + bup.string() +
-                   " exists: copy the backup to VR_MANGR.IFO to restore the recording, then record again";
-        return ifo.string() + " is missing while " + movie.string() +
-               " exists: restore VR_MANGR.IFO, or remove " + path.Name() + " if it holds no recording of yours";
-    }
+    Handle handle;
+    const int opened = RtavOpen(handle.get(), Utf8ToWide(path.given()).c_str());
+    const std::string movie = RecordingFile(handle.get(), RTAV_FILE_MOVIE);
+    const std::string ifo = RecordingFile(handle.get(), RTAV_FILE_IFO);
+    const std::string bup = RecordingFile(handle.get(), RTAV_FILE_BUP);
+    if (opened != RTAV_OK)
+        return ifo + " is missing, and so is its backup " + bup + ", while " + movie +
+               " exists: restore them, or remove " + path.Name() + " if it holds no recording of yours";
+    RtavRecordingRecord read{};
+    read.cbSize = sizeof read;
+    Check(RtavGetRecordingInfo(handle.get(), &read), "reading how the recording was read");
     uint64_t described = 0;
-    const OpenRecording opened(path);
-    for (const Vob& vob : ReadRecording(opened.get(), path).vobs)
+    for (const Vob& vob : ReadRecording(handle.get(), path).vobs)
         described = std::max(described, (uint64_t{vob.startSector} + vob.sectorCount) * kSectorSize);
+    std::error_code error;
     const uint64_t found = fs::exists(movie, error) ? fs::file_size(movie, error) : 0;
-    return movie.string() + " holds " + std::to_string(found) + " bytes, but " + ifo.string() + " describes " +
-           std::to_string(described) +
+    if (found > described)
+        return movie + " holds " + std::to_string(found) + " bytes, more than the " + std::to_string(described) +
+               " bytes that the backup " + bup + " describes, which was read because " + ifo +
+               " is missing or damaged: the packs behind may be programs that only the lost file described; "
+               "restore it from a copy before recording into this folder";
+    return movie + " holds " + std::to_string(found) + " bytes, but " +
+           ((read.readFlags & RTAV_READ_FROM_BACKUP) ? bup : ifo) + " describes " + std::to_string(described) +
            " bytes: the movie file is incomplete (an interrupted copy?); copy it again in full before recording "
            "into this folder";
 }
@@ -262,6 +269,9 @@ void RunRecord(const RecordOptions& options)
                          reinterpret_cast<intptr_t>(&reporter));
     }
     reporter.Finish();
+    // What the write read around in the recording it added to (a backup in place of a damaged
+    // file), also when the write failed.
+    WarnReadNotes(handle.get());
     const std::string what = "recording into " + options.destination;
     if (code != RTAV_OK && g_signal)
         throw StopSignalError(DescribeFailure(LibraryError(what, code)) + ": stopped by " + SignalName(g_signal) +

@@ -1,6 +1,7 @@
 #include "Recording.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Library.h"
 
@@ -155,6 +156,21 @@ std::vector<Playlist> ReadPlaylists(RtavHandle handle)
     return list;
 }
 
+ReadState ReadReadState(RtavHandle handle)
+{
+    RtavRecordingRecord record{};
+    record.cbSize = sizeof record;
+    Check(RtavGetRecordingInfo(handle, &record), "reading how the recording was read");
+    ReadState state;
+    state.fromBackup = (record.readFlags & RTAV_READ_FROM_BACKUP) != 0;
+    const std::string read = RecordingFile(handle, state.fromBackup ? RTAV_FILE_BUP : RTAV_FILE_IFO);
+    state.managementFile = std::filesystem::path(read).filename().string();
+    state.leftOut = record.leftOutTables;
+    state.copyProtected = (record.protection & RTAV_PROTECTION_DECLARED) != 0;
+    state.notes = ReadNotes(handle);
+    return state;
+}
+
 }  // namespace
 
 const Vob* Recording::FindVob(int number) const
@@ -194,6 +210,7 @@ Recording ReadRecording(RtavHandle handle, const RecordingPath& path)
     Recording recording;
     recording.folder = path.given();
     recording.location = path.Name();
+    recording.read = ReadReadState(handle);
     recording.programs = ReadPrograms(handle);
     recording.vobs = ReadVobs(handle);
     recording.streamSets = ReadStreamSets(handle);

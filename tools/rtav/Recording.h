@@ -70,9 +70,20 @@ struct Playlist {
     std::vector<Cell> cells;
 };
 
+// How the management information was read (RtavGetRecordingInfo, RtavGetReadNotes) and whether
+// it declares the recording protected against copying.
+struct ReadState {
+    std::string managementFile;  // the name of the file read: VR_MANGR.IFO, or VR_MANGR.BUP in its place
+    bool fromBackup = false;
+    uint32_t leftOut = 0;  // RTAV_TABLE_...: damaged optional tables that were not read
+    bool copyProtected = false;
+    std::vector<std::string> notes;
+};
+
 struct Recording {
     std::string folder;    // as the command line named it
     std::string location;  // the recording's own folder
+    ReadState read;
     std::vector<Program> programs;
     std::vector<Vob> vobs;
     std::vector<StreamSet> streamSets;

@@ -26,23 +26,17 @@ bool SameName(const std::string& a, const std::string& b)
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiUpper(x) == AsciiUpper(y); });
 }
 
-// The entry of `folder` named `name` in any case: the exact spelling first, else the only other
-// one; folder/name when there is none (or two other spellings).
-fs::path FindIn(const fs::path& folder, const std::string& name)
+// The file (RTAV_FILE_...) of the recording that `path` names, as the library finds it there,
+// also when it refuses to open the recording; none when it names no recording folder at all.
+std::optional<fs::path> LibraryFile(const std::string& path, int file)
 {
-    std::error_code error;
-    const fs::path exact = folder / name;
-    if (fs::exists(exact, error))
-        return exact;
-    std::optional<fs::path> found;
-    for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (!SameName(entry.path().filename().string(), name))
-            continue;
-        if (found)
-            return exact;
-        found = entry.path();
+    Handle handle;
+    RtavOpen(handle.get(), Utf8ToWide(path).c_str());
+    try {
+        return fs::path(RecordingFile(handle.get(), file));
+    } catch (const LibraryError&) {
+        return std::nullopt;
     }
-    return found.value_or(exact);
 }
 
 // Why the library found no recording folder in `given` at all.
@@ -64,12 +58,14 @@ std::string Refusal(const std::string& given)
 std::string WithoutIfo(const RecordingPath& path)
 {
     std::error_code error;
-    const fs::path nested = FindIn(FindIn(path.folder(), "DVD_RTAV"), "VR_MANGR.IFO");
-    if (fs::exists(nested, error))
-        return "; " + nested.parent_path().string() + " holds one: name that folder";
-    if (fs::exists(path.File("VR_MANGR.BUP"), error))
+    // Named as a folder in it (".") rather than as DVD_RTAV, the recording's folder leads the
+    // library to a DVD_RTAV inside, in any case.
+    const std::optional<fs::path> nested = LibraryFile((path.folder() / ".").string(), RTAV_FILE_IFO);
+    if (nested && fs::exists(*nested, error))
+        return "; " + (path.folder() / nested->parent_path().filename()).string() + " holds one: name that folder";
+    if (fs::exists(path.File(RTAV_FILE_BUP), error))
         return ": its backup VR_MANGR.BUP is there; copy it to VR_MANGR.IFO to restore the recording";
-    if (fs::exists(path.File("VR_MOVIE.VRO"), error))
+    if (fs::exists(path.File(RTAV_FILE_MOVIE), error))
         return ": VR_MOVIE.VRO is there without the management information that describes it; restore "
                "VR_MANGR.IFO from a copy";
     if (fs::is_empty(path.folder(), error))
@@ -100,7 +96,12 @@ RecordingPath::RecordingPath(std::string given) : m_given(std::move(given))
     m_folder = WideToUtf8(folder.data());
 }
 
-fs::path RecordingPath::File(const std::string& name) const { return FindIn(m_folder, name); }
+fs::path RecordingPath::File(int file) const
+{
+    const char* const standard =
+        file == RTAV_FILE_MOVIE ? "VR_MOVIE.VRO" : file == RTAV_FILE_IFO ? "VR_MANGR.IFO" : "VR_MANGR.BUP";
+    return LibraryFile(m_given, file).value_or(m_folder / standard);
+}
 
 std::optional<std::string> RecordingPath::Missing() const
 {
@@ -114,7 +115,7 @@ std::optional<std::string> RecordingPath::Missing() const
         return "no recording in " + m_given + ": " + Name() + " is a file, not a folder";
     if (const std::string failure = ReadFailure(m_folder); !failure.empty())
         return "cannot read " + Name() + ": " + failure;
-    const fs::path ifo = File("VR_MANGR.IFO");
+    const fs::path ifo = File(RTAV_FILE_IFO);
     if (!fs::exists(ifo, error))
         return "no recording in " + Name() + " (no VR_MANGR.IFO)" + WithoutIfo(*this);
     if (const std::string failure = ReadFailure(ifo); !failure.empty())

@@ -22,9 +22,9 @@ public:
     const std::filesystem::path& folder() const { return m_folder; }
     std::string Name() const { return m_folder.string(); }
 
-    // The recording's file of that name in any case (the exact spelling first); folder()/name
-    // when it has none.
-    std::filesystem::path File(const std::string& name) const;
+    // The recording's file (RTAV_FILE_...) as the library names it: in any case, the exact
+    // spelling first.
+    std::filesystem::path File(int file) const;
 
     // Why no recording can be opened here, naming what was looked for and is missing or
     // unreadable, with a remedy; nullopt when VR_MANGR.IFO is there and reads.

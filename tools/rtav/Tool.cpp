@@ -265,6 +265,8 @@ struct Tool {
         c->add_option("--program", extract.program, "program number")->capture_default_str()->check(kNumber);
         c->add_option("-o,--output", extract.output, "file to write; standard output when absent or '-'");
         c->add_flag("--force", extract.force, "replace the output file when it exists");
+        c->add_flag("--skip-errors", extract.skipErrors,
+                    "leave out sectors that are damaged or cannot be read, and what a cut VR_MOVIE.VRO lacks");
     }
 
     // require_subcommand(1) lets no command line through without one.
