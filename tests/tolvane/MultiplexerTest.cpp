@@ -39,6 +39,7 @@ TEST_P(MultiplexerPass, WritesAStreamTheCheckerAccepts)
 
     VroCheck::Options options;
     options.keepVideo = true;
+    options.keepUnitSizes = true;
     options.bufferSizes = {{0xE0, 235520}, {0xC0, 4096}, {VroCheck::PrivateKey(0x80), 4096},
                            {VroCheck::PrivateKey(0xA0), 4096}};
     const VroCheck::Report report = VroCheck::CheckVob(out.bytes, options);
