@@ -732,23 +732,34 @@ Report CVobChecker::Finish()
 Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options)
 {
     CVobChecker checker(options);
-    const size_t piece = std::max(options.readSize / Ps::kPackSize, size_t{1}) * Ps::kPackSize;
     const uint64_t whole = length / Ps::kPackSize * Ps::kPackSize;
+    // A pack split between two pieces is put together here.
+    uint8_t split[Ps::kPackSize];
+    size_t splitHas = 0;
     uint64_t done = 0;
-    bool readable = true;
     while (done < whole) {
-        const std::span<const uint8_t> bytes =
-            movie.Read(offset + done, static_cast<size_t>(std::min<uint64_t>(piece, whole - done)));
-        for (size_t at = 0; at + Ps::kPackSize <= bytes.size(); at += Ps::kPackSize)
-            checker.CheckPack(bytes.subspan(at, Ps::kPackSize));
-        done += bytes.size() / Ps::kPackSize * Ps::kPackSize;
-        if (bytes.size() % Ps::kPackSize || bytes.empty()) {
-            readable = false;
+        std::span<const uint8_t> bytes =
+            movie.Read(offset + done, static_cast<size_t>(std::min<uint64_t>(std::max<size_t>(options.readSize, 1), whole - done)));
+        if (bytes.empty())
             break;
+        done += bytes.size();
+        if (splitHas) {
+            const size_t take = std::min(Ps::kPackSize - splitHas, bytes.size());
+            std::memcpy(split + splitHas, bytes.data(), take);
+            splitHas += take;
+            bytes = bytes.subspan(take);
+            if (splitHas < Ps::kPackSize)
+                continue;
+            checker.CheckPack(split);
+            splitHas = 0;
         }
+        for (; bytes.size() >= Ps::kPackSize; bytes = bytes.subspan(Ps::kPackSize))
+            checker.CheckPack(bytes.first(Ps::kPackSize));
+        std::memcpy(split, bytes.data(), bytes.size());
+        splitHas = bytes.size();
     }
     Report report = checker.Finish();
-    if (!readable)
+    if (done < whole)
         report.Violate(report.packs, "the movie file cannot be read at byte " + std::to_string(offset + done));
     else if (length % Ps::kPackSize)
         report.Violate(report.packs, "the stream does not end on a whole pack");
