@@ -246,6 +246,20 @@ TEST(VroCheck, TheFileReaderReturnsTheBytesAskedFor)
         EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<std::ptrdiff_t>(read.offset)))
             << read.offset;
     }
+    // Jumps anywhere, while pieces are still being read ahead.
+    uint32_t seed = 1;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const uint64_t offset = i % 3 ? uint64_t{seed >> 8} % 11000 : uint64_t(i) * 337 % 10000;
+        const size_t length = seed % 1500 + 1;
+        const std::span<const uint8_t> got = reader.Read(offset, length);
+        // Up to the end of the piece that holds the offset.
+        if (offset >= bytes.size())
+            ASSERT_TRUE(got.empty()) << offset;
+        else
+            ASSERT_TRUE(!got.empty() && got.size() <= std::min<uint64_t>(length, bytes.size() - offset)) << offset;
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset))) << offset;
+    }
     EXPECT_LE(reader.LargestHeld(), VroCheck::CFilePacks::kPieces * 1000);
     EXPECT_FALSE(VroCheck::CFilePacks(folder / "missing", 1000).IsOpen());
 }

@@ -55,15 +55,15 @@ std::span<const uint8_t> CFilePacks::Read(uint64_t offset, size_t length)
             m_order.pop_front();
             m_changed.notify_all();
         }
-        if (m_order.empty() || m_order.front()->offset > offset) {
+        if (m_order.empty() || m_order.front()->offset > offset || offset >= m_nReadAt) {
             Restart(offset);
             m_changed.wait(lock, [&] { return !m_order.empty(); });
             continue;
         }
         Piece& piece = *m_order.front();
         m_changed.wait(lock, [&] { return piece.state == Piece::State::Ready; });
-        if (m_order.empty() || m_order.front() != &piece)
-            continue;
+        if (offset >= piece.offset + piece.asked)
+            continue;  // passed: freed above
         // A short piece ends what can be read.
         const uint64_t end = piece.offset + piece.got;
         if (offset >= end)
