@@ -17,6 +17,9 @@ namespace {
 
 constexpr int64_t kMinScrStep = Ps::kPackSize * Ps::kClock / Ps::kBytesPerSecond;  // one pack, rounded down
 constexpr uint32_t kDefaultBuffer = 4096;  // a stream that no system header names
+// Private stream 1's bound covers all its sub-streams; one AC-3 or LPCM sub-stream is decoded
+// from an audio decoder's buffer, no larger than MPEG audio's.
+constexpr uint32_t kSubStreamBuffer = 4096;
 
 bool IsVideoId(uint8_t id) { return (id & 0xF0) == 0xE0; }
 bool IsMpegAudioId(uint8_t id) { return id >= 0xC0 && id <= 0xDF; }
@@ -430,7 +433,8 @@ uint32_t CVobChecker::BufferSize(const StreamState& s, uint8_t id) const
     if (named != m_options.bufferSizes.end())
         return named->second;
     const auto bound = m_bounds.find(id);
-    return bound != m_bounds.end() ? bound->second : kDefaultBuffer;
+    const uint32_t size = bound != m_bounds.end() ? bound->second : kDefaultBuffer;
+    return s.IsPrivate() ? std::min(size, kSubStreamBuffer) : size;
 }
 
 StreamState& CVobChecker::Stream(uint32_t key, uint8_t id)
