@@ -24,15 +24,6 @@ constexpr int64_t kTimeStampWrap = int64_t{1} << 33;
 // 90 kHz ticks to 100-ns units.
 int64_t From90kHz(int64_t ticks) { return ticks * 1000 / 9; }
 
-using AudioHeaderParser = bool (*)(const uint8_t*, RtavAudioInfo&, AudioFrame&);
-
-struct AudioSyntax {
-    AudioHeaderParser parse;
-    size_t headerSize;
-};
-constexpr AudioSyntax kMpegAudio{ParseMpegAudioHeader, kMpegAudioHeaderSize};
-constexpr AudioSyntax kAc3{ParseAc3Header, kAc3HeaderSize};
-
 bool SameFormat(const RtavAudioInfo& a, const RtavAudioInfo& b)
 {
     return a.kind == b.kind && a.samplingFrequency == b.samplingFrequency && a.layer == b.layer &&
@@ -63,7 +54,7 @@ bool MeasureFreeFormatFrame(const uint8_t* data, size_t size, size_t pos, RtavAu
 bool ParseFrameAt(const uint8_t* data, size_t size, size_t pos, const AudioSyntax& syntax, RtavAudioInfo& info,
                   AudioFrame& frame)
 {
-    if (!syntax.parse(data + pos, info, frame))
+    if (!syntax.parseFrame(data + pos, info, frame))
         return false;
     if (frame.length == 0 && !MeasureFreeFormatFrame(data, size, pos, info, frame))
         return false;
@@ -81,7 +72,7 @@ std::optional<size_t> FindAudioFrame(const uint8_t* data, size_t size, size_t fr
         RtavAudioInfo nextInfo;
         AudioFrame nextFrame;
         if (next + syntax.headerSize > size ||
-            (syntax.parse(data + next, nextInfo, nextFrame) && SameFormat(info, nextInfo)))
+            (syntax.parseFrame(data + next, nextInfo, nextFrame) && SameFormat(info, nextInfo)))
             return pos;
     }
     return std::nullopt;
@@ -153,9 +144,7 @@ public:
 
     void OnPes(const PsUnit& unit) override
     {
-        const bool privateAudio = unit.streamId == StreamId::PrivateStream1 &&
-                                  (IsAc3SubStream(unit.subStreamId) || IsLpcmSubStream(unit.subStreamId));
-        if (!privateAudio && !IsMpegAudioStream(unit.streamId) && !IsVideoStream(unit.streamId))
+        if (!AudioSyntaxOf(unit.streamId, unit.subStreamId) && !IsVideoStream(unit.streamId))
             return;
         NoteTimeStamp(unit.pts);
         if (!m_keepBytes)
@@ -199,13 +188,14 @@ private:
 std::optional<RtavAudioInfo> ReadAudioStream(const CStreamCollector::Stream& stream, AudioFrame& frame)
 {
     RtavAudioInfo info{};
-    if (stream.streamId == StreamId::PrivateStream1 && IsLpcmSubStream(stream.subStreamId)) {
-        if (stream.subHeader.size() < 7 || !ParseLpcmHeader(stream.subHeader.data(), info))
+    const AudioSyntax* syntax = AudioSyntaxOf(stream.streamId, stream.subStreamId);
+    if (!syntax)
+        return std::nullopt;
+    if (syntax->parseSubHeader) {
+        if (stream.subHeader.size() < syntax->headerSize || !syntax->parseSubHeader(stream.subHeader.data(), info))
             return std::nullopt;
-    } else {
-        const AudioSyntax& syntax = IsMpegAudioStream(stream.streamId) ? kMpegAudio : kAc3;
-        if (!FindAudioFrame(stream.bytes.data(), stream.bytes.size(), 0, syntax, info, frame))
-            return std::nullopt;
+    } else if (!FindAudioFrame(stream.bytes.data(), stream.bytes.size(), 0, *syntax, info, frame)) {
+        return std::nullopt;
     }
     info.streamId = stream.streamId;
     info.subStreamId = stream.subStreamId;
@@ -244,17 +234,25 @@ bool CStreamAnalyser::Parse(void* context)
     // Whichever recognisable start comes first decides the kind of stream; bytes before it are
     // garbage to skip.
     const auto start = FindSourceStart(head.data(), probe);
-    RtavAudioInfo info;
-    AudioFrame frame;
-    const auto mpegAudio = FindAudioFrame(head.data(), probe, 0, kMpegAudio, info, frame);
-    const auto ac3 = FindAudioFrame(head.data(), probe, 0, kAc3, info, frame);
     const size_t none = SIZE_MAX;
+    size_t audioAt = none;
+    const AudioSyntax* audio = nullptr;
+    for (const AudioSyntax& syntax : AudioSyntaxes()) {
+        if (syntax.fileType < 0)
+            continue;
+        RtavAudioInfo info;
+        AudioFrame frame;
+        const size_t at = FindAudioFrame(head.data(), probe, 0, syntax, info, frame).value_or(none);
+        if (at < audioAt) {
+            audioAt = at;
+            audio = &syntax;
+        }
+    }
     const size_t startAt = start ? start->first : none;
-    const size_t audioAt = std::min(mpegAudio.value_or(none), ac3.value_or(none));
     if (startAt < audioAt)
         m_parsed = start->second == kPackCode ? AnalyseProgramStream(head, context) : AnalyseVideo(head, startAt);
-    else if (audioAt != none)
-        m_parsed = AnalyseAudio(head, audioAt, audioAt == mpegAudio.value_or(none) ? MPS_STREAM_MPEG_AUDIO : MPS_STREAM_AC3);
+    else if (audio)
+        m_parsed = AnalyseAudio(head, audioAt, *audio);
     else if (head.size() >= 4 && LoadBE24(head.data()) == 1 && head[3] <= (kLastVideoCode & 0xFF)) {
         m_type = MPS_STREAM_VIDEO_RAW;  // video start codes, but no sequence header to read
         m_parsed = true;
@@ -288,9 +286,8 @@ bool CStreamAnalyser::AnalyseVideo(const std::vector<uint8_t>& head, size_t star
     return true;
 }
 
-bool CStreamAnalyser::AnalyseAudio(const std::vector<uint8_t>& head, size_t start, int32_t type)
+bool CStreamAnalyser::AnalyseAudio(const std::vector<uint8_t>& head, size_t start, const AudioSyntax& syntax)
 {
-    const AudioSyntax& syntax = type == MPS_STREAM_MPEG_AUDIO ? kMpegAudio : kAc3;
     RtavAudioInfo first{};
     AudioFrame frame;
     if (!ParseFrameAt(head.data(), head.size(), start, syntax, first, frame))
@@ -305,7 +302,7 @@ bool CStreamAnalyser::AnalyseAudio(const std::vector<uint8_t>& head, size_t star
         duration += int64_t{frame.samples} * 10'000'000 / frame.samplingFrequency;
     }
     m_audio = first;
-    m_type = type;
+    m_type = syntax.fileType;
     m_duration = Extrapolate(duration, pos - start, m_size - start);
     return true;
 }

@@ -11,6 +11,8 @@
 
 namespace quessa {
 
+struct AudioSyntax;
+
 class CStreamAnalyser {
 public:
     // How much of a source is read: its head, and its tail when it is longer.
@@ -32,7 +34,7 @@ private:
     std::vector<uint8_t> ReadRange(uint64_t offset, size_t length, void* context) const;
     bool AnalyseProgramStream(const std::vector<uint8_t>& head, void* context);
     bool AnalyseVideo(const std::vector<uint8_t>& head, size_t start);
-    bool AnalyseAudio(const std::vector<uint8_t>& head, size_t start, int32_t type);
+    bool AnalyseAudio(const std::vector<uint8_t>& head, size_t start, const AudioSyntax& syntax);
     bool SetVideo(const uint8_t* data, size_t size);
 
     intptr_t m_value;

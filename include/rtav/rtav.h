@@ -18,9 +18,29 @@
  * ordinal only, with no names (1 RtavCreate, 2 RtavDestroy, 3 RtavAddProgram, 4 RtavWrite,
  * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
- * RtavGetErrorMessage, RtavGetProgramTexts, RtavGetPlaylistTexts, RtavCloseCompacting and
- * RtavGetCompactionSpace are not exported there.
+ * RtavGetErrorMessage, RtavGetLastErrorText, RtavGetProgramTexts, RtavGetPlaylistTexts,
+ * RtavCloseCompacting, RtavGetCompactionSpace and RtavLocateRecording are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
+ *
+ * Naming a recording. RtavWrite and RtavOpen take any of the ways people point at a recording,
+ * and find its folder the same way (RtavLocateRecording tells which folder that is). Names are
+ * matched in any case, as discs and cameras write them (dvd_rtav, vr_mangr.ifo):
+ *  - the path of VR_MANGR.IFO, VR_MANGR.BUP or VR_MOVIE.VRO: the recording is the folder it is in;
+ *  - a path whose last name is DVD_RTAV: that folder is the recording (RtavWrite creates it when
+ *    the folder it goes in exists), never a DVD_RTAV inside it;
+ *  - a folder holding a DVD_RTAV folder: that one (the exact spelling first);
+ *  - a folder holding VR_MANGR.IFO or VR_MANGR.BUP, whatever its name: that folder;
+ *  - any other folder: DVD_RTAV under it, which RtavWrite creates.
+ * The recording's folder is formed from the path by names alone: a link on the way is never
+ * replaced by its target, so the rules on links below apply to what the host named.
+ *
+ * Program texts. A program (and a play list, and an entry point) carries two texts of 64 bytes
+ * each. Recorders and every other reader of the format show the SECOND one as the title, in the
+ * recording's character set; the first is a label kept in ASCII, which readers show as it is (a
+ * recorder leaves it empty or a blank). A host that names a program sets secondaryText to the
+ * title and leaves primaryText empty or a short ASCII label. The first text is still stored in
+ * the recording's set when it is not ASCII, as earlier versions of this library stored titles
+ * there; such recordings read as they were written (title in the first text, second empty).
  *
  * Writers, editors and readers. A recording (the DVD_RTAV folder) has at most one writer or
  * editor at a time, across handles and processes. RtavWrite holds the recording from before it
@@ -122,13 +142,21 @@ typedef struct RtavBrisol* RtavHandle;
  *  never touched. */
 #define RTAV_E_LINK_REFUSED ((int)0x20000105u)
 /** A program's text cannot be stored whole in the recording's character set: it holds a
- *  character the set lacks, takes more than 64 bytes there, or is a secondary text in a set
- *  other than Shift-JIS (which alone keeps one). Nothing is stored in its place. */
+ *  character the set lacks, or takes more than 64 bytes there. Nothing is stored in its place. */
 #define RTAV_E_TEXT_UNREPRESENTABLE ((int)0x20000106u)
 /** An edit that shortens VR_MOVIE.VRO was committed (its journal is on the disk) but could not be
  *  completed, or the journal of an interrupted edit cannot be read. The recording is left as the
  *  journal describes it; the next RtavOpen or RtavWrite completes the edit. */
 #define RTAV_E_INCOMPLETE_EDIT ((int)0x20000107u)
+/** RtavAddProgram refused a source whose video and audio bit rates together need more than the
+ *  10.08 Mbit/s of the movie file's packs carry once the packs' own bytes are paid (pack, PES
+ *  and sub-stream headers, time stamps, an RDI pack and a short video pack per VOBU of 0.4 s):
+ *  9.8 Mbit/s of video leaves about 80 kbit/s for audio, 448 kbit/s of AC-3 about 9.43 Mbit/s
+ *  for video, 1536 kbit/s of LPCM about 8.33 Mbit/s. The rates compared are those the streams
+ *  declare (for variable-rate video, its maximum). RtavGetLastErrorText names both rates and the
+ *  video's limit beside that audio. Multiplexed anyway, the pictures would reach the decoder
+ *  ever later after their decoding times. */
+#define RTAV_E_TOTAL_BIT_RATE ((int)0x20000110u)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -141,9 +169,22 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_ABORTED ((int)0xA0000004u)
 /** A stream input failed to deliver data (a host source function answered 0). */
 #define RTAV_E_INPUT_FAILED ((int)0xA0000005u)
-/** A source file does not parse, or lacks the video or audio stream it needs; or, during the
- *  write, a source's video runs on for more than 8 MiB without a picture's end. */
+/** A source file does not parse, or lacks the video or audio stream it needs. */
 #define RTAV_E_SOURCE_UNREADABLE ((int)0xA0000009u)
+/** During the write, a coded picture of a source's video turned out larger than its decoder
+ *  buffer (the sequence header's vbv_buffer_size, at most the 224 KiB of MPEG-2 main level), or
+ *  an access unit larger than its stream's buffer reached the multiplexer: video that runs on
+ *  without a picture's end (zeros or junk appended) or is otherwise damaged. Nothing of the
+ *  write is kept. */
+#define RTAV_E_SOURCE_DAMAGED ((int)0xA000000Au)
+/** The multiplexer wrote far more packs than the source's data can fill and was stopped: a
+ *  fault of the multiplexer on this source (worth reporting, with the source). Nothing of the
+ *  write is kept. */
+#define RTAV_E_MUX_RUNAWAY ((int)0xA000000Bu)
+/** A program stream's audio time stamps jump where its video's go on, so the audio after the
+ *  jump belongs to no picture; nothing was written. (Where the video's time stamps jump, or its
+ *  picture size or aspect ratio changes, the program goes on in a new VOB instead.) */
+#define RTAV_E_DISCONTINUITY ((int)0xA000000Cu)
 
 /* Video that breaks a recording constraint. */
 /** The video is neither MPEG-1 nor MPEG-2. */
@@ -195,13 +236,14 @@ typedef struct RtavSystemTime {
     uint16_t wMilliseconds;
 } RtavSystemTime;
 
-/** A program's texts, for RtavAddProgram. A text is stored in the recording's character set
- *  (ISO 8859-1, Shift-JIS or EUC-KR, VR_MANGR.IFO byte 67), where it must fit 64 bytes: 64
- *  Latin-1 characters, 32 Japanese ones. */
+/** A program's texts, for RtavAddProgram (see "Program texts" at the top). A text is stored in
+ *  the recording's character set (ISO 8859-1, Shift-JIS or EUC-KR, VR_MANGR.IFO byte 67), where
+ *  it must fit 64 bytes: 64 Latin-1 characters, 32 Japanese ones. */
 typedef struct RtavProgramInfo {
     uint32_t cbSize;           /**< sizeof(RtavProgramInfo) */
-    const char* primaryText;   /**< the title: well-formed UTF-8, not null */
-    const char* secondaryText; /**< a second text, the same form, or null */
+    const char* primaryText;   /**< the label: well-formed UTF-8 (ASCII for other readers), not
+                                    null; "" for none */
+    const char* secondaryText; /**< the title readers show, the same form, or null for none */
 } RtavProgramInfo;
 
 /** Source kinds of RtavSourceInfo::kind. */
@@ -379,8 +421,8 @@ typedef struct RtavProgramRecord {
     uint32_t cbSize;      /**< 0: 144 */
     uint32_t programType; /**< 4: bit 7 set = protected */
     uint32_t cellCount;   /**< 8 */
-    char primaryText[RTAV_TEXT_SIZE];   /**< 12 */
-    char secondaryText[RTAV_TEXT_SIZE]; /**< 77 */
+    char primaryText[RTAV_TEXT_SIZE];   /**< 12: the label (see "Program texts" at the top) */
+    char secondaryText[RTAV_TEXT_SIZE]; /**< 77: the title readers show */
     uint8_t reserved[2];  /**< 142: not written */
 } RtavProgramRecord;
 
@@ -456,8 +498,8 @@ typedef struct RtavPlaylistRecord {
     uint32_t type;        /**< 4: only type 0 can be deleted */
     uint32_t pgcNumber;   /**< 8: the play list's user-defined PGC */
     RtavSystemTime created; /**< 12: local time */
-    char primaryText[RTAV_TEXT_SIZE];   /**< 28: the play list's name */
-    char secondaryText[RTAV_TEXT_SIZE]; /**< 93 */
+    char primaryText[RTAV_TEXT_SIZE];   /**< 28: the label, as a program's */
+    char secondaryText[RTAV_TEXT_SIZE]; /**< 93: the play list's name readers show */
     uint8_t reserved[2];  /**< 158: not written */
 } RtavPlaylistRecord;
 
@@ -482,8 +524,11 @@ RTAV_API int RTAV_CALL RtavDestroy(RtavHandle handle);
 RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* program,
                                       const RtavSourceInfo* source);
 
-/** 4. Writes every program of the job into DVD_RTAV under destination, adding to a recording
- *  already there. progress may be null; value is handed back to it.
+/** 4. Writes every program of the job into the recording that destination names (see "Naming
+ *  a recording" at the top: DVD_RTAV under a folder, or that folder itself), adding to a
+ *  recording already there; RTAV_E_NO_DESTINATION when the folder the recording goes in does
+ *  not exist, or destination is a file that is none of a recording's. progress may be null;
+ *  value is handed back to it.
  *
  *  Before anything is touched, VR_MOVIE.VRO is compared with what VR_MANGR.IFO describes: a
  *  movie file shorter than that (an incomplete copy), and a VR_MOVIE.VRO or VR_MANGR.BUP
@@ -507,6 +552,9 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *
  *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
  *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written.
+ *  A source found damaged while it is recorded fails the write with RTAV_E_SOURCE_DAMAGED; a
+ *  multiplexing pass that would write far more than its source fills, with RTAV_E_MUX_RUNAWAY:
+ *  every pass ends.
  *  RTAV_E_RECORDING_LOCKED while another writer or editor holds the recording,
  *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV or file of it (see the top of this header).
  *  Texts: an existing recording keeps its character set; a new one declares Shift-JIS when that
@@ -516,7 +564,13 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  zone of the recording's time-zone word (VR_MANGR.IFO bytes 64-65), which an existing
  *  recording keeps exactly; a new recording takes the machine's zone.
  *  An interrupted edit found in the recording is completed or undone first (see
- *  RtavCloseCompacting). */
+ *  RtavCloseCompacting).
+ *  A source whose video time stamps jump (files joined end to end, a capture's glitch) or whose
+ *  sequence headers change the picture size or aspect ratio goes on in a new VOB of the same
+ *  program, one cell each, split at the first group of pictures after the change (pictures of a
+ *  jump inside a group, which cannot be decoded, are dropped); the entry points, counted from
+ *  the source's start, go to the cell that plays them. A clock that wraps past 2^33 stays one
+ *  VOB. Audio whose time stamps jump while the video's go on fails with RTAV_E_DISCONTINUITY. */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
                                  const wchar_t* destination, RtavProgressProc progress,
                                  intptr_t value);
@@ -528,7 +582,8 @@ RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* 
  *  nothing deleted) when DVD_RTAV or one of the three files is a link. */
 RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle);
 
-/** 11. Opens the recording in DVD_RTAV under folder (87 when either folder is missing). Takes
+/** 11. Opens the recording that folder names (see "Naming a recording" at the top; 87 when the
+ *  path or the recording's folder is missing, or the path is a file none of a recording's). Takes
  *  no hold on it, and lets go of the one this handle had (unsaved deletions are dropped). An
  *  interrupted edit found there is completed or undone first (see RtavCloseCompacting); while
  *  another editor holds the recording, such an edit is its own and RtavOpen returns
@@ -605,7 +660,8 @@ RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist,
  *  this size holds any text a recording can store (64 bytes in the file's character set). */
 #define RTAV_WHOLE_TEXT_SIZE 193
 
-/** A program's whole texts (pgc 0, program from 1) as zero-terminated UTF-8, where the query
+/** A program's whole texts (pgc 0, program from 1: primary the label, secondary the title) as
+ *  zero-terminated UTF-8, where the query
  *  record's 65-byte areas may hold only their start. primary and secondary take buffers of
  *  primarySize and secondarySize bytes; a size of 0 skips its text, and the buffer may then be
  *  null (a null buffer with another size is refused with 87). Returns 0 when both texts fit whole.
@@ -617,9 +673,17 @@ RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist,
 RTAV_API int RTAV_CALL RtavGetProgramTexts(RtavHandle handle, int pgc, int program, char* primary,
                                            size_t primarySize, char* secondary, size_t secondarySize);
 
-/** A play list's whole name and secondary text, as RtavGetProgramTexts. */
+/** A play list's whole texts (primary the label, secondary its name), as RtavGetProgramTexts. */
 RTAV_API int RTAV_CALL RtavGetPlaylistTexts(RtavHandle handle, int playlist, char* primary,
                                             size_t primarySize, char* secondary, size_t secondarySize);
+
+/** The recording folder that path names, as RtavWrite and RtavOpen find it (see "Naming a
+ *  recording" at the top), whether or not it exists yet: written to folder, zero-terminated,
+ *  when it fits size wide characters; it never takes more than wcslen(path) + 10. 87 for a
+ *  null or empty path, a file that is none of a recording's, or a folder holding DVD_RTAV in two
+ *  spellings but not in capitals; 122 when the buffer is too small (folder then holds ""). Needs
+ *  no handle. Exported by name only: not by rtav.dll. */
+RTAV_API int RTAV_CALL RtavLocateRecording(const wchar_t* path, wchar_t* folder, size_t size);
 
 /** Saves the recording as RtavClose does and takes the sectors of the VOBs that the deletions
  *  since RtavOpen (or the last save) removed out of VR_MOVIE.VRO, so that the movie file and
@@ -656,6 +720,13 @@ RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes
  *  library returns; unknown codes get a generic text that names the number. Not exported by
  *  rtav.dll, which exports the ordinals above and nothing else. */
 RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size);
+
+/** As RtavGetErrorMessage for the code the handle's last call returned, followed by the
+ *  particulars of that failure where the library has them (the bit rates and the limit of a
+ *  source refused with RTAV_E_TOTAL_BIT_RATE, say): "<message>: <particulars>". An empty text
+ *  (length 0) when the handle's last call succeeded; the text of RTAV_ERROR_INVALID_HANDLE for
+ *  an invalid handle. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetLastErrorText(RtavHandle handle, char* buffer, size_t size);
 
 #ifdef __cplusplus
 }

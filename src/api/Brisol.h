@@ -100,6 +100,9 @@ public:
 
     std::unique_ptr<CRtrVmg> m_pVmg;
     CBrisol* m_pSelf = nullptr;
+    // The code of the handle's last call and the particulars of its failure (RtavGetLastErrorText).
+    uint32_t m_nLastCode = 0;
+    std::string m_strLastDetail;
     std::vector<std::unique_ptr<CPgc>> m_programs;
     std::wstring m_strFolder;
     // The editing hold on m_strFolder (writes and RtavDeleteRecording hold theirs for the call),

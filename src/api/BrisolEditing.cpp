@@ -9,6 +9,7 @@
 #include "api/EditJournal.h"
 #include "api/MovieCompaction.h"
 #include "api/RecordingFiles.h"
+#include "api/RecordingLocation.h"
 #include "ifo/RtrVmg.h"
 #include "format/ByteReader.h"
 #include "io/Path.h"
@@ -20,7 +21,6 @@
 namespace {
 
 using RecordingFiles::kBup;
-using RecordingFiles::kFolder;
 using RecordingFiles::kIfo;
 
 [[noreturn]] void Refuse() { RaiseError(Win32Error::InvalidParameter); }
@@ -176,9 +176,14 @@ void CBrisol::SelectEntryPoint(int pgc, int program, int cell, int entryPoint)
 
 void CBrisol::OpenRecording(const wchar_t* folder)
 {
-    if (!FolderExists(folder))
+    // The path must be there, as the recording's folder must; a file that is none of a
+    // recording's names nothing.
+    if (GetPathKind(folder) == PathKind::Missing)
         Refuse();
-    m_strFolder = JoinPath(folder, kFolder);
+    const std::optional<std::wstring> located = RecordingLocation::Locate(folder);
+    if (!located)
+        Refuse();
+    m_strFolder = *located;
     // From here on the handle answers as a new one would: whatever the old tree held (and any
     // unsaved deletion in it) must never be written into this folder.
     ResetTree();

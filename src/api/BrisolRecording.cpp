@@ -6,6 +6,7 @@
 #include "api/EditJournal.h"
 #include "api/Pgc.h"
 #include "api/RecordingFiles.h"
+#include "api/RecordingLocation.h"
 #include "api/RecordingWrite.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
@@ -102,9 +103,11 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
                              intptr_t value)
 {
     using namespace RecordingFiles;
-    if (!FolderExists(destination))
+    // The recording's folder is created when missing, the folder it goes in never.
+    const std::optional<std::wstring> located = RecordingLocation::Locate(destination);
+    if (!located || !FolderExists(RecordingLocation::FolderOf(*located)))
         RaiseError(RTAV_E_NO_DESTINATION);
-    m_strFolder = JoinPath(destination, kFolder);
+    m_strFolder = *located;
     const bool createdFolder = CreateFolderUnlessThere(m_strFolder);
     // Held to the end of the write, before anything in the folder is read or written; the
     // handle's own editing hold would exclude it. A folder this call created but another writer

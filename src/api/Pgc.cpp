@@ -7,9 +7,6 @@ CMCi* CPgc::AddCell(CMVobi* vobi) { return m_pOrgPgci->CreateMovieCell(m_pPgi, v
 void CPgc::WriteProgram(const std::wstring& folder, CBrisolProgressCallback& progress)
 {
     m_pPgi = m_pOrgPgci->CreatePgi(m_strPrimaryText.c_str(), m_strSecondaryText.c_str());
-    for (auto& vob : m_vobs) {
-        CMVobi* vobi = vob->CreateVobi();
-        vob->Multiplex(folder, progress);
-        vob->AddEntryPoints(AddCell(vobi));
-    }
+    for (auto& vob : m_vobs)
+        vob->Record(folder, progress, [this](CMVobi* vobi) { return AddCell(vobi); });
 }

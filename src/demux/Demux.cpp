@@ -25,6 +25,26 @@ bool CDemux::Open(intptr_t value)
     return m_hDemux != 0;
 }
 
+void CDemux::HandOver(uint8_t key)
+{
+    const auto it = m_outputs.find(key);
+    if (it == m_outputs.end())
+        return;
+    m_handedOver = HandedOver{key, it->second, false};
+    m_outputs.erase(it);
+}
+
+bool CDemux::Routes(uint8_t key, const uint8_t* data) const
+{
+    if (!m_handedOver || m_handedOver->key != key)
+        return true;
+    // A packet carried over from earlier blocks is delivered from the component's own buffer.
+    const auto at = reinterpret_cast<uintptr_t>(data);
+    const auto block = reinterpret_cast<uintptr_t>(m_pBlock);
+    const bool carried = at < block || at - block >= m_nBlockLength;
+    return !m_handedOver->firstBlockDone && carried;
+}
+
 IDemuxOutput* CDemux::FindOutput(uint8_t key) const
 {
     const auto it = m_outputs.find(key);
@@ -35,7 +55,11 @@ int CDemux::Demux(const uint8_t* data, uint32_t length)
 {
     if (!m_hDemux)
         return 0;
+    m_pBlock = data;
+    m_nBlockLength = length;
     const int result = Quessa::Demux(m_hDemux, data, length, this);
+    if (m_handedOver)
+        m_handedOver->firstBlockDone = true;
     if (m_pendingError)
         std::rethrow_exception(std::exchange(m_pendingError, nullptr));
     return result;
@@ -50,6 +74,8 @@ void QUESSA_CALL CDemux::OnPacket(intptr_t, const MpsDemuxPacket* packet)
         return;
     const uint8_t key = ElementaryStreamKey(packet->streamId, packet->subStreamId);
     IDemuxOutput* output = demux->FindOutput(key);
+    if (!output && demux->m_handedOver && demux->m_handedOver->key == key && demux->Routes(key, packet->data))
+        output = demux->m_handedOver->output;
     if (!output)
         return;
     try {

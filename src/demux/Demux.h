@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 
 #include "es/IAuProvider.h"
 #include "quessa/quessa.h"
@@ -22,6 +23,12 @@ public:
     bool IsOpen() const { return m_hDemux != 0; }
 
     void SetOutput(uint8_t key, IDemuxOutput* output) { m_outputs[key] = output; }
+    // Hands the stream `key` over to another reader that starts where the bytes given so far
+    // end: from the next block on, only the packet that block completes from earlier bytes still
+    // reaches the receiver, which then hears nothing more from this demultiplexer, not even its
+    // end. A packet is at most 65541 bytes, so blocks of kLargestPacket or more complete it.
+    void HandOver(uint8_t key);
+    static constexpr uint32_t kLargestPacket = 6 + 65535;
     IDemuxOutput* FindOutput(uint8_t key) const;
 
     // Parses the bytes and hands each payload piece to its stream's receiver before returning;
@@ -35,7 +42,18 @@ public:
 private:
     static void QUESSA_CALL OnPacket(intptr_t value, const MpsDemuxPacket* packet);
 
+    // Whether a packet of `key` still goes to its receiver (see HandOver).
+    bool Routes(uint8_t key, const uint8_t* data) const;
+
     intptr_t m_hDemux = 0;
+    struct HandedOver {
+        uint8_t key;
+        IDemuxOutput* output;
+        bool firstBlockDone;
+    };
+    std::optional<HandedOver> m_handedOver;
+    const uint8_t* m_pBlock = nullptr;  // the block being demultiplexed
+    uint32_t m_nBlockLength = 0;
     std::map<uint8_t, IDemuxOutput*> m_outputs;
     std::exception_ptr m_pendingError;  // raised by a receiver during the component's call
 };

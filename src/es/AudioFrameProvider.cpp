@@ -20,7 +20,7 @@ uint32_t CAudioFrameProvider::CompletePending(const uint8_t* data, uint32_t leng
     if (!m_pPending)
         return 0;
     if (m_pPending->IsComplete()) {
-        DeliverAu(m_pPending.Detach());
+        DeliverFrame(m_pPending.Detach());
         return 0;
     }
     const uint32_t missing = m_pPending->m_nExpectedLength - m_pPending->Length();
@@ -29,7 +29,7 @@ uint32_t CAudioFrameProvider::CompletePending(const uint8_t* data, uint32_t leng
         return length;
     }
     m_pPending->Append(data, missing);
-    DeliverAu(m_pPending.Detach());
+    DeliverFrame(m_pPending.Detach());
     return missing;
 }
 
@@ -46,13 +46,20 @@ void CAudioFrameProvider::StampFrame(CAudioAU& unit)
     m_nSampleCounter += unit.m_nSamplesPerFrame;
 }
 
+void CAudioFrameProvider::DeliverFrame(CAudioAU* unit)
+{
+    CItemRef<CAudioAU> own(unit);
+    FinishFrame(*unit);
+    DeliverAu(own.Detach());
+}
+
 bool CAudioFrameProvider::DeliverOrKeep(CItemRef<CAudioAU> unit)
 {
     if (!unit->IsComplete()) {
         m_pPending = std::move(unit);
         return false;
     }
-    DeliverAu(unit.Detach());
+    DeliverFrame(unit.Detach());
     return true;
 }
 

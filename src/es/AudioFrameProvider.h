@@ -22,12 +22,19 @@ protected:
     void StampFrame(CAudioAU& unit);
     // Delivers a complete frame, or keeps it pending; true when delivered.
     bool DeliverOrKeep(CItemRef<CAudioAU> unit);
+    // The last change to a complete frame before it is delivered; none unless the stream
+    // carries frames otherwise than they are recorded.
+    virtual void FinishFrame(CAudioAU&) {}
 
     CItemRef<CAudioAU> m_pPending;
     int32_t m_nSamplesPerFrame = 0;
     int32_t m_nSamplingFrequency = 0;
     int64_t m_nTimeOrigin = 0;
     int64_t m_nSampleCounter = 0;
+
+private:
+    // FinishFrame, then DeliverAu.
+    void DeliverFrame(CAudioAU* unit);
 };
 
 // The fields of a frame header that cutting needs.

@@ -2,16 +2,11 @@
 
 #include <utility>
 
+#include "format/BigEndian.h"
+
 namespace {
 
 constexpr uint32_t kBytesPerSampleFrame = 4;  // two channels of 16 bits
-
-// The decoder writes least significant byte first; LPCM is recorded most significant first.
-void SwapSampleBytes(uint8_t* pcm, uint32_t count)
-{
-    for (uint32_t i = 0; i + 1 < count; i += 2)
-        std::swap(pcm[i], pcm[i + 1]);
-}
 
 }  // namespace
 
@@ -63,7 +58,7 @@ int CMpaToLpcmConverter::CAuConsumerImpl::PutAu(CAccessUnit* unit)
     const uint32_t count = m_owner.m_decoder.Decode(frame.Data(), frame.Length(), m_pcm.data(),
                                                     static_cast<uint32_t>(m_pcm.size()));
     if (count > 0) {
-        SwapSampleBytes(m_pcm.data(), count);
+        SwapWordBytes(m_pcm.data(), count);  // the decoder's samples come least significant byte first
         lpcm.PutData(m_pcm.data(), count, frame.m_nPts, frame.m_nDts);
     }
     return 1;

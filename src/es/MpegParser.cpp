@@ -1,5 +1,7 @@
 #include "es/MpegParser.h"
 
+#include <algorithm>
+
 #include "module/Quessa.h"
 
 namespace {
@@ -48,6 +50,30 @@ bool CMpegParser::Analyse()
         m_bHasAudio = Quessa::GetAudioInfo(m_hParser, &m_audioInfo) &&
                       (m_nStreamType != MPS_STREAM_PROGRAM || m_audioInfo.streamId != 0);
     return true;
+}
+
+std::optional<RtavVideoInfo> CMpegParser::ReadVideoHeaders(std::span<const uint8_t> bytes)
+{
+    const intptr_t parser = Quessa::CreateParserHandle(0, ReadMemory, bytes.size());
+    if (parser == kNoParser)
+        return std::nullopt;
+    int32_t type = -1;
+    int64_t duration = 0;
+    RtavVideoInfo info{};
+    const bool read = Quessa::ParseStream(parser, &bytes) && Quessa::GetStreamInfo(parser, &type, &duration) &&
+                      type == MPS_STREAM_VIDEO && Quessa::GetVideoInfo(parser, &info);
+    Quessa::CloseParser(parser);
+    return read ? std::optional(info) : std::nullopt;
+}
+
+uint32_t QUESSA_CALL CMpegParser::ReadMemory(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)
+{
+    const auto& bytes = *static_cast<const std::span<const uint8_t>*>(context);
+    if (offset >= bytes.size())
+        return 0;
+    const size_t n = std::min<size_t>(length, bytes.size() - static_cast<size_t>(offset));
+    std::copy_n(bytes.data() + offset, n, buffer);
+    return static_cast<uint32_t>(n);
 }
 
 uint32_t QUESSA_CALL CMpegParser::ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)

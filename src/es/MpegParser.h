@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ public:
     // False on any failure of the source or the analysis; a failed binding of the component
     // raises CDllException.
     bool Open(const std::wstring& path);
+    // The video properties of the sequence header (with its extensions) at the start of the
+    // bytes; nothing when they do not start with one that parses.
+    static std::optional<RtavVideoInfo> ReadVideoHeaders(std::span<const uint8_t> bytes);
     void Close();
 
     bool IsValid() const { return m_bValid; }
@@ -32,6 +37,7 @@ public:
 
 private:
     bool Analyse();
+    static uint32_t QUESSA_CALL ReadMemory(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context);
     static uint32_t QUESSA_CALL ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context);
 
     bool m_bValid = false;

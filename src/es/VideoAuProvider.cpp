@@ -68,6 +68,9 @@ void CVideoAuProvider::ResetState()
     m_nFrameRateCode = 0;
     m_nFrameRateExtensionN = 0;
     m_nFrameRateExtensionD = 0;
+    m_nVbvBufferSize = 0;
+    m_nBitRateValue = 0;
+    m_nMaxPictureBytes = Video::kMaxVbvBytes;
     m_nFieldPeriod = 0;
     m_nPendingTimeStamp = kNoTimeStamp;
     m_nCarriedTimeStamp = kNoTimeStamp;
@@ -83,8 +86,8 @@ void CVideoAuProvider::AppendToCurrent(const uint8_t* data, uint32_t n)
 {
     if (n == 0)
         return;  // an empty block never makes an empty unit
-    if (uint64_t{m_pCurrent ? m_pCurrent->Length() : 0} + n > kMaxPictureBytes)
-        RaiseError(RTAV_E_SOURCE_UNREADABLE);
+    if (uint64_t{m_pCurrent ? m_pCurrent->Length() : 0} + n > m_nMaxPictureBytes)
+        RaiseError(RTAV_E_SOURCE_DAMAGED);
     if (m_pCurrent)
         m_pCurrent->Append(data, n);
     else
@@ -260,6 +263,7 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
     if (unit.m_bHasSequenceHeader && !m_bSequenceFixed) {
         m_bSequenceFixed = true;
         m_nFieldPeriod = FieldPeriod(m_nFrameRateCode, m_nFrameRateExtensionN, m_nFrameRateExtensionD);
+        m_nMaxPictureBytes = Video::MaxPictureBytes(m_nVbvBufferSize, m_nBitRateValue);
     }
 }
 
@@ -270,6 +274,8 @@ void CVideoAuProvider::ReadSequenceHeader(CBitStream& bits, const CVideoAU& unit
     if (!header)
         return;
     m_nFrameRateCode = header->frameRateCode;
+    m_nVbvBufferSize = header->vbvValue;
+    m_nBitRateValue = header->bitRateValue;
     m_bProgressiveSequence = true;  // MPEG-1 has no extension to say otherwise
     bits.SkipBits(static_cast<unsigned>(header->size - kStartCodeSize) * 8);
 }
@@ -283,6 +289,7 @@ void CVideoAuProvider::ReadSequenceExtension(CBitStream& bits, const CVideoAU& u
     m_bProgressiveSequence = extension->progressive;
     m_nFrameRateExtensionN = extension->frameRateExtensionN;
     m_nFrameRateExtensionD = extension->frameRateExtensionD;
+    m_nVbvBufferSize |= extension->vbvExtension << 10;
     bits.SkipBits(kExtensionFieldBits);
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "es/AuProvider.h"
+#include "format/SequenceHeader.h"
 #include "format/StartCodeScanner.h"
 #include "format/StreamIds.h"
 
@@ -20,10 +21,6 @@ public:
     static constexpr uint32_t kExtensionStartCode = VideoStartCode::Extension;
     static constexpr uint32_t kSequenceEndCode = VideoStartCode::SequenceEnd;
     static constexpr uint32_t kGroupStartCode = VideoStartCode::Gop;
-    // A coded picture fits its decoder's buffer, well under 2 MB at every level recorded here; a
-    // "picture" that runs on past this is no video (zeros, say) and is refused with
-    // RTAV_E_SOURCE_UNREADABLE rather than held in memory without end.
-    static constexpr uint32_t kMaxPictureBytes = 8u << 20;
 
     CVideoAuProvider();
 
@@ -60,6 +57,12 @@ private:
     uint32_t m_nFrameRateCode = 0;
     uint32_t m_nFrameRateExtensionN = 0;
     uint32_t m_nFrameRateExtensionD = 0;
+    uint32_t m_nVbvBufferSize = 0;
+    uint32_t m_nBitRateValue = 0;  // the sequence header's 18 bits
+    // A coded picture fits the decoder buffer its sequence header names (at most the format's);
+    // a "picture" that runs on past it is no video (zeros, junk) and is refused with
+    // RTAV_E_SOURCE_DAMAGED rather than held in memory without end.
+    uint32_t m_nMaxPictureBytes = Video::kMaxVbvBytes;
     int64_t m_nFieldPeriod = 0;
     int64_t m_nPendingTimeStamp = kNoTimeStamp;
     int64_t m_nCarriedTimeStamp = kNoTimeStamp;

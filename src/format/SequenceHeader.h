@@ -25,6 +25,22 @@ constexpr uint32_t kPictureCodingExtensionId = 8;
 // The bound a system header announces for the video stream's buffer: above every size below.
 constexpr uint32_t kBufferBound = 232 * 1024;  // bytes
 
+// vbv_buffer_size counts units of 16 kbit; no coded picture is larger than the buffer it names.
+constexpr uint32_t kVbvUnitBytes = 2048;
+// The largest VBV buffer of the video a recording holds: MPEG-2 main level's 1835008 bits.
+constexpr uint32_t kMaxVbvBytes = 1835008 / 8;
+// bit_rate_value of a stream that declares no rate (variable bit rate).
+constexpr uint32_t kVariableBitRate = 0x3FFFF;
+// The most bytes one coded picture may have under a sequence header's vbv_buffer_size (its
+// extension's high bits included) and bit_rate_value: what it names, at most kMaxVbvBytes. A
+// size of 0, or one beside a variable rate (encoders write a token one there), names nothing.
+constexpr uint32_t MaxPictureBytes(uint32_t vbvBufferSize, uint32_t bitRateValue)
+{
+    if (vbvBufferSize == 0 || bitRateValue == kVariableBitRate)
+        return kMaxVbvBytes;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{vbvBufferSize} * kVbvUnitBytes, kMaxVbvBytes));
+}
+
 // The decoder buffer in bytes that a stream of this MPEG version, profile and level needs, the
 // profile and level numbered as in RtavVideoInfo; 0 for a version other than 1 and 2.
 constexpr uint32_t DecoderBufferSize(int mpegVersion, int profile, int level)

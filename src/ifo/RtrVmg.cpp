@@ -370,8 +370,7 @@ CharSet CRtrVmg::GetCharSet() const
 
 bool CRtrVmg::HoldsTexts(std::wstring_view primary, std::wstring_view secondary) const
 {
-    return FitInSet(primary, GetCharSet()) == TextFit::Whole &&
-           (secondary.empty() || (m_nCharSet == kCharSetShiftJis && FitInSet(secondary, CharSet::ShiftJis) == TextFit::Whole));
+    return FitInSet(primary, GetCharSet()) == TextFit::Whole && FitInSet(secondary, GetCharSet()) == TextFit::Whole;
 }
 
 TextFit CRtrVmg::FitInAnyCharSet(std::wstring_view text)
@@ -387,7 +386,7 @@ void CRtrVmg::DecodeText(std::span<const uint8_t> field, std::wstring& primary, 
     const CharSet set = GetCharSet();
     if (field[0] != 0)
         primary = DecodeHalf(field.first(kTextHalfSize), set);
-    if (field[kTextHalfSize] != 0 && m_nCharSet == kCharSetShiftJis)
+    if (field[kTextHalfSize] != 0)
         secondary = DecodeHalf(field.subspan(kTextHalfSize, kTextHalfSize), set);
 }
 
@@ -396,8 +395,7 @@ void CRtrVmg::EncodeText(const std::wstring& primary, const std::wstring& second
     const CharSet set = GetCharSet();
     std::fill(field.begin(), field.begin() + kTextFieldSize, uint8_t{0});
     EncodeHalf(primary, set, field.first(kTextHalfSize));
-    if (m_nCharSet == kCharSetShiftJis)
-        EncodeHalf(secondary, set, field.subspan(kTextHalfSize, kTextHalfSize));
+    EncodeHalf(secondary, set, field.subspan(kTextHalfSize, kTextHalfSize));
 }
 
 void CRtrVmg::ReadText(ByteReader& r, std::wstring& primary, std::wstring& secondary) const

@@ -116,8 +116,8 @@ public:
     void StampNow(RecordTime& time) const;
     // A stored time as local time for the host.
     void ToLocalSystemTime(const RecordTime& time, RtavSystemTime* out) const;
-    // A 128-byte text field to its two texts; a half whose first byte is 0 leaves its text as it
-    // was, and the secondary half counts only in Shift-JIS files.
+    // A 128-byte text field to its two texts, both in the file's set; a half whose first byte is
+    // 0 leaves its text as it was.
     void DecodeText(std::span<const uint8_t> field, std::wstring& primary, std::wstring& secondary) const;
     // Two texts to a 128-byte text field, each cut at 64 bytes; RTAV_E_TEXT_UNREPRESENTABLE for
     // a character the file's set cannot hold.
@@ -126,7 +126,7 @@ public:
     void WriteText(ByteWriter& w, const std::wstring& primary, const std::wstring& secondary) const;
     CharSet GetCharSet() const;
     // Whether the file's text fields hold both texts whole: every character in the file's set,
-    // at most 64 bytes each there, and a secondary text only where the set keeps one (Shift-JIS).
+    // at most 64 bytes each there.
     bool HoldsTexts(std::wstring_view primary, std::wstring_view secondary) const;
     // How `text` fits a text field in the best of the character sets a file can declare.
     static TextFit FitInAnyCharSet(std::wstring_view text);

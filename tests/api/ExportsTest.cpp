@@ -1,5 +1,5 @@
-// librtav.so exports its 19 functions, the error text, the whole texts and the compacting save,
-// and nothing else.
+// librtav.so exports its 19 functions, the error text, the whole texts, the compacting save and
+// the recording's location, and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,8 +26,9 @@ TEST(Exports, OnlyTheCInterface)
         "RtavCreate", "RtavDestroy", "RtavAddProgram", "RtavWrite", "RtavDeleteRecording", "RtavOpen", "RtavClose",
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
-        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetProgramTexts",
-        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace"};
+        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetLastErrorText",
+        "RtavGetProgramTexts", "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace",
+        "RtavLocateRecording"};
     EXPECT_EQ(exported, expected);
 }
 

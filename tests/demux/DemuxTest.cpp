@@ -88,3 +88,33 @@ TEST(DemuxTest, PacketsCutByBlocksArriveWhole)
 }
 
 }  // namespace
+
+namespace {
+
+// A stream handed over between two blocks: the packet the second block completes from bytes of
+// the first still arrives, the packets the second block holds whole go to the new reader, and
+// the old demultiplexer never ends the stream.
+TEST(DemuxTest, AHandedOverStreamGetsOnlyThePacketCarriedAcrossTheCut)
+{
+    const Bytes first = psbytes::Pes(0xC0, {0xFF, 0xF1}, 1000);
+    const Bytes second = psbytes::Pes(0xC0, {0xFF, 0xF2}, 2000);
+    const Bytes stream = psbytes::Pack() + first + second + psbytes::Pes(0xE0, {0x00, 0x00, 0x01, 0xB3}, 3003, 0);
+    const size_t cut = psbytes::Pack().size() + first.size() / 2;  // inside the first audio packet
+    CFakeDemuxOutput audio, video;
+    {
+        CDemux demux;
+        ASSERT_TRUE(demux.Open());
+        demux.SetOutput(0xC0, &audio);
+        demux.SetOutput(0xE0, &video);
+        ASSERT_EQ(demux.Demux(stream.data(), static_cast<uint32_t>(cut)), 1);
+        demux.HandOver(0xC0);
+        ASSERT_EQ(demux.Demux(stream.data() + cut, static_cast<uint32_t>(stream.size() - cut)), 1);
+        ASSERT_EQ(demux.Demux(stream.data(), static_cast<uint32_t>(stream.size())), 1);  // later blocks: nothing
+    }
+    EXPECT_EQ(audio.deliveries, (std::vector<Delivery>{{{0xFF, 0xF1}, 1000, kNoTimeStamp}}));
+    EXPECT_EQ(audio.events, "");
+    EXPECT_EQ(video.deliveries.size(), 2u);
+    EXPECT_EQ(video.events, "end;");
+}
+
+}  // namespace

@@ -133,9 +133,10 @@ TEST(AudioAuProvider, MpegFramesStepByTheirSamples)
     EXPECT_EQ(f.consumer.Concatenated(), stream);
 }
 
-TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlike)
+TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlikeAndDeliveredInTheStandardOrder)
 {
-    const Bytes frame = Ac3Frame(kAc3At48k448);
+    Bytes frame = Ac3Frame(kAc3At48k448);
+    frame[100] = 0x01;  // a payload byte of its own, to show where it ends up
     for (bool swapped : {false, true}) {
         const Bytes stream = swapped ? SwapWords(frame + frame) : frame + frame;
         Fed<CAc3AuProvider> f;
@@ -144,8 +145,20 @@ TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlike)
         ASSERT_EQ(f.consumer.units.size(), 2u) << swapped;
         EXPECT_EQ(f.Unit(0).Length(), 1792u);
         EXPECT_EQ(f.Unit(1).m_nPts - f.Unit(0).m_nPts, 864000);
-        EXPECT_EQ(f.consumer.Concatenated(), stream) << "delivered as in the stream";
+        EXPECT_EQ(f.Unit(0).Data()[0], 0x0B) << swapped;
+        EXPECT_EQ(f.Unit(0).Data()[1], 0x77) << swapped;
+        EXPECT_EQ(f.consumer.Concatenated(), frame + frame) << swapped;
     }
+}
+
+TEST(AudioAuProvider, Ac3ByteOrderIsJudgedFrameByFrame)
+{
+    const Bytes frame = Ac3Frame(kAc3At48k448);
+    Fed<CAc3AuProvider> f;
+    FeedInBlocks(f.provider, SwapWords(frame) + frame + SwapWords(frame), 1000);
+    f.provider.EndOfStream(false);
+    ASSERT_EQ(f.consumer.units.size(), 3u);
+    EXPECT_EQ(f.consumer.Concatenated(), frame + frame + frame);
 }
 
 TEST(AudioAuProvider, AHeaderSplitOverBlocksLeavesTheStampForTheNextFrame)
@@ -237,6 +250,35 @@ TEST(LpcmAuProvider, BlockStartStampsMoveToTheFirstByteLeft)
     f.provider.PutData(pcm.data(), 400, kNoTimeStamp, kNoTimeStamp);
     ASSERT_GE(f.consumer.units.size(), 3u);
     EXPECT_EQ(f.Unit(2).m_nPts, 2000000 + 60 * 27000000LL / 48000 - 1000000);
+}
+
+// Program streams stamp LPCM packets of 2012 bytes, which do not end on frames, at one byte or
+// another of the packet: the first, or the first that an encoder's own packet began. The frames
+// keep the time their samples give them; only a stamp that leaves the packet's span restarts it.
+TEST(LpcmAuProvider, StampsWithinTheirPacketKeepTheSampleCount)
+{
+    constexpr uint32_t kPacket = 2012;  // 503 sample pairs
+    constexpr int64_t kPair = 27000000 / 48000;
+    struct Case {
+        const char* name;
+        uint32_t stampedByte;  // of each packet after the first
+    };
+    for (const Case c : {Case{"first byte", 0}, Case{"a later byte", 1804}, Case{"last pair", kPacket - 4}}) {
+        Fed<CLpcmAuProvider> f;
+        f.provider.SetFormat(48000, 2, 16, false);
+        const Bytes pcm(kPacket, 0x44);
+        for (int64_t p = 0; p < 10; ++p) {
+            const int64_t byte = p * kPacket + (p > 0 ? c.stampedByte : 0);
+            f.provider.PutData(pcm.data(), kPacket, 900000 + byte / 4 * kPair, kNoTimeStamp);
+        }
+        // A source that jumps a second ahead is followed.
+        f.provider.PutData(pcm.data(), kPacket, 900000 + 10 * kPacket / 4 * kPair + 27000000, kNoTimeStamp);
+        ASSERT_EQ(f.consumer.units.size(), 11 * kPacket / 320u) << c.name;
+        for (size_t i = 0; i < 10 * kPacket / 320; ++i)
+            ASSERT_EQ(f.Unit(i).m_nPts, static_cast<int64_t>(i) * 45000) << c.name << ", frame " << i;
+        const size_t jumped = 10 * kPacket / 320 + 1;  // the first frame that starts in the last packet
+        EXPECT_GE(f.Unit(jumped).m_nPts, 27000000 + static_cast<int64_t>(jumped) * 45000 - 45000) << c.name;
+    }
 }
 
 TEST(LpcmAuProvider, DataBeforeAFormatIsRefusedWith87)

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "EsTestSupport.h"
+#include "platform/Win32Exception.h"
+#include "rtav/rtav.h"
 
 namespace {
 
@@ -301,6 +303,54 @@ TEST(VideoAuProvider, BytesWithoutStartCodesBecomeOneUnitAtTheEnd)
     ASSERT_EQ(p.consumer.units.size(), 1u);
     EXPECT_EQ(p.Unit(0).Length(), 1000u);
     EXPECT_EQ(p.Unit(0).m_nPictureCodingType, 0);
+}
+
+// The code a provider raised while it cut `stream` in blocks of 4096 bytes, or 0.
+uint32_t CutError(const Bytes& stream)
+{
+    Provider p(0);
+    try {
+        FeedInBlocks(p.video, stream, 4096);
+        p.video.EndOfStream(false);
+    } catch (const CWin32Exception& e) {
+        return e.m_dwError;
+    }
+    return 0;
+}
+
+// A coded picture is no larger than the VBV buffer its sequence header names (at most MPEG-2
+// main level's): one that runs past it is damage, refused before it is held whole.
+TEST(VideoAuProvider, APictureLargerThanItsVbvBufferIsRefused)
+{
+    const auto header = [](uint32_t bitRate, uint32_t vbv, uint32_t vbvExtension) {
+        return StartCode(0xB3) + BitWriter().Put(720, 12).Put(480, 12).Put(2, 4).Put(4, 4).Put(bitRate, 18).Put(1, 1)
+                                     .Put(vbv & 0x3FF, 10).Put(0, 1).Put(0, 1).Put(0, 1).Take() +
+               StartCode(0xB5) + BitWriter().Put(1, 4).Put(0x48, 8).Put(0, 1).Put(1, 2).Put(0, 2).Put(0, 2)
+                                     .Put(0, 12).Put(1, 1).Put(vbvExtension, 8).Put(0, 1).Put(0, 2).Put(0, 5).Take();
+    };
+    // The first picture is small; the second one is `size` bytes in all.
+    const auto stream = [](const Bytes& sequence, size_t size) {
+        const Bytes second = PictureHeader(2) + Slice(0);
+        return sequence + GopHeader() + FramePicture(1) + second + Bytes(size - second.size(), 0x5A) + FramePicture(2);
+    };
+    const uint32_t damaged = static_cast<uint32_t>(RTAV_E_SOURCE_DAMAGED);
+    struct Case {
+        const char* name;
+        Bytes sequence;
+        size_t size;
+        uint32_t error;
+    };
+    const Case cases[] = {
+        {"as large as the 4 KiB named", header(20000, 2, 0), 4096, 0},
+        {"a byte larger", header(20000, 2, 0), 4097, damaged},
+        {"a variable rate names no buffer", header(0x3FFFF, 2, 0), 200000, 0},
+        {"a size of 0 names none", header(20000, 0, 0), 200000, 0},
+        {"the extension's high bits count", header(20000, 2, 1), 200000, 0},
+        {"never above main level's 224 KiB", header(20000, 0, 1), 224 * 1024 + 1, damaged},
+        {"nor without a sequence header", Bytes(), 224 * 1024 + 1, damaged},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutError(stream(c.sequence, c.size)), c.error) << c.name;
 }
 
 TEST(VideoAuProvider, EndOfStreamDeliversTheLastReferenceFirst)

@@ -76,7 +76,8 @@ TEST(VobChecks, Video)
         {"version 3", [](R& r, S&) { r.video.mpegVersion = 3; }, RTAV_E_VIDEO_FORMAT},
         {"frame rate before version", [](R& r, S&) { r.video.mpegVersion = 0; r.video.framePeriod = 0; },
          RTAV_E_VIDEO_FRAME_RATE},
-        {"9800000 bit/s", [](R& r, S&) { r.video.bitRate = 9800000; }, 0},
+        // Beside the least audio, which the packs carry with so much video (see TotalRate).
+        {"9800000 bit/s", [](R& r, S&) { r.video.bitRate = 9800000; r.audio.bitRate = 64000; }, 0},
         {"9800001 bit/s", [](R& r, S&) { r.video.bitRate = 9800001; }, RTAV_E_VIDEO_BIT_RATE},
         {"negative bit rate is huge", [](R& r, S&) { r.video.bitRate = -1; }, RTAV_E_VIDEO_BIT_RATE},
         {"704x480", [](R& r, S&) { r.video.width = 704; }, 0},
@@ -146,6 +147,43 @@ TEST(VobChecks, OtherAudio)
         {"DTS", [](R& r, S&) { r.audio.kind = 3; }, RTAV_E_AUDIO_CODING},
         {"sampling rate first", [](R& r, S&) { r.audio.kind = 3; r.audio.samplingFrequency = 32000; },
          RTAV_E_AUDIO_SAMPLING_RATE},
+    });
+}
+
+// The video rate the packs carry beside each audio, counted by hand from the pack layout: per
+// second 1260000 bytes of packs, less 5 packs for the VOBUs, less the audio's packs (2020, 2016
+// or 2008 bytes each), times 2025/2048 for the video packs' headers, less 20 bytes of time stamps
+// a frame.
+TEST(VobChecks, TotalRate)
+{
+    const auto ac3 = [](R& r, int32_t rate) {
+        r.audio.kind = RTAV_AUDIO_AC3;
+        r.audio.bitRate = rate;
+    };
+    const auto lpcm = [](R& r) {
+        r.audio.kind = RTAV_AUDIO_LPCM;
+        r.audio.bitsPerSample = 16;
+    };
+    const auto pal = [](R& r) {
+        r.video.framePeriod = 3600;
+        r.video.height = 576;
+    };
+    RunCases({
+        {"AC-3 448 kbit/s, 9430992 bit/s", [&](R& r, S&) { ac3(r, 448000); r.video.bitRate = 9430992; }, 0},
+        {"AC-3 448 kbit/s, 9430993 bit/s", [&](R& r, S&) { ac3(r, 448000); r.video.bitRate = 9430993; },
+         RTAV_E_TOTAL_BIT_RATE},
+        {"AC-3 448 kbit/s, 625 lines, 9431792 bit/s", [&](R& r, S&) { pal(r); ac3(r, 448000); r.video.bitRate = 9431792; },
+         0},
+        {"AC-3 448 kbit/s, 625 lines, 9431793 bit/s", [&](R& r, S&) { pal(r); ac3(r, 448000); r.video.bitRate = 9431793; },
+         RTAV_E_TOTAL_BIT_RATE},
+        {"MPEG audio 192 kbit/s, 9688512 bit/s", [](R& r, S&) { r.video.bitRate = 9688512; }, 0},
+        {"MPEG audio 192 kbit/s, 9688513 bit/s", [](R& r, S&) { r.video.bitRate = 9688513; }, RTAV_E_TOTAL_BIT_RATE},
+        {"MPEG audio 192 kbit/s, 9800000 bit/s", [](R& r, S&) { r.video.bitRate = 9800000; }, RTAV_E_TOTAL_BIT_RATE},
+        {"LPCM 1536 kbit/s, 8331984 bit/s", [&](R& r, S&) { lpcm(r); r.video.bitRate = 8331984; }, 0},
+        {"LPCM 1536 kbit/s, 8331985 bit/s", [&](R& r, S&) { lpcm(r); r.video.bitRate = 8331985; }, RTAV_E_TOTAL_BIT_RATE},
+        {"MPEG audio converted to LPCM, 9 Mbit/s", [](R& r, S& s) { r.video.bitRate = 9000000; s.convertToLpcm = 1; },
+         RTAV_E_TOTAL_BIT_RATE},
+        {"a constraint of the video first", [](R& r, S&) { r.video.bitRate = 9800001; }, RTAV_E_VIDEO_BIT_RATE},
     });
 }
 

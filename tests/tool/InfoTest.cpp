@@ -20,6 +20,7 @@ Recording SampleRecording()
 {
     Recording r;
     r.folder = "out";
+    r.location = "out/DVD_RTAV";
     Cell first{1, false, 1, 2 * kSecond, 5 * kSecond, {{1, 3 * kSecond, "Goal", ""}}};
     r.programs.push_back({1, 0, "News", "Evening", {first}});
     r.programs.push_back({2, 0x80, "Film", "", {{1, false, 2, 0, 90 * kSecond, {}}, {2, true, 4, 0, 0, {}}}});
@@ -36,12 +37,13 @@ TEST(InfoJson, HoldsEveryPartWithStableKeys)
     const json doc = InfoJson(SampleRecording());
     EXPECT_EQ(doc["schema"], kInfoSchemaVersion);
     EXPECT_EQ(doc["folder"], "out");
+    EXPECT_EQ(doc["recording"], "out/DVD_RTAV");
     ASSERT_EQ(doc["programs"].size(), 2u);
 
     const json& news = doc["programs"][0];
     EXPECT_EQ(news["number"], 1);
     EXPECT_EQ(news["title"], "News");
-    EXPECT_EQ(news["subtitle"], "Evening");
+    EXPECT_EQ(news["label"], "Evening");
     EXPECT_EQ(news["protected"], false);
     EXPECT_EQ(news["recorded"], "2026-12-05T18:20:30");
     EXPECT_DOUBLE_EQ(news["duration"].get<double>(), 3.0);
@@ -51,7 +53,7 @@ TEST(InfoJson, HoldsEveryPartWithStableKeys)
     EXPECT_EQ(cell["startPtm"], 2 * kSecond);
     EXPECT_EQ(cell["endPtm"], 5 * kSecond);
     EXPECT_EQ(cell["entryPoints"][0], json({{"number", 1}, {"ptm", 3 * kSecond}, {"offset", 1.0}, {"title", "Goal"},
-                                             {"subtitle", ""}}));
+                                             {"label", ""}}));
 
     const json& film = doc["programs"][1];
     EXPECT_EQ(film["protected"], true);
@@ -101,9 +103,9 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
     PrintInfo(SampleRecording(), out);
     const std::string text = out.str();
     for (const char* line : {
-             "Recording in out\n",
+             "Recording in out/DVD_RTAV\n",
              "Programs: 2\n",
-             "  Program 1: \"News\" / \"Evening\"\n",
+             "  Program 1: \"News\", label \"Evening\"\n",
              "    recorded 2026-12-05 18:20:30, duration 00:00:03.000, 1 cell\n",
              "    Cell 1: VOB 1, 00:00:03.000, time stamps 00:00:02.000 - 00:00:05.000\n",
              "      Entry point 1: 00:00:01.000 into the cell \"Goal\"\n",
@@ -119,6 +121,41 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
              "  Play list 1: \"Best of\", type 0, PGC 1, created 2026-12-06 00:09:05, duration 00:00:10.000, 1 cell\n",
          })
         EXPECT_THAT(text, HasSubstr(line));
+}
+
+// Readers show the second text as the title and the first, raw, as a label, which recorders
+// leave empty or blank; earlier versions of rtav put the title in the first.
+TEST(InfoText, NamesTheTwoTextsAsReadersDo)
+{
+    const struct {
+        const char* title;
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"News", "", "\"News\""},
+        {"News", " ", "\"News\""},
+        {"News", "NEWS", "\"News\", label \"NEWS\""},
+        {"", "Old", "label \"Old\""},
+        {"", "", "\"\""},
+        {"", "\x1b[2J", "label \"\\x1b[2J\""},
+    };
+    for (const auto& c : cases) {
+        Recording r;
+        r.programs.push_back({1, 0, c.title, c.label, {{1, false, 1, 0, kSecond, {{1, 0, c.title, c.label}}}}});
+        r.playlists.push_back({1, 0, 1, {}, c.title, c.label, {}});
+        std::ostringstream out;
+        PrintInfo(r, out);
+        EXPECT_THAT(out.str(), HasSubstr("  Program 1: " + std::string(c.shown) + "\n")) << c.shown;
+        EXPECT_THAT(out.str(), HasSubstr("  Play list 1: " + std::string(c.shown) + ", type 0")) << c.shown;
+        const bool anyText = *c.title || std::string(c.label).find_first_not_of(' ') != std::string::npos;
+        EXPECT_EQ(out.str().find("into the cell " + std::string(c.shown)) != std::string::npos, anyText) << c.shown;
+        const json doc = InfoJson(r);
+        for (const json& item : {doc["programs"][0], doc["programs"][0]["cells"][0]["entryPoints"][0],
+                                 doc["playlists"][0]}) {
+            EXPECT_EQ(item["title"], c.title);
+            EXPECT_EQ(item["label"], c.label);
+        }
+    }
 }
 
 // Texts come from the file: control characters, C1 controls and invisible format characters

@@ -3,6 +3,7 @@
 // status 1 on any violation.
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "Commands.h"
 #include "Library.h"
@@ -14,26 +15,26 @@ namespace rtavtool {
 namespace {
 
 // A deletion killed after its commit point is completed by opening the recording, as every other
-// command does, before the checker reads the files as they are. Any other failure of the opening
-// is the checker's to report in detail.
-void CompleteInterruptedEdit(const std::string& folder)
+// command does, before the checker reads the files as they are. A recording that is not there is
+// named as such; any other failure of the opening is the checker's to report in detail.
+void CompleteInterruptedEdit(const RecordingPath& path)
 {
     Handle handle;
-    const int opened = RtavOpen(handle.get(), Utf8ToWide(folder).c_str());
+    const int opened = RtavOpen(handle.get(), Utf8ToWide(path.given()).c_str());
     if (opened == RTAV_E_INCOMPLETE_EDIT)
-        Check(opened, "completing an interrupted edit of the recording in " + folder);
+        Check(opened, "completing an interrupted edit of the recording in " + path.Name());
+    if (opened != RTAV_OK)
+        if (const std::optional<std::string> missing = path.Missing())
+            throw ToolError(*missing);
 }
 
 }  // namespace
 
 int RunCheck(const std::string& folder)
 {
-    const std::filesystem::path recording = std::filesystem::path(folder) / "DVD_RTAV";
-    std::error_code error;
-    if (!std::filesystem::is_directory(recording, error))
-        throw ToolError(folder + " holds no DVD_RTAV folder");
-    CompleteInterruptedEdit(folder);
-    const VroCheck::Report report = VroCheck::CheckRecording(recording);
+    const RecordingPath path(folder);
+    CompleteInterruptedEdit(path);
+    const VroCheck::Report report = VroCheck::CheckRecording(path.folder());
     std::cout << report.Describe() << report.packs << " packs, " << report.vobus.size() << " VOBUs: ";
     if (report.ok()) {
         std::cout << "no violations\n";

@@ -37,8 +37,8 @@ struct SourceOptions {
     std::string programStream;  // or the two elementary streams:
     std::string video;
     std::string audio;
-    std::optional<std::string> title;
-    std::string subtitle;
+    std::optional<std::string> title;  // the second text, which players and readers show
+    std::string label;                 // the first text, ASCII
     std::vector<int64_t> entries;  // 27 MHz ticks from the VOB's start
     bool lpcm = false;
 

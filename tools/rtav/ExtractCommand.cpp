@@ -76,16 +76,15 @@ bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b
 
 // Refuses an output that is a file of the recording (through links, hard links or any spelling
 // of its path), a folder, or an existing file that --force does not allow to be replaced.
-void CheckOutput(const ExtractOptions& options)
+void CheckOutput(const ExtractOptions& options, const RecordingPath& path)
 {
     struct stat output {};
     if (::stat(options.output.c_str(), &output) != 0)
         return;  // nothing there yet
     if (S_ISDIR(output.st_mode))
         throw UsageError(options.output + " is a folder; name a file with -o");
-    const auto recording = std::filesystem::path(options.folder) / "DVD_RTAV";
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(recording, error)) {
+    for (const auto& entry : std::filesystem::directory_iterator(path.folder(), error)) {
         struct stat file {};
         if (::stat(entry.path().c_str(), &file) == 0 && SameFile(file, output))
             throw UsageError("refusing to write onto " + options.output + ": it is " + entry.path().string() +
@@ -160,10 +159,11 @@ void RunExtract(const ExtractOptions& options)
     const bool toStdout = options.output.empty() || options.output == "-";
     if (toStdout && isatty(STDOUT_FILENO))
         throw UsageError("standard output is a terminal; name a file with -o");
+    const RecordingPath path(options.folder);
     if (!toStdout)
-        CheckOutput(options);
-    OpenRecording handle(options.folder);
-    const Recording recording = ReadRecording(handle.get(), options.folder);
+        CheckOutput(options, path);
+    OpenRecording handle(path);
+    const Recording recording = ReadRecording(handle.get(), path);
     const Program& program = FindProgram(recording, options.program);
 
     std::vector<SectorRange> ranges;
@@ -171,7 +171,7 @@ void RunExtract(const ExtractOptions& options)
         if (!cell.still)
             ranges.push_back(CellSectors(handle.get(), recording, cell));
 
-    const auto moviePath = std::filesystem::path(options.folder) / "DVD_RTAV" / "VR_MOVIE.VRO";
+    const std::filesystem::path moviePath = path.File("VR_MOVIE.VRO");
     std::ifstream movie(moviePath, std::ios::binary);
     if (!movie)
         throw ToolError("cannot read " + moviePath.string());

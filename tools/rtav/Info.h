@@ -12,7 +12,7 @@ namespace rtavtool {
 
 // The schema's version, the document's "schema" field; raised only when a key changes meaning
 // or goes away.
-constexpr int kInfoSchemaVersion = 1;
+constexpr int kInfoSchemaVersion = 2;
 
 void PrintInfo(const Recording& recording, std::ostream& out);
 nlohmann::json InfoJson(const Recording& recording);

@@ -31,7 +31,7 @@ json CellsJson(const std::vector<Cell>& cells)
                                   {"ptm", point.ptm},
                                   {"offset", TicksToSeconds(Recording::EntryOffset(cell, point))},
                                   {"title", point.title},
-                                  {"subtitle", point.subtitle}});
+                                  {"label", point.label}});
             item["vob"] = cell.vob;
             item["startPtm"] = cell.startPtm;
             item["endPtm"] = cell.endPtm;
@@ -50,7 +50,7 @@ json ProgramsJson(const Recording& recording)
         const auto recorded = recording.Recorded(program);
         list.push_back({{"number", program.number},
                         {"title", program.title},
-                        {"subtitle", program.subtitle},
+                        {"label", program.label},
                         {"type", program.type},
                         {"protected", program.IsProtected()},
                         {"recorded", recorded ? Date(*recorded) : json(nullptr)},
@@ -111,7 +111,7 @@ json PlaylistsJson(const Recording& recording)
     for (const Playlist& playlist : recording.playlists)
         list.push_back({{"number", playlist.number},
                         {"title", playlist.title},
-                        {"subtitle", playlist.subtitle},
+                        {"label", playlist.label},
                         {"type", playlist.type},
                         {"pgc", playlist.pgc},
                         {"created", Date(playlist.created)},
@@ -126,6 +126,7 @@ json InfoJson(const Recording& recording)
 {
     return {{"schema", kInfoSchemaVersion},
             {"folder", recording.folder},
+            {"recording", recording.location},
             {"programs", ProgramsJson(recording)},
             {"vobs", VobsJson(recording)},
             {"streamSets", StreamSetsJson(recording)},

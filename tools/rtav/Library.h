@@ -5,18 +5,22 @@
 #include <string>
 #include <string_view>
 
+#include "RecordingPath.h"
 #include "rtav/rtav.h"
 
 namespace rtavtool {
 
-// A library call that did not return 0: what the tool was doing, and the code.
+// A library call that did not return 0: what the tool was doing, the code, and the library's
+// text of the failure when the tool asked the handle for it.
 class LibraryError : public std::runtime_error {
 public:
-    LibraryError(std::string what, int code);
+    LibraryError(std::string what, int code, std::string text = {});
     int code() const { return m_code; }
+    const std::string& text() const { return m_text; }
 
 private:
     int m_code;
+    std::string m_text;
 };
 
 // A failure of the tool itself (a file it cannot read or write): exit status 1 like a library
@@ -28,6 +32,9 @@ public:
 
 // Throws LibraryError when code is not 0.
 void Check(int code, std::string_view what);
+// The same for a call on `handle`, with the handle's text of the failure (its particulars, such as
+// a refused source's bit rates, included).
+void Check(int code, std::string_view what, RtavHandle handle);
 
 // The library's one-line text for a code.
 std::string ErrorText(int code);
@@ -50,10 +57,11 @@ private:
 };
 
 // A handle on an opened recording; Close saves it when a deletion changed it, CloseCompacting
-// also takes the removed VOBs' sectors out of VR_MOVIE.VRO.
+// also takes the removed VOBs' sectors out of VR_MOVIE.VRO. A recording that cannot be opened
+// because a folder or file is missing or unreadable is a ToolError that names it.
 class OpenRecording {
 public:
-    explicit OpenRecording(const std::string& folder);
+    explicit OpenRecording(const RecordingPath& path);
     RtavHandle get() const { return m_handle.get(); }
     void Close();
     void CloseCompacting();
@@ -71,6 +79,10 @@ bool IsUtf8(std::string_view text);
 // UTF-8 arguments to the library's wide strings (one wchar_t per code point); a malformed byte
 // becomes U+FFFD.
 std::wstring Utf8ToWide(std::string_view text);
+
+// The library's wide strings (one wchar_t per code point) back to UTF-8; a value that is no
+// code point becomes U+FFFD.
+std::string WideToUtf8(std::wstring_view text);
 
 // A 65-byte text field of an output record: zero-padded, unterminated only when full.
 std::string FieldText(const char (&field)[RTAV_TEXT_SIZE]);

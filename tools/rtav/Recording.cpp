@@ -19,14 +19,15 @@ Record Sized()
     return record;
 }
 
-// The whole texts of a program or play list, which the records' 65-byte areas may cut.
+// The whole texts of a program or play list, which the records' 65-byte areas may cut: the
+// library's primary text is the label, its secondary text the title.
 template <class Read>
-void ReadWholeTexts(std::string& title, std::string& subtitle, Read&& read, const std::string& what)
+void ReadWholeTexts(std::string& title, std::string& label, Read&& read, const std::string& what)
 {
     char primary[RTAV_WHOLE_TEXT_SIZE], secondary[RTAV_WHOLE_TEXT_SIZE];
     Check(read(primary, secondary), "reading the texts of " + what);
-    title = primary;
-    subtitle = secondary;
+    title = secondary;
+    label = primary;
 }
 
 // Lists without a count (VOBs, stream attribute sets) are read until a number names nothing.
@@ -45,7 +46,7 @@ std::vector<EntryPoint> ReadEntryPoints(RtavHandle handle, int pgc, int program,
         auto record = Sized<RtavEntryPointRecord>();
         Check(RtavGetEntryPointInfo(handle, pgc, program, cell, e, &record),
               "reading entry point " + std::to_string(e) + " of cell " + std::to_string(cell));
-        points.push_back({e, record.ptm, FieldText(record.primaryText), FieldText(record.secondaryText)});
+        points.push_back({e, record.ptm, FieldText(record.secondaryText), FieldText(record.primaryText)});
     }
     return points;
 }
@@ -83,7 +84,7 @@ std::vector<Program> ReadPrograms(RtavHandle handle)
         program.number = p;
         program.type = record.programType;
         ReadWholeTexts(
-            program.title, program.subtitle,
+            program.title, program.label,
             [&](char* primary, char* secondary) {
                 return RtavGetProgramTexts(handle, 0, p, primary, RTAV_WHOLE_TEXT_SIZE, secondary, RTAV_WHOLE_TEXT_SIZE);
             },
@@ -140,7 +141,7 @@ std::vector<Playlist> ReadPlaylists(RtavHandle handle)
         Check(RtavGetPlaylistInfo(handle, l, &record), "reading play list " + std::to_string(l));
         Playlist playlist{l, record.type, static_cast<int>(record.pgcNumber), record.created, {}, {}, {}};
         ReadWholeTexts(
-            playlist.title, playlist.subtitle,
+            playlist.title, playlist.label,
             [&](char* primary, char* secondary) {
                 return RtavGetPlaylistTexts(handle, l, primary, RTAV_WHOLE_TEXT_SIZE, secondary, RTAV_WHOLE_TEXT_SIZE);
             },
@@ -188,10 +189,11 @@ std::optional<RtavSystemTime> Recording::Recorded(const Program& program) const
     return std::nullopt;
 }
 
-Recording ReadRecording(RtavHandle handle, const std::string& folder)
+Recording ReadRecording(RtavHandle handle, const RecordingPath& path)
 {
     Recording recording;
-    recording.folder = folder;
+    recording.folder = path.given();
+    recording.location = path.Name();
     recording.programs = ReadPrograms(handle);
     recording.vobs = ReadVobs(handle);
     recording.streamSets = ReadStreamSets(handle);

@@ -147,8 +147,11 @@ void CompareWithIfo(Report& vobReport, const IfoVob& vob)
         pack += e.size;
         if (m.packs != e.size)
             fail(m.firstPack, "VOBU size differs from its time map entry");
+        // Fields counted from the VOB's start to the nearest one, so that the playback times add
+        // up to the VOB's time: cut on their own, times of 1501.5 ticks a field lose one in two.
         const int64_t next = i + 1 < measured.size() ? measured[i + 1].startPts : vob.endPtm;
-        if (m.startPts >= 0 && next >= m.startPts && (next - m.startPts) / vob.fieldTicks != e.playback)
+        const auto fieldsAt = [&](int64_t t) { return (t - vob.startPtm + vob.fieldTicks / 2) / vob.fieldTicks; };
+        if (m.startPts >= vob.startPtm && next >= m.startPts && fieldsAt(next) - fieldsAt(m.startPts) != e.playback)
             fail(m.firstPack, "VOBU playback time differs from its time map entry");
         if (pictures && m.firstIntraEnd != e.refInfo)
             fail(m.firstPack, "VOBU reference-picture byte differs from its time map entry");

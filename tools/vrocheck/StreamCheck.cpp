@@ -3,11 +3,14 @@
 #include <bitset>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "PackFields.h"
 #include "PackReader.h"
 #include "StdBuffer.h"
+#include "VobuPolicy.h"
 #include "VroCheck.h"
 #include "format/ByteReader.h"
 #include "platform/Win32Exception.h"
@@ -128,13 +131,28 @@ size_t NextPrefixEnd(const uint8_t* p, size_t from, size_t end)
     return end;
 }
 
+// A header byte awaited `ahead` bytes from this payload's start: returned when the payload holds
+// it; otherwise the distance is carried to the next payload.
+std::optional<uint8_t> Awaited(int64_t& ahead, std::span<const uint8_t> payload)
+{
+    if (ahead < 0)
+        return std::nullopt;
+    const auto size = static_cast<int64_t>(payload.size());
+    if (ahead >= size) {
+        ahead -= size;
+        return std::nullopt;
+    }
+    return payload[static_cast<size_t>(std::exchange(ahead, -1))];
+}
+
 enum class Kind { Video, MpegAudio, Ac3, Lpcm };
 
 // The access unit of a stream whose bytes arrive now.
 struct Unit {
     bool checked = false;  // its decoding time is known: its own time stamps, or its audio frame's place
     size_t vobu = SIZE_MAX;
-    bool firstIntra = false;  // the first I picture of its VOBU
+    bool firstIntra = false;  // the first I frame of its VOBU (or its second field)
+    bool pairsIntra = false;  // counted with the I field before it, as its second field
     uint64_t lastPack = 0;    // holding its last byte so far
 };
 
@@ -150,7 +168,13 @@ struct StreamState {
     // Video start-code scan: the last four bytes, and where picture_coding_type lies ahead.
     uint32_t reg = 0xFFFFFFFF;
     bool hasPicture = false;
+    // Header bytes of the current picture that lie ahead of the scan, as distances from the next
+    // payload's start; -1 when none is awaited.
     int64_t codingTypeAhead = -1;
+    int64_t extensionAhead = -1;  // the first byte of an extension after the picture header
+    int64_t structureAhead = -1;  // picture_structure, in a picture coding extension
+    bool fieldOpen = false;       // the last picture was a first field
+    bool intraFieldOpen = false;  // ... of its VOBU's first I frame
     // Audio frame walk: the next frame's header bytes, kept until the header is whole.
     size_t headerSize = 0;
     uint8_t header[5] = {};
@@ -221,6 +245,8 @@ private:
     size_t ScanVideo(StreamState& s, const PesPacket& pes, PayloadCursor& c);
     void StartCode(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t at, size_t& starts);
     void CodingType(StreamState& s, uint8_t byte);
+    static void ExtensionStart(StreamState& s, uint8_t byte);
+    static void PictureStructure(StreamState& s, uint8_t byte);
     size_t WalkFrames(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t& firstStart);
     void FrameHeader(StreamState& s, const Frame& frame);
     void StartUnitAt(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t offset);
@@ -240,6 +266,7 @@ private:
     std::map<uint32_t, StreamState> m_streams;
     std::bitset<256> m_scrambledIds;  // streams whose packets were scrambled: their contents are unknown
     uint64_t m_nFirstScrambled = 0;
+    CVobuReader m_vobuTimes;  // for the multiplexer's VOBU length policy, apart from the format's rules
 };
 
 void CVobChecker::CheckPack(std::span<const uint8_t> pack)
@@ -261,6 +288,7 @@ void CVobChecker::CheckPack(std::span<const uint8_t> pack)
     }
     if (sawRdi && sawPes)
         Fail("an RDI pack also carries a PES packet");
+    m_vobuTimes.Pack(pack, static_cast<uint32_t>(m_nPack));
     ++m_nPack;
 }
 
@@ -533,14 +561,13 @@ size_t CVobChecker::ScanVideo(StreamState& s, const PesPacket& pes, PayloadCurso
     }
     const uint8_t* p = pes.payload.data();
     const size_t n = pes.payload.size();
-    if (s.codingTypeAhead >= 0) {
-        if (static_cast<size_t>(s.codingTypeAhead) < n) {
-            CodingType(s, p[s.codingTypeAhead]);
-            s.codingTypeAhead = -1;
-        } else {
-            s.codingTypeAhead -= static_cast<int64_t>(n);
-        }
-    }
+    // Header bytes of a picture whose start code lay in an earlier packet, in their order.
+    if (const auto b = Awaited(s.codingTypeAhead, pes.payload))
+        CodingType(s, *b);
+    if (const auto b = Awaited(s.extensionAhead, pes.payload))
+        ExtensionStart(s, *b);
+    if (const auto b = Awaited(s.structureAhead, pes.payload))
+        PictureStructure(s, *b);
     // Start codes whose prefix began in an earlier packet, then those wholly in this one, found
     // by their 0x01 byte.
     for (size_t i = 0; i < std::min<size_t>(n, 3); ++i) {
@@ -570,11 +597,17 @@ void CVobChecker::StartCode(StreamState& s, const PesPacket& pes, PayloadCursor&
     if (code == 0x00) {
         s.hasPicture = true;
         // temporal_reference, then the byte with picture_coding_type
-        const size_t codingType = at + 2;
-        if (codingType < pes.payload.size())
-            CodingType(s, pes.payload[codingType]);
-        else
-            s.codingTypeAhead = static_cast<int64_t>(codingType - pes.payload.size());
+        s.codingTypeAhead = static_cast<int64_t>(at + 2);
+        if (const auto b = Awaited(s.codingTypeAhead, pes.payload))
+            CodingType(s, *b);
+    } else if (code == 0xB5 && s.hasPicture) {
+        // extension_start_code_identifier in the extension's first byte, picture_structure in its third
+        s.extensionAhead = static_cast<int64_t>(at + 1);
+        s.structureAhead = static_cast<int64_t>(at + 3);
+        if (const auto b = Awaited(s.extensionAhead, pes.payload))
+            ExtensionStart(s, *b);
+        if (const auto b = Awaited(s.structureAhead, pes.payload))
+            PictureStructure(s, *b);
     }
 }
 
@@ -584,6 +617,25 @@ void CVobChecker::CodingType(StreamState& s, uint8_t byte)
         m_vobuHasIntra[s.unit.vobu] = true;
         s.unit.firstIntra = true;
     }
+}
+
+void CVobChecker::ExtensionStart(StreamState& s, uint8_t byte)
+{
+    constexpr uint8_t kPictureCoding = 8;
+    if (byte >> 4 != kPictureCoding)
+        s.structureAhead = -1;
+}
+
+void CVobChecker::PictureStructure(StreamState& s, uint8_t byte)
+{
+    constexpr uint8_t kFramePicture = 3;
+    const bool field = (byte & 3) != kFramePicture;
+    const bool secondField = field && s.fieldOpen;
+    s.fieldOpen = field && !secondField;
+    // A field-coded I frame ends with its second field: the first reference size covers both.
+    if (s.unit.pairsIntra && !secondField)
+        s.unit.firstIntra = false;
+    s.intraFieldOpen = s.unit.firstIntra && s.fieldOpen;
 }
 
 size_t CVobChecker::WalkFrames(StreamState& s, const PesPacket& pes, PayloadCursor& c, size_t& firstStart)
@@ -667,6 +719,8 @@ void CVobChecker::StartUnitAt(StreamState& s, const PesPacket& pes, PayloadCurso
     s.unit.checked = removal != CStdBuffer::kAtOnce;
     s.unit.lastPack = m_nPack;
     s.buffer.StartUnit(removal);
+    if (s.IsVideo() && std::exchange(s.intraFieldOpen, false))
+        s.unit.firstIntra = s.unit.pairsIntra = true;
     if (s.IsVideo() && !m_report.vobus.empty()) {
         s.unit.vobu = m_report.vobus.size() - 1;
         if (stamped) {
@@ -727,6 +781,7 @@ Report CVobChecker::Finish()
                                                 std::to_string(m_nPack) + " packs (" + streams +
                                                 "); their contents are not checked");
     }
+    CheckVobuPolicy(m_vobuTimes.Finish(), m_report);
     m_report.packs = m_nPack;
     return std::move(m_report);
 }
