@@ -13,6 +13,7 @@
 #include "TestHandle.h"
 #include "ScopedTimeZone.h"
 #include "TestFolder.h"
+#include "VroCheck.h"
 #include "rtav/rtav.h"
 
 namespace {
@@ -55,7 +56,12 @@ int Record(const TestFolder& dir, const std::vector<std::pair<const char*, const
     Handle h;
     for (auto [title, subtitle] : programs)
         EXPECT_EQ(AddProgram(h, title, subtitle), 0) << title;
-    return RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0);
+    const int written = RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0);
+    if (written == 0) {
+        const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+        EXPECT_TRUE(report.ok()) << report.Describe();
+    }
+    return written;
 }
 
 fs::path Ifo(const TestFolder& dir) { return dir / "DVD_RTAV" / "VR_MANGR.IFO"; }

@@ -62,6 +62,7 @@ TEST(BoundedPass, HeadersLongerThanAPacketRunOnOverPackets)
             ASSERT_EQ(pass.result, MUX_OK);
             VroCheck::Options options;
             options.keepVideo = true;
+            options.keepUnitSizes = true;
             const VroCheck::Report report = VroCheck::CheckVob(out.bytes, options);
             EXPECT_TRUE(report.ok()) << report.Describe();
             EXPECT_EQ(report.video, s.video.Concatenated());

@@ -39,6 +39,7 @@ TEST_P(MultiplexerPass, WritesAStreamTheCheckerAccepts)
 
     VroCheck::Options options;
     options.keepVideo = true;
+    options.keepUnitSizes = true;
     options.bufferSizes = {{0xE0, 235520}, {0xC0, 4096}, {VroCheck::PrivateKey(0x80), 4096},
                            {VroCheck::PrivateKey(0xA0), 4096}};
     const VroCheck::Report report = VroCheck::CheckVob(out.bytes, options);
@@ -52,9 +53,7 @@ TEST_P(MultiplexerPass, WritesAStreamTheCheckerAccepts)
         ASSERT_EQ(pictures[i], video.data[i].size()) << "picture " << i;
     const uint32_t audioKey = c.audio == Audio::Mpeg ? 0xC0 : VroCheck::PrivateKey(Synthetic::AudioStreamId(c.audio));
     EXPECT_EQ(report.streams.at(audioKey).bytes, audio.Bytes());
-    if (c.audio != Audio::Lpcm) {  // frames the checker can walk by their headers
-        EXPECT_EQ(report.streams.at(audioKey).unitSizes.size(), audio.data.size());
-    }
+    EXPECT_EQ(report.streams.at(audioKey).unitSizes.size(), audio.data.size());
 
     // The table says what the bytes hold.
     ASSERT_EQ(pass.table.size(), report.vobus.size() + 1);

@@ -1,5 +1,7 @@
-// `rtav check`: the structural checker over a whole recording, every violation with its pack,
-// then a summary; exit status 1 on any violation.
+// `rtav check`: the structural checker over a whole recording, streamed VOB by VOB, every
+// violation with its pack (the first of each kind when there are many), then a summary; exit
+// status 1 on any violation.
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -38,7 +40,8 @@ int RunCheck(const std::string& folder)
         std::cout << "no violations\n";
         return 0;
     }
-    std::cout << report.violations.size() << (report.violations.size() == 1 ? " violation\n" : " violations\n");
+    const uint64_t count = report.ViolationCount();
+    std::cout << count << (count == 1 ? " violation\n" : " violations\n");
     return 1;
 }
 

@@ -28,36 +28,7 @@ std::string Seconds(int64_t ticks)
     return text;
 }
 
-// One picture while its headers are read: the VOBU and time of the unit it begins.
-struct Picture {
-    size_t vobu = 0;
-    int64_t time = -1;  // its DTS (its PTS where it has none); -1 when its packet gave none
-    int codingType = 0;
-    bool frameStart = true;
-};
-
-class CVobuReader {
-public:
-    void Pack(std::span<const uint8_t> pack, uint32_t index);
-    std::vector<VobuTimes> Finish();
-
-private:
-    void Packet(uint8_t id, ByteReader body, uint32_t index);
-    void Video(ByteReader body);
-    void Byte(uint8_t b, bool& stampFree, int64_t time, int64_t pts);
-    void EndPicture();
-
-    std::vector<VobuTimes> m_vobus;
-    std::vector<int64_t> m_firstTimes;  // decoding time of each VOBU's first picture
-    std::vector<bool> m_hasPicture;
-    uint32_t m_reg = 0xFFFFFFFF;
-    bool m_unitOpen = false;
-    bool m_inPicture = false;
-    Picture m_picture;
-    int m_codingTypeIn = 0;
-    int m_extensionByte = 0;
-    bool m_fieldOpen = false;
-};
+}  // namespace
 
 void CVobuReader::Pack(std::span<const uint8_t> pack, uint32_t index)
 {
@@ -93,7 +64,8 @@ void CVobuReader::Packet(uint8_t id, ByteReader body, uint32_t index)
 
 void CVobuReader::Video(ByteReader body)
 {
-    body.skip(1);
+    if (body.u8() & 0x30)
+        return;  // scrambled: its pictures cannot be read
     const uint8_t stamps = body.u8() >> 6;
     ByteReader header = body.sub(body.u8());
     int64_t pts = -1, dts = -1;
@@ -166,8 +138,6 @@ std::vector<VobuTimes> CVobuReader::Finish()
     return std::move(m_vobus);
 }
 
-}  // namespace
-
 std::vector<VobuTimes> ReadVobuTimes(std::span<const uint8_t> vob)
 {
     CVobuReader reader;
@@ -206,11 +176,10 @@ std::vector<Violation> JudgeVobuTimes(std::span<const VobuTimes> vobus)
     return found;
 }
 
-void CheckVobuPolicy(std::span<const uint8_t> vob, Report& report)
+void CheckVobuPolicy(std::span<const VobuTimes> vobus, Report& report)
 {
-    const std::vector<VobuTimes> vobus = ReadVobuTimes(vob);
-    const std::vector<Violation> found = JudgeVobuTimes(vobus);
-    report.violations.insert(report.violations.end(), found.begin(), found.end());
+    for (Violation& v : JudgeVobuTimes(vobus))
+        report.Violate(v.pack, std::move(v.message));
 }
 
 }  // namespace VroCheck
