@@ -16,10 +16,12 @@
 #include <iterator>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <thread>
 
 #include "AlteredStream.h"
+#include "FileLayout.h"
 #include "ToolProcess.h"
 
 namespace tooltest {
@@ -70,14 +72,14 @@ void ExpectChecks(const std::string& folder)
     EXPECT_EQ(checked.status, 0) << folder << ": " << checked.out << checked.err;
 }
 
-// Records `sources` (fixture names; "*" before one: a copy with one audio byte changed) as one
-// write into `folder`.
+// Records `sources` (fixture names or absolute paths; "*" before a fixture's name: a copy with
+// one audio byte changed) as one write into `folder`.
 void Record(const TestFolder& scratch, const std::string& folder, const std::vector<std::string>& sources)
 {
     std::vector<std::string> args = {"record", folder, "-q"};
     for (const std::string& source : sources) {
         if (source[0] != '*') {
-            args.push_back(Fixture(source));
+            args.push_back(source[0] == '/' ? source : Fixture(source));
             continue;
         }
         const std::string copy = scratch / ("altered-" + source.substr(1));
@@ -213,12 +215,26 @@ TEST_F(TooLittleRoom, TheSpaceTheMessageAsksForIsEnough)
 
 // What a killed deletion may leave once the recording was opened again: the recording as before
 // or as after, checking, with every program extracting as one of the two says; besides the three
-// files only empty temporaries (of the instant before the journal names them).
-class InterruptedDeletion : public ::testing::Test {
+// files only empty temporaries (of the instant before the journal names them). The deletion takes
+// program 2 out; where the file system can, a VOB on whole blocks goes without the data behind it
+// being copied over the movie file, a VOB behind one of an odd number of sectors never does.
+struct InterruptedCase {
+    const char* name;
+    bool oddFirst;  // the first program: the first 195 packs of ntsc_mp2.mpg
+};
+void PrintTo(const InterruptedCase& c, std::ostream* os) { *os << c.name; }
+
+class InterruptedDeletion : public ::testing::TestWithParam<InterruptedCase> {
 protected:
     void SetUp() override
     {
-        Record(m_scratch, m_pristine, {"ntsc_mp2.mpg", "pal_ac3.mpg", "ntsc_mp2.mpg", "mpeg1_352x240.mpg"});
+        std::string first = Fixture("ntsc_mp2.mpg");
+        if (GetParam().oddFirst) {
+            const std::string bytes = ReadText(first);
+            first = m_scratch / "odd.mpg";
+            std::ofstream(first, std::ios::binary) << bytes.substr(0, 195 * 2048);
+        }
+        Record(m_scratch, m_pristine, {first, "pal_ac3.mpg", "ntsc_mp2.mpg", "mpeg1_352x240.mpg"});
         m_before = Extracted(m_scratch, m_pristine);
         m_after = m_before;
         m_after.erase(m_after.begin() + 1);
@@ -265,10 +281,10 @@ protected:
     std::vector<std::string> m_before, m_after;
 };
 
-const char* const kChangingCalls[] = {"write", "fsync", "ftruncate", "rename", "unlink"};
+const char* const kChangingCalls[] = {"write", "copy_file_range", "fallocate", "fsync", "ftruncate", "rename", "unlink"};
 
 // The tool killed at each call that changes a file, one after the other (strace stops it there).
-TEST_F(InterruptedDeletion, AtEveryStep)
+TEST_P(InterruptedDeletion, AtEveryStep)
 {
     if (!CanTrace())
         GTEST_SKIP() << "strace is not available or may not trace";
@@ -294,7 +310,7 @@ TEST_F(InterruptedDeletion, AtEveryStep)
 // Each call that changes a file failing in turn (a full disk, a failing device): the deletion
 // fails and leaves the three files as they were, or, once committed, reports the edit incomplete
 // and the next opening completes it.
-TEST_F(InterruptedDeletion, EveryFailedCallIsReported)
+TEST_P(InterruptedDeletion, EveryFailedCallIsReported)
 {
     if (!CanTrace())
         GTEST_SKIP() << "strace is not available or may not trace";
@@ -332,7 +348,7 @@ TEST_F(InterruptedDeletion, EveryFailedCallIsReported)
 }
 
 // The tool killed with SIGKILL at random moments, for a few seconds.
-TEST_F(InterruptedDeletion, AtRandomMoments)
+TEST_P(InterruptedDeletion, AtRandomMoments)
 {
     Fresh();
     const auto started = std::chrono::steady_clock::now();
@@ -364,6 +380,72 @@ TEST_F(InterruptedDeletion, AtRandomMoments)
         ExpectBeforeOrAfter("round " + std::to_string(round));
     }
 }
+
+// The bytes of the movie file that VOB `vob` takes, as `rtav info` shows them: offset and length.
+std::pair<uint64_t, uint64_t> VobBytes(const std::string& folder, int vob)
+{
+    const ProcessResult info = RunRtav({"info", folder});
+    std::smatch found;
+    const std::regex extent("VOB " + std::to_string(vob) + ":[^\\n]*\\n *from sector ([0-9]+) \\(([0-9]+) sectors");
+    if (!std::regex_search(info.out, found, extent)) {
+        ADD_FAILURE() << "no VOB " << vob << " in: " << info.out;
+        return {0, 0};
+    }
+    return {std::stoull(found[1]) * 2048, std::stoull(found[2]) * 2048};
+}
+
+// A collapse that a crash stopped may leave the movie file, behind the first removed sector, in
+// any mix of before and after; the journal's copy of the data behind is written over it all the
+// same. The tool is killed as it is about to collapse, and the movie file is then changed as a
+// stopped collapse could leave it.
+class CollapseLeftover : public InterruptedDeletion {};
+
+TEST_P(CollapseLeftover, IsOverwrittenByTheRecovery)
+{
+    if (!CanTrace())
+        GTEST_SKIP() << "strace is not available or may not trace";
+    if (!FileSystemCollapses(m_scratch.path()))
+        GTEST_SKIP() << "the file system takes nothing out of a file in place";
+    const auto [cut, removed] = VobBytes(m_pristine, 2);
+    ASSERT_GT(removed, 4096u);
+    struct Leftover {
+        const char* name;
+        std::function<bool(const fs::path&)> leave;
+    };
+    const Leftover leftovers[] = {
+        {"as it was", [](const fs::path&) { return true; }},
+        {"collapsed whole", [&](const fs::path& movie) { return CollapseFile(movie, cut, removed); }},
+        {"collapsed by a block", [&](const fs::path& movie) { return CollapseFile(movie, cut, 4096); }},
+        {"zeros behind the cut",
+         [&](const fs::path& movie) {
+             std::fstream file(movie, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(static_cast<std::streamoff>(cut));
+             const std::string zeros(fs::file_size(movie) - cut, '\0');
+             return static_cast<bool>(file.write(zeros.data(), static_cast<std::streamsize>(zeros.size())));
+         }},
+        {"cut at the first removed sector",
+         [&](const fs::path& movie) {
+             fs::resize_file(movie, cut);
+             return true;
+         }},
+    };
+    for (const Leftover& leftover : leftovers) {
+        Fresh();
+        const ProcessResult run = RunInjected("fallocate", "signal=KILL", 1);
+        ASSERT_NE(run.status, 0) << "the deletion was not killed at its collapse";
+        ASSERT_TRUE(fs::exists(fs::path(m_work) / "DVD_RTAV/RTAV_EDIT.JNL"));
+        ASSERT_TRUE(leftover.leave(fs::path(m_work) / "DVD_RTAV/VR_MOVIE.VRO")) << leftover.name;
+        EXPECT_TRUE(ExpectBeforeOrAfter(leftover.name)) << leftover.name << ": the deletion was not completed";
+    }
+}
+
+const InterruptedCase kOnWholeBlocks{"AVobOnWholeBlocks", false};
+
+INSTANTIATE_TEST_SUITE_P(Deleting, InterruptedDeletion,
+                         ::testing::Values(kOnWholeBlocks, InterruptedCase{"AVobBehindOneOfOddSize", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Deleting, CollapseLeftover, ::testing::Values(kOnWholeBlocks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tooltest
