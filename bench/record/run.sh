@@ -5,16 +5,18 @@
 # starts with the source in the page cache, no output of an earlier run and no dirty pages
 # waiting to be written back, and its output is removed after it. The table shows each
 # contender's median wall time and its largest peak resident memory (/usr/bin/time -v), then
-# the ratio of rtav's median to the others'. The processor time (user and system, median) is
-# shown beside it: it varies less than the wall time where the disk's write-back dominates.
+# the ratio of rtav's median to the others'. The processor time in user and in system mode
+# (medians) is shown beside it: the user time varies least where the disk's write-back dominates
+# the wall time (rtav forces what it writes to the disk; so does the "cp+fsync" contender).
 #
 #   bench/record/run.sh [--runs N] [--cases "record delete programs"] [--seconds "60 600"]
 #                       [--rtav PATH] [--sources DIR] [--build DIR]
 #
 # Cases:
 #   record    `rtav record` of an N-second 720x480 8 Mbit/s program stream, against `cp` of the
-#             source, `ffmpeg -c copy -f dvd` and, when installed, `mplex -f 8` of its two
-#             elementary streams.
+#             source (also with the copy forced to the disk, as rtav forces its movie file),
+#             `ffmpeg -c copy -f dvd` and, when installed, `mplex -f 8` of its two elementary
+#             streams.
 #   delete    `rtav delete-program` of a short first program of a recording whose second program
 #             is the 600-second source, so that all the rest moves: once with the short program
 #             on whole 4096-byte blocks (an even number of sectors: taken out in place where the
@@ -94,7 +96,7 @@ short_source() { # parity
 
 # Runs a command with its own output folder emptied before and removed after; appends its wall
 # seconds and peak resident kilobytes to the contender's lists.
-declare -A seconds_of cpu_of peak_of
+declare -A seconds_of user_of system_of peak_of
 measure() { # name prepare-function command...
   local name=$1 prepare=$2
   shift 2
@@ -109,7 +111,8 @@ measure() { # name prepare-function command...
   end=$(date +%s%N)
   seconds_of[$name]+="$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }') "
   peak_of[$name]+="$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.log") "
-  cpu_of[$name]+="$(awk -F': ' '/User time|System time/ { t += $2 } END { print t }' "$work/time.log") "
+  user_of[$name]+="$(sed -n 's/.*User time (seconds): //p' "$work/time.log") "
+  system_of[$name]+="$(sed -n 's/.*System time (seconds): //p' "$work/time.log") "
   rm -rf "$work/out"
   sync
 }
@@ -121,7 +124,7 @@ largest() { tr ' ' '\n' | grep . | sort -g | tail -1; }
 race() {
   local -a contenders=("$@")
   local count=${#contenders[@]} run i name prepare command
-  seconds_of=() cpu_of=() peak_of=()
+  seconds_of=() user_of=() system_of=() peak_of=()
   for ((run = 0; run < runs; run++)); do
     for ((i = 0; i < count; i++)); do
       IFS='|' read -r name prepare command <<<"${contenders[$(((i + run) % count))]}"
@@ -135,12 +138,12 @@ race() {
 report() { # megabytes contender-names...
   local mb=$1 name s
   shift
-  printf '%-12s %10s %9s %10s %9s\n' "" "median s" "MB/s" "cpu s" "peak MB"
+  printf '%-12s %10s %9s %8s %8s %9s\n' "" "median s" "MB/s" "user s" "sys s" "peak MB"
   for name in "$@"; do
     s=$(median <<<"${seconds_of[$name]}")
-    awk -v n="$name" -v s="$s" -v mb="$mb" -v cpu="$(median <<<"${cpu_of[$name]}")" \
-      -v kb="$(largest <<<"${peak_of[$name]}")" \
-      'BEGIN { printf "%-12s %10.3f %9.0f %10.2f %9.1f\n", n, s, mb / s, cpu, kb / 1024 }'
+    awk -v n="$name" -v s="$s" -v mb="$mb" -v user="$(median <<<"${user_of[$name]}")" \
+      -v sys="$(median <<<"${system_of[$name]}")" -v kb="$(largest <<<"${peak_of[$name]}")" \
+      'BEGIN { printf "%-12s %10.3f %9.0f %8.2f %8.2f %9.1f\n", n, s, mb / s, user, sys, kb / 1024 }'
   done
   local first=$1
   shift
@@ -162,9 +165,10 @@ record_case() { # seconds
   local -a contenders=(
     "rtav|none|$rtav record $work/out/rec $src -q"
     "cp|none|cp $src $work/out/copy.mpg"
+    "cp+fsync|none|$work/durable-copy $src $work/out/copy.mpg"
     "ffmpeg|none|ffmpeg -v error -y -i $src -map 0:v -map 0:a -c copy -f dvd $work/out/ffmpeg.vob"
   )
-  local names=(rtav cp ffmpeg)
+  local names=(rtav cp cp+fsync ffmpeg)
   if command -v mplex >/dev/null; then
     elementary=$work/elementary
     mkdir -p "$elementary"
@@ -213,8 +217,8 @@ programs_case() {
        "rtav-1|none|$rtav record $work/out/rec $long -q"
   report "$(megabytes "$long")" rtav-99 rtav-1
   awk -v a="$(median <<<"${seconds_of[rtav-99]}")" -v b="$(median <<<"${seconds_of[rtav-1]}")" \
-    -v c="$(median <<<"${cpu_of[rtav-99]}")" -v d="$(median <<<"${cpu_of[rtav-1]}")" \
-    'BEGIN { printf "each program beyond the first: %.2f ms (processor time %.2f ms)\n", (a - b) / 98 * 1000, (c - d) / 98 * 1000 }'
+    -v c="$(median <<<"${user_of[rtav-99]}")" -v d="$(median <<<"${user_of[rtav-1]}")" \
+    'BEGIN { printf "each program beyond the first: %.2f ms (user time %.2f ms)\n", (a - b) / 98 * 1000, (c - d) / 98 * 1000 }'
 }
 
 for case in $cases; do
