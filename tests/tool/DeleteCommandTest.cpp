@@ -16,7 +16,6 @@
 #include <iterator>
 #include <map>
 #include <random>
-#include <regex>
 #include <set>
 #include <thread>
 
@@ -267,17 +266,20 @@ protected:
         // LeakSanitizer cannot work under ptrace; a sanitized tool would fail at its exit.
         const char* asan = std::getenv("ASAN_OPTIONS");
         const std::string options = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
-        std::vector<std::string> argv = {"/usr/bin/env", options, "strace", "-f", "-o", "/dev/null", "-e",
+        std::vector<std::string> argv = {"/usr/bin/env", options, "strace", "-f", "-o", m_trace, "-e",
                                          "trace=" + call, "-e", "inject=" + call + ":" + fault + ":when=" + std::to_string(n)};
         const std::vector<std::string> deletion = Deletion();
         argv.insert(argv.end(), deletion.begin(), deletion.end());
         return RunProcess(argv);
     }
     static bool CanTrace() { return Shell("strace -o /dev/null true").status == 0; }
+    // Whether the last RunInjected made a call fail (the deletion had that many of the call).
+    bool Injected() const { return ReadText(m_trace).find("(INJECTED)") != std::string::npos; }
 
     TestFolder m_scratch;
     const std::string m_pristine = m_scratch / "pristine";
     const std::string m_work = m_scratch / "work";
+    const std::string m_trace = m_scratch / "trace.log";
     std::vector<std::string> m_before, m_after;
 };
 
@@ -309,7 +311,7 @@ TEST_P(InterruptedDeletion, AtEveryStep)
 
 // Each call that changes a file failing in turn (a full disk, a failing device): the deletion
 // fails and leaves the three files as they were, or, once committed, reports the edit incomplete
-// and the next opening completes it.
+// and the next opening completes it, or it does the work another way and succeeds.
 TEST_P(InterruptedDeletion, EveryFailedCallIsReported)
 {
     if (!CanTrace())
@@ -324,13 +326,19 @@ TEST_P(InterruptedDeletion, EveryFailedCallIsReported)
             continue;
 #endif
         for (int n = 1;; ++n) {
+            ASSERT_LT(n, 200) << call << " never completed";
             Fresh();
             const ProcessResult run = RunInjected(call, std::string("error=") + (n % 2 ? "ENOSPC" : "EIO"), n);
             const std::string when = "failed " + call + " " + std::to_string(n);
             if (run.status == 0) {
                 EXPECT_TRUE(ExpectBeforeOrAfter(when)) << when << ": a deletion that reported success left the "
                                                                   "recording as before";
-                break;
+                // A failed in-kernel copy or removal in place has its fallback: the calls behind
+                // it are failed in turn too.
+                if (!Injected())
+                    break;
+                ++failures;
+                continue;
             }
             ++failures;
             EXPECT_EQ(run.status, 1) << when << ": " << run.err;
@@ -341,7 +349,6 @@ TEST_P(InterruptedDeletion, EveryFailedCallIsReported)
             } else {
                 EXPECT_TRUE(FilesIn(fs::path(m_work) / "DVD_RTAV") == pristine) << when << ": the files changed";
             }
-            ASSERT_LT(n, 200) << call << " never completed";
         }
     }
     EXPECT_GT(failures, 5);
@@ -381,17 +388,21 @@ TEST_P(InterruptedDeletion, AtRandomMoments)
     }
 }
 
-// The bytes of the movie file that VOB `vob` takes, as `rtav info` shows them: offset and length.
+// The bytes of the movie file that VOB `vob` takes, as `rtav info` shows them ("VOB 2: ...",
+// then "from sector S (N sectors, ..."): offset and length.
 std::pair<uint64_t, uint64_t> VobBytes(const std::string& folder, int vob)
 {
-    const ProcessResult info = RunRtav({"info", folder});
-    std::smatch found;
-    const std::regex extent("VOB " + std::to_string(vob) + ":[^\\n]*\\n *from sector ([0-9]+) \\(([0-9]+) sectors");
-    if (!std::regex_search(info.out, found, extent)) {
-        ADD_FAILURE() << "no VOB " << vob << " in: " << info.out;
+    const std::string info = RunRtav({"info", folder}).out;
+    const size_t line = info.find("VOB " + std::to_string(vob) + ": ");
+    const size_t from = info.find("from sector ", line);
+    if (line == std::string::npos || from == std::string::npos) {
+        ADD_FAILURE() << "no VOB " << vob << " in: " << info;
         return {0, 0};
     }
-    return {std::stoull(found[1]) * 2048, std::stoull(found[2]) * 2048};
+    size_t after = 0;
+    const uint64_t start = std::stoull(info.substr(from + 12), &after);
+    const uint64_t count = std::stoull(info.substr(from + 12 + after + 2));
+    return {start * 2048, count * 2048};
 }
 
 // A collapse that a crash stopped may leave the movie file, behind the first removed sector, in
