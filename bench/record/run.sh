@@ -1,16 +1,231 @@
 #!/usr/bin/env bash
-# Builds the recording benchmark and runs it on generated 60 s and 600 s sources (not kept).
-#   bench/record/run.sh [BUILD_DIR]
+# The speed and peak memory of the rtav tool against plain copies and other multiplexers, on
+# program streams made with ffmpeg (scripts/make-fixtures.sh --long). Each contender of a case
+# runs RUNS times, the contenders taking turns (the order turns round from run to run); every run
+# starts with the source in the page cache, no output of an earlier run and no dirty pages
+# waiting to be written back, and its output is removed after it. The table shows each
+# contender's median wall time and its largest peak resident memory (/usr/bin/time -v), then
+# the ratio of rtav's median to the others'. The processor time in user and in system mode
+# (medians) is shown beside it: the user time varies least where the disk's write-back dominates
+# the wall time (rtav forces what it writes to the disk; so does the "cp+fsync" contender).
+#
+#   bench/record/run.sh [--runs N] [--cases "record delete programs"] [--seconds "60 600"]
+#                       [--rtav PATH] [--sources DIR] [--build DIR]
+#
+# Cases:
+#   record    `rtav record` of an N-second 720x480 8 Mbit/s program stream, against `cp` of the
+#             source (also with the copy forced to the disk, as rtav forces its movie file),
+#             `ffmpeg -c copy -f dvd` and, when installed, `mplex -f 8` of its two elementary
+#             streams.
+#   delete    `rtav delete-program` of a short first program of a recording whose second program
+#             is the 600-second source, so that all the rest moves: once with the short program
+#             on whole 4096-byte blocks (an even number of sectors: taken out in place where the
+#             file system can) and once of an odd number of sectors (copied), against `cp` of the
+#             remaining movie data, and `cp` with the copy forced to the disk (the deletion forces
+#             its data to the disk before the management information, as a copy that must
+#             survive a crash would).
+#   programs  `rtav record` of 99 programs of 6 seconds, against one program of 594 seconds.
+#
+# --rtav runs another build of the tool (for example the main branch's, to compare); --sources
+# keeps the generated sources in DIR for the next run (they are made again only when missing);
+# --build is the folder the tool is built in when --rtav is not given (default build-bench).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-build=${1:-build-bench}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRTAV_BUILD_BENCH=ON -DRTAV_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target record_bench >/dev/null
-tmp=$(mktemp -d)
-trap 'rm -rf "$tmp"' EXIT
-for seconds in 60 600; do
-  scripts/make-fixtures.sh --long "$seconds" "$tmp/source.mpg"
-  echo "== $seconds s"
-  "$build/bin/record_bench" "$tmp/source.mpg" "$tmp/work"
-  rm -f "$tmp/source.mpg"
+
+runs=5 cases="record delete programs" lengths="60 600" rtav="" sources="" build=build-bench
+while [ $# -gt 0 ]; do
+  case $1 in
+    --runs) runs=$2; shift 2 ;;
+    --cases) cases=$2; shift 2 ;;
+    --seconds) lengths=$2; shift 2 ;;
+    --rtav) rtav=$2; shift 2 ;;
+    --sources) sources=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
+    *) echo "usage: $0 [--runs N] [--cases LIST] [--seconds LIST] [--rtav PATH] [--sources DIR] [--build DIR]" >&2
+       exit 2 ;;
+  esac
+done
+
+if [ -z "$rtav" ]; then
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRTAV_BUILD_TESTS=OFF >/dev/null
+  cmake --build "$build" --target rtav_cli tolvane quessa firnel >/dev/null
+  rtav=$build/bin/rtav
+fi
+rtav=$(cd "$(dirname "$rtav")" && pwd)/$(basename "$rtav")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+if [ -z "$sources" ]; then sources=$work/sources; fi
+mkdir -p "$sources"
+sources=$(cd "$sources" && pwd)
+# A copy forced to the disk before it counts as done.
+printf '#!/bin/sh\ncp "$1" "$2" && exec sync "$2"\n' >"$work/durable-copy"
+chmod +x "$work/durable-copy"
+
+# ---- sources ----
+
+# A long program stream of the given seconds, made once.
+source_of() { # seconds
+  local file=$sources/source-$1.mpg
+  [ -s "$file" ] || scripts/make-fixtures.sh --long "$1" "$file"
+  echo "$file"
+}
+
+# Sectors of the first VOB of the recording in a folder.
+first_vob_sectors() {
+  "$rtav" info "$1" | sed -n 's/.*from sector 0 (\([0-9]*\) sectors.*/\1/p' | head -1
+}
+
+# The first packs of a source, as many as make a VOB of the given parity (0 even, 1 odd).
+short_source() { # parity
+  local long file=$sources/short-$1.mpg packs=1000
+  long=$(source_of 6)
+  if [ ! -s "$file" ]; then
+    while :; do
+      head -c $((packs * 2048)) "$long" >"$file"
+      rm -rf "$work/probe"
+      "$rtav" record "$work/probe" "$file" -q
+      [ $(($(first_vob_sectors "$work/probe") % 2)) -eq "$1" ] && break
+      packs=$((packs + 1))
+    done
+    rm -rf "$work/probe"
+  fi
+  echo "$file"
+}
+
+# ---- measuring ----
+
+# Runs a command with its own output folder emptied before and removed after; appends its wall
+# seconds and peak resident kilobytes to the contender's lists.
+declare -A seconds_of user_of system_of peak_of
+measure() { # name prepare-function command...
+  local name=$1 prepare=$2
+  shift 2
+  rm -rf "$work/out"
+  mkdir -p "$work/out"
+  "$prepare"
+  sync
+  local start end
+  start=$(date +%s%N)
+  /usr/bin/time -v -o "$work/time.log" "$@" >/dev/null 2>"$work/stderr.log" ||
+    { cat "$work/stderr.log" >&2; echo "bench: $name failed" >&2; exit 1; }
+  end=$(date +%s%N)
+  seconds_of[$name]+="$(awk -v ns=$((end - start)) 'BEGIN { printf "%.4f", ns / 1e9 }') "
+  peak_of[$name]+="$(sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/time.log") "
+  user_of[$name]+="$(sed -n 's/.*User time (seconds): //p' "$work/time.log") "
+  system_of[$name]+="$(sed -n 's/.*System time (seconds): //p' "$work/time.log") "
+  rm -rf "$work/out"
+  sync
+}
+
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+largest() { tr ' ' '\n' | grep . | sort -g | tail -1; }
+
+# Runs every contender `runs` times, taking turns. Each contender is "name|prepare|command".
+race() {
+  local -a contenders=("$@")
+  local count=${#contenders[@]} run i name prepare command
+  seconds_of=() user_of=() system_of=() peak_of=()
+  for ((run = 0; run < runs; run++)); do
+    for ((i = 0; i < count; i++)); do
+      IFS='|' read -r name prepare command <<<"${contenders[$(((i + run) % count))]}"
+      # shellcheck disable=SC2086  # the command is split into its words on purpose
+      measure "$name" "$prepare" $command
+    done
+  done
+}
+
+# The table of the last race, then rtav's median over each other contender's.
+report() { # megabytes contender-names...
+  local mb=$1 name s
+  shift
+  printf '%-12s %10s %9s %8s %8s %9s\n' "" "median s" "MB/s" "user s" "sys s" "peak MB"
+  for name in "$@"; do
+    s=$(median <<<"${seconds_of[$name]}")
+    awk -v n="$name" -v s="$s" -v mb="$mb" -v user="$(median <<<"${user_of[$name]}")" \
+      -v sys="$(median <<<"${system_of[$name]}")" -v kb="$(largest <<<"${peak_of[$name]}")" \
+      'BEGIN { printf "%-12s %10.3f %9.0f %8.2f %8.2f %9.1f\n", n, s, mb / s, user, sys, kb / 1024 }'
+  done
+  local first=$1
+  shift
+  for name in "$@"; do
+    awk -v a="$(median <<<"${seconds_of[$first]}")" -v b="$(median <<<"${seconds_of[$name]}")" -v x="$first" -v y="$name" \
+      'BEGIN { printf "%s / %s = %.2f\n", x, y, a / b }'
+  done
+}
+
+megabytes() { awk -v b="$(stat -L -c %s "$1")" 'BEGIN { printf "%.1f", b / 1e6 }'; }
+none() { :; }
+
+# ---- cases ----
+
+record_case() { # seconds
+  local src elementary=""
+  src=$(source_of "$1")
+  cat "$src" >/dev/null
+  local -a contenders=(
+    "rtav|none|$rtav record $work/out/rec $src -q"
+    "cp|none|cp $src $work/out/copy.mpg"
+    "cp+fsync|none|$work/durable-copy $src $work/out/copy.mpg"
+    "ffmpeg|none|ffmpeg -v error -y -i $src -map 0:v -map 0:a -c copy -f dvd $work/out/ffmpeg.vob"
+  )
+  local names=(rtav cp cp+fsync ffmpeg)
+  if command -v mplex >/dev/null; then
+    elementary=$work/elementary
+    mkdir -p "$elementary"
+    ffmpeg -v error -y -i "$src" -map 0:v -c copy -f mpeg2video "$elementary/video.m2v" -map 0:a -c copy -f mp2 "$elementary/audio.mp2"
+    contenders+=("mplex|none|mplex -v 0 -f 8 -o $work/out/mplex.mpg $elementary/video.m2v $elementary/audio.mp2")
+    names+=(mplex)
+  fi
+  echo "== record, $1 s ($(megabytes "$src") MB source), $runs runs each"
+  race "${contenders[@]}"
+  report "$(megabytes "$src")" "${names[@]}"
+  command -v mplex >/dev/null || echo "(mplex is not installed: no mplex contender)"
+  rm -rf "$elementary"
+}
+
+restore_recording() { rm -rf "$work/edit"; cp -a "$work/pristine" "$work/edit"; }
+
+delete_case() { # parity of the first VOB's sectors
+  local short long label
+  short=$(short_source "$1")
+  long=$(source_of 600)
+  label=$([ "$1" -eq 0 ] && echo "on whole blocks" || echo "of an odd number of sectors")
+  rm -rf "$work/pristine" "$work/edit"
+  "$rtav" record "$work/pristine" "$short" --title short "$long" --title long -q
+  # The movie data a deletion leaves, for the copies to copy.
+  restore_recording
+  "$rtav" delete-program "$work/edit" 1 >/dev/null
+  mv "$work/edit/DVD_RTAV/VR_MOVIE.VRO" "$work/remaining.vro"
+  cat "$work/pristine/DVD_RTAV/VR_MOVIE.VRO" "$work/remaining.vro" >/dev/null
+  echo "== delete the first program ($(first_vob_sectors "$work/pristine") sectors, $label) of a" \
+       "$(megabytes "$work/pristine/DVD_RTAV/VR_MOVIE.VRO") MB movie file, $runs runs each"
+  race "rtav|restore_recording|$rtav delete-program $work/edit 1" \
+       "cp|none|cp $work/remaining.vro $work/out/copy.vro" \
+       "cp+fsync|none|$work/durable-copy $work/remaining.vro $work/out/copy.vro"
+  report "$(megabytes "$work/remaining.vro")" rtav cp cp+fsync
+  rm -rf "$work/pristine" "$work/edit" "$work/remaining.vro"
+}
+
+programs_case() {
+  local short long list=""
+  short=$(source_of 6)
+  long=$(source_of 594)
+  for ((i = 0; i < 99; i++)); do list+="$short "; done
+  cat "$short" "$long" >/dev/null
+  echo "== 99 programs of 6 s against one of 594 s, $runs runs each"
+  race "rtav-99|none|$rtav record $work/out/rec $list-q" \
+       "rtav-1|none|$rtav record $work/out/rec $long -q"
+  report "$(megabytes "$long")" rtav-99 rtav-1
+  awk -v a="$(median <<<"${seconds_of[rtav-99]}")" -v b="$(median <<<"${seconds_of[rtav-1]}")" \
+    -v c="$(median <<<"${user_of[rtav-99]}")" -v d="$(median <<<"${user_of[rtav-1]}")" \
+    'BEGIN { printf "each program beyond the first: %.2f ms (user time %.2f ms)\n", (a - b) / 98 * 1000, (c - d) / 98 * 1000 }'
+}
+
+for case in $cases; do
+  case $case in
+    record) for seconds in $lengths; do record_case "$seconds"; done ;;
+    delete) delete_case 0; delete_case 1 ;;
+    programs) programs_case ;;
+    *) echo "bench: unknown case $case" >&2; exit 2 ;;
+  esac
 done

@@ -769,8 +769,13 @@ RTAV_API int RTAV_CALL RtavLocateRecording(const wchar_t* path, wchar_t* folder,
  *   3. the copied data is written over VR_MOVIE.VRO at the first removed sector, the file is cut
  *      behind it and forced to the disk; the new VR_MANGR.IFO is renamed into place, then
  *      VR_MANGR.BUP is replaced; the temporary files and the journal are removed.
- *  RtavOpen and RtavWrite complete a committed edit they find (step 3 may be done again) and
- *  remove the temporary files of one that was not committed.
+ *      Where the file system can take whole blocks out of a file in place (Linux:
+ *      fallocate(FALLOC_FL_COLLAPSE_RANGE) on ext4 or XFS) and every removed span begins and ends
+ *      on a block's edge, the spans are taken out that way instead of the copy being written
+ *      over, and the copy is removed once VR_MOVIE.VRO is forced to the disk.
+ *  RtavOpen and RtavWrite complete a committed edit they find (step 3 may be done again: it
+ *  always writes the copy while the copy is there, whatever an interrupted removal in place
+ *  left) and remove the temporary files of one that was not committed.
  *
  *  Before writing anything the call checks the free space it needs (RtavGetCompactionSpace) and
  *  fails with 112 when there is less, or when the process may not write files that large.

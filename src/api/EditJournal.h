@@ -4,6 +4,9 @@
 // that an edit that never reached its commit point can be undone exactly; rewritten in the
 // Committed state once both are on the disk, which is the commit point. Every step of Complete
 // can be done again, so a crash while completing leaves a journal that completes on the next try.
+// The tail may go before Complete runs, once the movie file holds it by other means (the removed
+// spans taken out in place: see CMovieCompaction); Complete then only checks the movie file's
+// length.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
 #include "api/MovieCompaction.h"
 
+#include <algorithm>
+
 #include "api/EditJournal.h"
 #include "api/RecordingFiles.h"
 #include "ifo/RtrVmg.h"
@@ -70,6 +72,39 @@ void CMovieCompaction::CopyTail(File& tail) const
     copy(at, m_movieLength);
 }
 
+// Takes the removed spans out of the movie file in place where its file system can, so that
+// the tail need not be written over it: from the last span to the first (the offsets of those
+// before stay as they are), a span at the end of the file by cutting it. Only once the result
+// is on the disk does the tail go; until then it is there for Complete, and for the recovery of a
+// crash, to write over the movie file, which gives the same bytes whatever state an interrupted
+// collapse left behind the first removed sector (it never changes a byte before it).
+void CMovieCompaction::CollapseInPlace(const std::wstring& tailPath) const
+{
+    try {
+        File movie(m_files.Movie(), File::Mode::ReadWrite);
+        const uint64_t unit = movie.CollapseUnit();
+        const bool aligned = unit != 0 && std::all_of(m_removed.begin(), m_removed.end(), [&](const SectorSpan& span) {
+            return span.first * kSectorSize % unit == 0 && span.count * kSectorSize % unit == 0;
+        });
+        if (!aligned || movie.Size() != m_movieLength)
+            return;
+        for (auto span = m_removed.rbegin(); span != m_removed.rend(); ++span) {
+            const uint64_t from = span->first * kSectorSize, length = span->count * kSectorSize;
+            if (from + length == movie.Size())
+                movie.Truncate(from);
+            else if (!movie.CollapseRange(from, length))
+                return;
+        }
+        if (movie.Size() != m_cutFrom + m_tailLength)
+            return;
+        CloseWritten(movie);
+        RemoveFile(tailPath);
+        SyncFolder(m_files.folder);
+    } catch (const CWin32Exception&) {
+        // the tail's copy does it
+    }
+}
+
 void CMovieCompaction::Save() const
 {
     // The movie file is written up to the tail's end in place, so the size limit counts from 0.
@@ -100,6 +135,7 @@ void CMovieCompaction::Save() const
         throw;
     }
     try {
+        CollapseInPlace(tailPath);
         journal.Complete(m_files);
     } catch (const CWin32Exception&) {
         RaiseError(RTAV_E_INCOMPLETE_EDIT);

@@ -30,6 +30,9 @@ public:
 private:
     // The kept data behind the first removed sector, in the order of the file.
     void CopyTail(File& tail) const;
+    // After the commit point: the removed spans out of the movie file without copying, and then
+    // the tail away, where the file system allows.
+    void CollapseInPlace(const std::wstring& tailPath) const;
 
     RecordingFiles::Paths m_files;
     std::vector<uint8_t> m_ifo;

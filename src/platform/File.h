@@ -41,6 +41,22 @@ public:
     void Truncate(uint64_t size);
     // Forces the written bytes to the device.
     void Flush();
+
+    // Copies up to n bytes from this file's position to `to`'s position inside the system,
+    // without passing them through the process (a file system that shares blocks between files
+    // may share them); both positions move on by the bytes copied, which are returned. Fewer,
+    // down to none, where the system cannot copy between the two: the caller copies the rest.
+    uint64_t CopyTo(File& to, uint64_t n);
+    // The unit, in bytes, in which CollapseRange can take bytes out of this file; 0 when it
+    // never can (the system or the file system does not).
+    uint64_t CollapseUnit();
+    // Takes the bytes [offset, offset + length) out of the file without copying what follows,
+    // which moves down by `length`. False when the file system refuses: a range that is not
+    // whole units of CollapseUnit or that reaches the end of the file, a file system that
+    // cannot, or one that fails. The bytes before `offset` then are as they were, those from it
+    // on may be moved in part (a file system stopped in the middle, or by a crash, can leave
+    // any mix of before and after).
+    bool CollapseRange(uint64_t offset, uint64_t length);
     // Closes the file; false when the system reported an error.
     bool Close() noexcept;
 

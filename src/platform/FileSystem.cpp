@@ -74,9 +74,11 @@ void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size
 
 uint64_t CopyBytes(File& from, File& to, uint64_t count)
 {
+    uint64_t copied = from.CopyTo(to, count);
+    if (copied == count)
+        return copied;
     constexpr uint64_t kPiece = uint64_t{1} << 20;
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count, kPiece)));
-    uint64_t copied = 0;
+    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count - copied, kPiece)));
     while (copied < count) {
         const size_t got = from.Read(buffer.data(), static_cast<size_t>(std::min(count - copied, kPiece)));
         to.Write(buffer.data(), got);

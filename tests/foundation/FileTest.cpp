@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "FileLayout.h"
 #include "TestFolder.h"
 #include "io/OutputStream.h"
 #include "platform/File.h"
@@ -155,6 +158,79 @@ TEST(File, EveryModeThatWritesRefusesALink)
     EXPECT_EQ(source.Size(), 2u);
 }
 #endif
+
+// Bytes that tell every offset apart.
+std::vector<uint8_t> Pattern(size_t size)
+{
+    std::vector<uint8_t> bytes(size);
+    for (size_t i = 0; i < size; ++i)
+        bytes[i] = static_cast<uint8_t>(i * 7 + i / 251);
+    return bytes;
+}
+
+// From each file's position on, inside the system or through reads and writes (between two file
+// systems, where the system copies nothing itself), and no further than the source's end.
+TEST(FileSystem, CopyBytesCopiesFromThePositionsToTheEndAtMost)
+{
+    TestFolder dir;
+    std::vector<std::filesystem::path> targets = {dir / "copy"};
+    std::error_code error;
+    const std::filesystem::path memory = "/dev/shm";
+    if (std::filesystem::is_directory(memory, error))
+        targets.push_back(memory / ("rtav-copy-" + std::to_string(CurrentProcessId())));
+    const std::vector<uint8_t> source = Pattern(3 * 1024 * 1024 + 5);
+    WriteBytes(dir / "source", source);
+    for (const std::filesystem::path& target : targets) {
+        {
+            File from((dir / "source").wstring(), File::Mode::Read);
+            File to(target.wstring(), File::Mode::CreateAlways);
+            to.Write("xy", 2);
+            from.Seek(7, File::Origin::Begin);
+            EXPECT_EQ(CopyBytes(from, to, 2 * 1024 * 1024), 2u * 1024 * 1024) << target;
+            EXPECT_EQ(from.Seek(0, File::Origin::Current), 7u + 2 * 1024 * 1024) << target;
+            EXPECT_EQ(CopyBytes(from, to, 10 * 1024 * 1024), source.size() - 7 - 2 * 1024 * 1024) << target;
+            EXPECT_EQ(CopyBytes(from, to, 1), 0u) << target;
+        }
+        std::vector<uint8_t> expected = {'x', 'y'};
+        expected.insert(expected.end(), source.begin() + 7, source.end());
+        EXPECT_TRUE(ReadBytes(target) == expected) << target;
+        std::filesystem::remove(target, error);
+    }
+}
+
+// Whole units in the middle come out, and what follows moves down; anything else is refused with
+// the file as it was.
+TEST(File, CollapseRangeTakesWholeUnitsOutOfTheMiddle)
+{
+    TestFolder dir;
+    const std::wstring path = (dir / "f").wstring();
+    File file(path, File::Mode::CreateAlways);
+    const uint64_t unit = file.CollapseUnit();
+    file.Close();
+    const size_t block = unit != 0 ? static_cast<size_t>(unit) : 4096;
+    const std::vector<uint8_t> bytes = Pattern(4 * block + 100);
+    WriteBytes(dir / "f", bytes);
+    file.Open(path, File::Mode::ReadWrite);
+    struct Refused {
+        uint64_t offset, length;
+    };
+    for (const Refused& r : {Refused{100, block}, Refused{block, 100}, Refused{2 * block, 2 * block + 100},
+                             Refused{3 * block, 2 * block}}) {
+        EXPECT_FALSE(file.CollapseRange(r.offset, r.length)) << r.offset << " " << r.length;
+        EXPECT_EQ(file.Size(), bytes.size());
+    }
+    EXPECT_TRUE(ReadBytes(dir / "f") == bytes);
+
+    const bool collapsed = file.CollapseRange(block, 2 * block);
+    EXPECT_EQ(collapsed, unit != 0 && FileSystemCollapses(dir.path()));
+    std::vector<uint8_t> expected = bytes;
+    if (collapsed)
+        expected.erase(expected.begin() + static_cast<std::ptrdiff_t>(block),
+                       expected.begin() + static_cast<std::ptrdiff_t>(3 * block));
+    EXPECT_EQ(file.Size(), expected.size());
+    file.Close();
+    EXPECT_TRUE(ReadBytes(dir / "f") == expected);
+}
 
 TEST(FileSystem, FailedCopyLeavesTheTarget)
 {

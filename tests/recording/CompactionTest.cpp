@@ -8,15 +8,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "TestHandle.h"
 #include "AlteredStream.h"
+#include "FileLayout.h"
+#include "TestHandle.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
 #include "ifo/RtrVmg.h"
@@ -65,16 +68,14 @@ void Record(const TestFolder& dir, const std::vector<fs::path>& sources)
     ASSERT_EQ(RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0), 0);
 }
 
-// Each program's title with the bytes of the VOB its first cell plays, read where the
-// management information places it.
-std::map<std::string, std::vector<uint8_t>> ProgramBytes(const TestFolder& dir)
+// Each program's title with the VOB its first cell plays.
+std::map<std::string, RtavVobRecord> ProgramVobs(const TestFolder& dir)
 {
     Handle h;
     EXPECT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
-    const std::vector<uint8_t> movie = ReadBytes(Movie(dir));
     int programs = 0, cells = 0;
     EXPECT_EQ(RtavGetPgcCounts(h, 0, &programs, &cells), 0);
-    std::map<std::string, std::vector<uint8_t>> result;
+    std::map<std::string, RtavVobRecord> result;
     for (int p = 1; p <= programs; ++p) {
         RtavProgramRecord program{sizeof program, 0, 0, {}, {}, {}};
         RtavCellRecord cell{sizeof cell, 0, 0, 0, 0, 0};
@@ -82,11 +83,23 @@ std::map<std::string, std::vector<uint8_t>> ProgramBytes(const TestFolder& dir)
         EXPECT_EQ(RtavGetProgramInfo(h, 0, p, &program), 0);
         EXPECT_EQ(RtavGetCellInfo(h, 0, p, 1, &cell), 0);
         EXPECT_EQ(RtavGetVobInfo(h, static_cast<int>(cell.number), &vob), 0);
+        result[program.primaryText] = vob;
+    }
+    return result;
+}
+
+// Each program's title with the bytes of the VOB its first cell plays, read where the
+// management information places it.
+std::map<std::string, std::vector<uint8_t>> ProgramBytes(const TestFolder& dir)
+{
+    const std::vector<uint8_t> movie = ReadBytes(Movie(dir));
+    std::map<std::string, std::vector<uint8_t>> result;
+    for (const auto& [title, vob] : ProgramVobs(dir)) {
         const uint64_t first = vob.startSector * kSector, end = first + vob.sectorCount * kSector;
-        EXPECT_LE(end, movie.size()) << "program " << p;
+        EXPECT_LE(end, movie.size()) << "program " << title;
         if (end <= movie.size())
-            result[program.primaryText] = std::vector<uint8_t>(movie.begin() + static_cast<std::ptrdiff_t>(first),
-                                                               movie.begin() + static_cast<std::ptrdiff_t>(end));
+            result[title] = std::vector<uint8_t>(movie.begin() + static_cast<std::ptrdiff_t>(first),
+                                                 movie.begin() + static_cast<std::ptrdiff_t>(end));
     }
     return result;
 }
@@ -273,6 +286,104 @@ TEST(CompactionSave, AFileSizeLimitTooSmallChangesNothing)
     for (const auto& [name, bytes] : before)
         EXPECT_EQ(ReadBytes(RecordingFolder(dir) / name), bytes) << name;
     EXPECT_EQ(FilesIn(RecordingFolder(dir)), kRecordingFiles);
+}
+
+// ---- in place ----
+
+// A program stream of an odd number of packs (the first 195 of ntsc_mp2.mpg): its VOB takes
+// 195 sectors, which no file-system block of 4096 bytes or more divides.
+fs::path OddCopy(const TestFolder& dir)
+{
+    const std::vector<uint8_t> bytes = ReadBytes(TestData("ntsc_mp2.mpg"));
+    const fs::path copy = dir / "odd.mpg";
+    WriteBytes(copy, std::vector<uint8_t>(bytes.begin(), bytes.begin() + 195 * kSector));
+    return copy;
+}
+
+struct InPlaceCase {
+    const char* name;
+    std::vector<std::string> fixtures;  // "odd": OddCopy
+    std::vector<int> deleted;           // program numbers, each at the time of its deletion
+    std::string behind;                 // the title of the first program kept behind the first removed
+    bool wholeBlocks;                   // every removed span begins and ends on a block's edge
+};
+void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
+
+class InPlace : public ::testing::TestWithParam<InPlaceCase> {};
+
+// Where the file system can take whole blocks out of a file, a deletion whose removed spans are
+// whole blocks moves the data behind them without copying it: that data keeps its place on the
+// device. Any other deletion copies it. The result is the same either way.
+TEST_P(InPlace, WholeBlocksLeaveInPlaceAndTheRestIsCopied)
+{
+    const InPlaceCase& c = GetParam();
+    TestFolder dir;
+    std::vector<fs::path> sources;
+    for (const std::string& fixture : c.fixtures)
+        sources.push_back(fixture == "odd" ? OddCopy(dir) : TestData(fixture));
+    Record(dir, sources);
+    const auto vobs = ProgramVobs(dir);
+    for (size_t i = 0; i < c.fixtures.size(); ++i) {
+        if (c.fixtures[i] == "odd") {
+            ASSERT_EQ(vobs.at(std::to_string(i + 1)).sectorCount % 2, 1u) << "the odd source makes an even VOB";
+        }
+    }
+    std::map<std::string, std::vector<uint8_t>> expected = ProgramBytes(dir);
+    const auto before = DeviceOffset(Movie(dir), uint64_t{vobs.at(c.behind).startSector} * kSector);
+
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    for (int program : c.deleted) {
+        RtavProgramRecord record{sizeof record, 0, 0, {}, {}, {}};
+        ASSERT_EQ(RtavGetProgramInfo(h, 0, program, &record), 0);
+        expected.erase(record.primaryText);
+        ASSERT_EQ(RtavDeleteProgram(h, 0, program, &kMaker), 0);
+    }
+    ASSERT_EQ(RtavCloseCompacting(h), 0);
+    EXPECT_EQ(ProgramBytes(dir), expected);
+    ExpectSound(dir);
+
+    const auto after = DeviceOffset(Movie(dir), uint64_t{ProgramVobs(dir).at(c.behind).startSector} * kSector);
+    if (!before || !after)
+        GTEST_SKIP() << "the file system does not tell where a file's bytes lie";
+    EXPECT_EQ(*after == *before, c.wholeBlocks && FileSystemCollapses(dir.path()))
+        << "before " << *before << ", after " << *after;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deleting, InPlace,
+    ::testing::Values(
+        InPlaceCase{"TheFirst", {"ntsc_mp2.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg"}, {1}, "2", true},
+        InPlaceCase{"AMiddleOne", {"ntsc_mp2.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg"}, {2}, "3", true},
+        InPlaceCase{"TwoApart", {"ntsc_mp2.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg", "ntsc_lpcm.mpg"}, {1, 2}, "2", true},
+        InPlaceCase{"OneOfOddSize", {"odd", "ntsc_mp2.mpg", "pal_ac3.mpg"}, {1}, "2", false},
+        InPlaceCase{"OneBehindOneOfOddSize", {"odd", "ntsc_mp2.mpg", "pal_ac3.mpg"}, {2}, "3", false},
+        InPlaceCase{"TwoTogetherTheSecondOfOddSize", {"ntsc_mp2.mpg", "odd", "pal_ac3.mpg", "mpeg1_352x240.mpg"},
+                    {1, 1}, "3", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A file system that takes nothing out in place (tmpfs) gets the copy of the data behind.
+TEST(InPlaceSave, AFileSystemThatCannotCollapseGetsTheCopy)
+{
+    const fs::path memory = "/dev/shm";
+    std::error_code error;
+    if (!fs::is_directory(memory, error) || FileSystemCollapses(memory))
+        GTEST_SKIP() << "no file system without collapsing at " << memory;
+    const char* previous = std::getenv("TMPDIR");
+    const std::string kept = previous ? previous : "";
+    ::setenv("TMPDIR", memory.c_str(), 1);
+    TestFolder dir;
+    previous ? ::setenv("TMPDIR", kept.c_str(), 1) : ::unsetenv("TMPDIR");
+    ASSERT_EQ(dir.path().parent_path(), memory);
+    Record(dir, {TestData("ntsc_mp2.mpg"), TestData("pal_ac3.mpg"), TestData("mpeg1_352x240.mpg")});
+    std::map<std::string, std::vector<uint8_t>> expected = ProgramBytes(dir);
+    expected.erase("1");
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    ASSERT_EQ(RtavDeleteProgram(h, 0, 1, &kMaker), 0);
+    ASSERT_EQ(RtavCloseCompacting(h), 0);
+    EXPECT_EQ(ProgramBytes(dir), expected);
+    ExpectSound(dir);
 }
 
 // ---- the journal ----

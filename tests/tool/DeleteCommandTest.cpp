@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "AlteredStream.h"
+#include "FileLayout.h"
 #include "ToolProcess.h"
 
 namespace tooltest {
@@ -70,14 +71,14 @@ void ExpectChecks(const std::string& folder)
     EXPECT_EQ(checked.status, 0) << folder << ": " << checked.out << checked.err;
 }
 
-// Records `sources` (fixture names; "*" before one: a copy with one audio byte changed) as one
-// write into `folder`.
+// Records `sources` (fixture names or absolute paths; "*" before a fixture's name: a copy with
+// one audio byte changed) as one write into `folder`.
 void Record(const TestFolder& scratch, const std::string& folder, const std::vector<std::string>& sources)
 {
     std::vector<std::string> args = {"record", folder, "-q"};
     for (const std::string& source : sources) {
         if (source[0] != '*') {
-            args.push_back(Fixture(source));
+            args.push_back(source[0] == '/' ? source : Fixture(source));
             continue;
         }
         const std::string copy = scratch / ("altered-" + source.substr(1));
@@ -213,12 +214,26 @@ TEST_F(TooLittleRoom, TheSpaceTheMessageAsksForIsEnough)
 
 // What a killed deletion may leave once the recording was opened again: the recording as before
 // or as after, checking, with every program extracting as one of the two says; besides the three
-// files only empty temporaries (of the instant before the journal names them).
-class InterruptedDeletion : public ::testing::Test {
+// files only empty temporaries (of the instant before the journal names them). The deletion takes
+// program 2 out; where the file system can, a VOB on whole blocks goes without the data behind it
+// being copied over the movie file, a VOB behind one of an odd number of sectors never does.
+struct InterruptedCase {
+    const char* name;
+    bool oddFirst;  // the first program: the first 195 packs of ntsc_mp2.mpg
+};
+void PrintTo(const InterruptedCase& c, std::ostream* os) { *os << c.name; }
+
+class InterruptedDeletion : public ::testing::TestWithParam<InterruptedCase> {
 protected:
     void SetUp() override
     {
-        Record(m_scratch, m_pristine, {"ntsc_mp2.mpg", "pal_ac3.mpg", "ntsc_mp2.mpg", "mpeg1_352x240.mpg"});
+        std::string first = Fixture("ntsc_mp2.mpg");
+        if (GetParam().oddFirst) {
+            const std::string bytes = ReadText(first);
+            first = m_scratch / "odd.mpg";
+            std::ofstream(first, std::ios::binary) << bytes.substr(0, 195 * 2048);
+        }
+        Record(m_scratch, m_pristine, {first, "pal_ac3.mpg", "ntsc_mp2.mpg", "mpeg1_352x240.mpg"});
         m_before = Extracted(m_scratch, m_pristine);
         m_after = m_before;
         m_after.erase(m_after.begin() + 1);
@@ -251,24 +266,27 @@ protected:
         // LeakSanitizer cannot work under ptrace; a sanitized tool would fail at its exit.
         const char* asan = std::getenv("ASAN_OPTIONS");
         const std::string options = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") + "detect_leaks=0";
-        std::vector<std::string> argv = {"/usr/bin/env", options, "strace", "-f", "-o", "/dev/null", "-e",
+        std::vector<std::string> argv = {"/usr/bin/env", options, "strace", "-f", "-o", m_trace, "-e",
                                          "trace=" + call, "-e", "inject=" + call + ":" + fault + ":when=" + std::to_string(n)};
         const std::vector<std::string> deletion = Deletion();
         argv.insert(argv.end(), deletion.begin(), deletion.end());
         return RunProcess(argv);
     }
     static bool CanTrace() { return Shell("strace -o /dev/null true").status == 0; }
+    // Whether the last RunInjected made a call fail (the deletion had that many of the call).
+    bool Injected() const { return ReadText(m_trace).find("(INJECTED)") != std::string::npos; }
 
     TestFolder m_scratch;
     const std::string m_pristine = m_scratch / "pristine";
     const std::string m_work = m_scratch / "work";
+    const std::string m_trace = m_scratch / "trace.log";
     std::vector<std::string> m_before, m_after;
 };
 
-const char* const kChangingCalls[] = {"write", "fsync", "ftruncate", "rename", "unlink"};
+const char* const kChangingCalls[] = {"write", "copy_file_range", "fallocate", "fsync", "ftruncate", "rename", "unlink"};
 
 // The tool killed at each call that changes a file, one after the other (strace stops it there).
-TEST_F(InterruptedDeletion, AtEveryStep)
+TEST_P(InterruptedDeletion, AtEveryStep)
 {
     if (!CanTrace())
         GTEST_SKIP() << "strace is not available or may not trace";
@@ -293,8 +311,8 @@ TEST_F(InterruptedDeletion, AtEveryStep)
 
 // Each call that changes a file failing in turn (a full disk, a failing device): the deletion
 // fails and leaves the three files as they were, or, once committed, reports the edit incomplete
-// and the next opening completes it.
-TEST_F(InterruptedDeletion, EveryFailedCallIsReported)
+// and the next opening completes it, or it does the work another way and succeeds.
+TEST_P(InterruptedDeletion, EveryFailedCallIsReported)
 {
     if (!CanTrace())
         GTEST_SKIP() << "strace is not available or may not trace";
@@ -308,13 +326,19 @@ TEST_F(InterruptedDeletion, EveryFailedCallIsReported)
             continue;
 #endif
         for (int n = 1;; ++n) {
+            ASSERT_LT(n, 200) << call << " never completed";
             Fresh();
             const ProcessResult run = RunInjected(call, std::string("error=") + (n % 2 ? "ENOSPC" : "EIO"), n);
             const std::string when = "failed " + call + " " + std::to_string(n);
             if (run.status == 0) {
                 EXPECT_TRUE(ExpectBeforeOrAfter(when)) << when << ": a deletion that reported success left the "
                                                                   "recording as before";
-                break;
+                // A failed in-kernel copy or removal in place has its fallback: the calls behind
+                // it are failed in turn too.
+                if (!Injected())
+                    break;
+                ++failures;
+                continue;
             }
             ++failures;
             EXPECT_EQ(run.status, 1) << when << ": " << run.err;
@@ -325,14 +349,13 @@ TEST_F(InterruptedDeletion, EveryFailedCallIsReported)
             } else {
                 EXPECT_TRUE(FilesIn(fs::path(m_work) / "DVD_RTAV") == pristine) << when << ": the files changed";
             }
-            ASSERT_LT(n, 200) << call << " never completed";
         }
     }
     EXPECT_GT(failures, 5);
 }
 
 // The tool killed with SIGKILL at random moments, for a few seconds.
-TEST_F(InterruptedDeletion, AtRandomMoments)
+TEST_P(InterruptedDeletion, AtRandomMoments)
 {
     Fresh();
     const auto started = std::chrono::steady_clock::now();
@@ -364,6 +387,76 @@ TEST_F(InterruptedDeletion, AtRandomMoments)
         ExpectBeforeOrAfter("round " + std::to_string(round));
     }
 }
+
+// The bytes of the movie file that VOB `vob` takes, as `rtav info` shows them ("VOB 2: ...",
+// then "from sector S (N sectors, ..."): offset and length.
+std::pair<uint64_t, uint64_t> VobBytes(const std::string& folder, int vob)
+{
+    const std::string info = RunRtav({"info", folder}).out;
+    const size_t line = info.find("VOB " + std::to_string(vob) + ": ");
+    const size_t from = info.find("from sector ", line);
+    if (line == std::string::npos || from == std::string::npos) {
+        ADD_FAILURE() << "no VOB " << vob << " in: " << info;
+        return {0, 0};
+    }
+    size_t after = 0;
+    const uint64_t start = std::stoull(info.substr(from + 12), &after);
+    const uint64_t count = std::stoull(info.substr(from + 12 + after + 2));
+    return {start * 2048, count * 2048};
+}
+
+// A collapse that a crash stopped may leave the movie file, behind the first removed sector, in
+// any mix of before and after; the journal's copy of the data behind is written over it all the
+// same. The tool is killed as it is about to collapse, and the movie file is then changed as a
+// stopped collapse could leave it.
+class CollapseLeftover : public InterruptedDeletion {};
+
+TEST_P(CollapseLeftover, IsOverwrittenByTheRecovery)
+{
+    if (!CanTrace())
+        GTEST_SKIP() << "strace is not available or may not trace";
+    if (!FileSystemCollapses(m_scratch.path()))
+        GTEST_SKIP() << "the file system takes nothing out of a file in place";
+    const auto [cut, removed] = VobBytes(m_pristine, 2);
+    ASSERT_GT(removed, 4096u);
+    struct Leftover {
+        const char* name;
+        std::function<bool(const fs::path&)> leave;
+    };
+    const Leftover leftovers[] = {
+        {"as it was", [](const fs::path&) { return true; }},
+        {"collapsed whole", [&](const fs::path& movie) { return CollapseFile(movie, cut, removed); }},
+        {"collapsed by a block", [&](const fs::path& movie) { return CollapseFile(movie, cut, 4096); }},
+        {"zeros behind the cut",
+         [&](const fs::path& movie) {
+             std::fstream file(movie, std::ios::in | std::ios::out | std::ios::binary);
+             file.seekp(static_cast<std::streamoff>(cut));
+             const std::string zeros(fs::file_size(movie) - cut, '\0');
+             return static_cast<bool>(file.write(zeros.data(), static_cast<std::streamsize>(zeros.size())));
+         }},
+        {"cut at the first removed sector",
+         [&](const fs::path& movie) {
+             fs::resize_file(movie, cut);
+             return true;
+         }},
+    };
+    for (const Leftover& leftover : leftovers) {
+        Fresh();
+        const ProcessResult run = RunInjected("fallocate", "signal=KILL", 1);
+        ASSERT_NE(run.status, 0) << "the deletion was not killed at its collapse";
+        ASSERT_TRUE(fs::exists(fs::path(m_work) / "DVD_RTAV/RTAV_EDIT.JNL"));
+        ASSERT_TRUE(leftover.leave(fs::path(m_work) / "DVD_RTAV/VR_MOVIE.VRO")) << leftover.name;
+        EXPECT_TRUE(ExpectBeforeOrAfter(leftover.name)) << leftover.name << ": the deletion was not completed";
+    }
+}
+
+const InterruptedCase kOnWholeBlocks{"AVobOnWholeBlocks", false};
+
+INSTANTIATE_TEST_SUITE_P(Deleting, InterruptedDeletion,
+                         ::testing::Values(kOnWholeBlocks, InterruptedCase{"AVobBehindOneOfOddSize", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Deleting, CollapseLeftover, ::testing::Values(kOnWholeBlocks),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tooltest

@@ -416,6 +416,38 @@ TEST_F(EndToEnd, ProgressBarOnATerminal)
     EXPECT_THAT(result.out, HasSubstr("writing the management information"));
 }
 
+// The picture estimate behind the progress display reads the source on its own; quiet, nothing
+// shows it, so the source is opened only for the recording itself (strace counts the openings).
+TEST_F(EndToEnd, QuietReadsNoSourceForTheProgressEstimate)
+{
+    if (Shell("strace -o /dev/null true").status != 0)
+        GTEST_SKIP() << "strace is not available or may not trace";
+    const std::string source = Fixture("ntsc_mp2.mpg");
+    auto openings = [&](const std::string& name, bool quiet) {
+        const std::string log = m_scratch / (name + ".trace");
+        // LeakSanitizer cannot work under ptrace; a sanitized tool would fail at its exit.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        std::vector<std::string> argv = {"/usr/bin/env",
+                                         "ASAN_OPTIONS=" + std::string(asan ? asan : "") + (asan ? ":" : "") +
+                                             "detect_leaks=0",
+                                         "strace", "-f", "-e", "trace=open,openat", "-o", log, Tool(), "record",
+                                         m_scratch / name, source};
+        if (quiet)
+            argv.push_back("-q");
+        const ProcessResult run = RunProcess(argv);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::ifstream trace(log);
+        int count = 0;
+        for (std::string line; std::getline(trace, line);)
+            count += line.find(source) != std::string::npos && line.find("= -1") == std::string::npos;
+        return count;
+    };
+    const int shown = openings("shown", false);
+    const int quiet = openings("quiet", true);
+    EXPECT_GT(quiet, 0) << "the trace saw no opening of the source";
+    EXPECT_EQ(quiet, shown - 1) << "with progress: " << shown << " openings, quiet: " << quiet;
+}
+
 // Every folder and file under `root`, with the files' bytes: equal snapshots are equal trees.
 std::map<std::string, std::string> Snapshot(const fs::path& root)
 {

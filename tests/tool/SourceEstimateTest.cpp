@@ -79,6 +79,46 @@ TEST(SourceEstimate, VideoStreamBySizeAndBitRate)
     EXPECT_FALSE(EstimateVideoPictures(folder / "absent.m2v"));
 }
 
+// An MPEG-2 video PES header with the given PTS.
+Bytes PesWithPts(uint64_t pts)
+{
+    Bytes pes = {0x00, 0x00, 0x01, 0xE0, 0x07, 0xEC, 0x81, 0x80, 0x05};
+    pes.push_back(static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E)));
+    pes.push_back(static_cast<uint8_t>(pts >> 22));
+    pes.push_back(static_cast<uint8_t>(0x01 | ((pts >> 14) & 0xFE)));
+    pes.push_back(static_cast<uint8_t>(pts >> 7));
+    pes.push_back(static_cast<uint8_t>(0x01 | ((pts << 1) & 0xFE)));
+    return pes;
+}
+
+void Place(Bytes& file, size_t at, const Bytes& part) { std::copy(part.begin(), part.end(), file.begin() + at); }
+
+// The file is read a piece at a time from each end, until six time stamps are found: the
+// earliest and the latest sit in headers cut by the edges of the pieces (64 KiB into the file, 64
+// KiB before its end), read in the second piece of each end; the middle is never needed.
+TEST(SourceEstimate, ProgramStreamHeadersAcrossThePiecesOfTheReadCount)
+{
+    constexpr size_t kPiece = 64 * 1024;
+    for (size_t size : {size_t{3} * kPiece, size_t{40} * kPiece}) {
+        Bytes file(size, 0x55);
+        Place(file, 0, kSequenceHeader);
+        Place(file, kPiece - 7, PesWithPts(1 * 90'000));
+        Place(file, size - kPiece - 7, PesWithPts(10 * 90'000));
+        for (size_t i = 0; i < 3; ++i) {
+            Place(file, 100 + 20 * i, PesWithPts(2 * 90'000));
+            Place(file, kPiece + 100 + 20 * i, PesWithPts(3 * 90'000));
+            Place(file, size - kPiece - 400 + 20 * i, PesWithPts(8 * 90'000));
+            Place(file, size - 300 + 20 * i, PesWithPts(9 * 90'000));
+        }
+        TestFolder folder;
+        const std::string path = folder / "edges.mpg";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                    static_cast<std::streamsize>(file.size()));
+        // Nine seconds at 29.97 Hz between the first picture and the last.
+        EXPECT_EQ(EstimateProgramStreamPictures(path), 271u) << size;
+    }
+}
+
 TEST(SourceEstimate, ProgramStreamFixturesComeCloseToTheirFrameCounts)
 {
     struct Case {

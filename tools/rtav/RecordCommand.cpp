@@ -131,15 +131,12 @@ public:
         m_source.convertToLpcm = options.lpcm ? 1 : 0;
         m_source.entryCount = static_cast<int32_t>(m_entries.size());
         m_source.entries = m_entries.empty() ? nullptr : m_entries.data();
-        m_expected = programStream ? EstimateProgramStreamPictures(options.programStream)
-                                   : EstimateVideoPictures(options.video);
     }
     JobSource(const JobSource&) = delete;
     JobSource& operator=(const JobSource&) = delete;
 
     const RtavProgramInfo* program() const { return &m_program; }
     const RtavSourceInfo* source() const { return &m_source; }
-    std::optional<uint64_t> expectedPictures() const { return m_expected; }
 
 private:
     static constexpr size_t kMaxText = 64;  // a name taken from a file: fits every character set
@@ -153,8 +150,14 @@ private:
     RtavPsFileSource m_psFile{};
     RtavEsFileSource m_esFiles{};
     RtavSourceInfo m_source{};
-    std::optional<uint64_t> m_expected;
 };
+
+// The pictures the progress display expects of a source.
+std::optional<uint64_t> ExpectedPictures(const SourceOptions& options)
+{
+    return options.programStream.empty() ? EstimateVideoPictures(options.video)
+                                         : EstimateProgramStreamPictures(options.programStream);
+}
 
 // The folders that the recording goes in, created by the tool (the library creates the
 // recording's own), and removed again (when empty) unless the write succeeded, so that a failed
@@ -254,7 +257,8 @@ void RunRecord(const RecordOptions& options)
                                "Japanese characters; a source at most 999 entry points)"
                              : ""),
               handle.get());
-        expected.push_back(sources[i]->expectedPictures());
+        // Quiet, nothing shows the estimate: the source is not read for it.
+        expected.push_back(options.quiet ? std::nullopt : ExpectedPictures(options.sources[i]));
     }
     std::error_code error;
     if (fs::exists(path.folder(), error) && !fs::is_directory(path.folder(), error))

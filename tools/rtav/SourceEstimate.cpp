@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "format/SequenceHeader.h"
+#include "format/StartCodeScanner.h"
 #include "format/StreamIds.h"
 #include "format/TimeStamps.h"
 
@@ -15,28 +16,45 @@ namespace rtavtool {
 
 namespace {
 
+// Each end of a source is read a piece at a time until what the estimate needs is there, and
+// never more than kProbeBytes of it.
+constexpr size_t kPieceBytes = 64 * 1024;
 constexpr size_t kProbeBytes = 512 * 1024;
+// A piece is scanned with this many bytes of the file behind it, so that a header that begins
+// in it is read whole (the longest one read here, an MPEG-1 PES header up to its PTS, is 29).
+constexpr size_t kOverlapBytes = 64;
+// Pictures are stored out of display order, a few at most ahead of their turn: the time stamps
+// of this many pictures hold the earliest (at the head) and the latest (at the tail).
+constexpr size_t kTimeStampsWanted = 6;
 constexpr uint8_t kSequenceHeaderCode = VideoStartCode::SequenceHeader & 0xFF;
 constexpr size_t kRateBytes = 7;  // behind the code: the sizes, aspect, frame rate and bit rate
 constexpr uint8_t kFirstVideoStream = StreamId::VideoFirst;
 constexpr uint8_t kLastVideoStream = StreamId::VideoLast;
+constexpr size_t kStartCodeSize = 4;
 constexpr size_t kPesFixedHeader = 6;   // start code and packet length
 constexpr size_t kMpeg1Stuffing = 16;   // at most this many 0xFF bytes open an MPEG-1 header
 constexpr uint32_t kVariableBitRate = 0x3FFFF;
 constexpr uint32_t kBitRateUnit = 400;
 constexpr double kClockRate = 90000.0;
 
-// Offsets of "00 00 01 xx" with xx from first to last whose following `need` bytes are all
-// inside bytes.
-std::vector<size_t> StartCodes(std::span<const uint8_t> bytes, uint8_t first, uint8_t last, size_t need)
+// Offsets below `before` of "00 00 01 xx" with xx from first to last whose following `need`
+// bytes are all inside bytes.
+std::vector<size_t> StartCodes(std::span<const uint8_t> bytes, size_t before, uint8_t first, uint8_t last, size_t need)
 {
     std::vector<size_t> found;
-    for (size_t i = 0; i + 4 + need <= bytes.size(); ++i)
-        if (bytes[i] == 0 && bytes[i + 1] == 0 && bytes[i + 2] == 1 && bytes[i + 3] >= first && bytes[i + 3] <= last)
-            found.push_back(i);
+    CStartCodeScanner scanner;
+    for (size_t behind = 0; (behind = scanner.Scan(bytes.data(), bytes.size(), behind)) != CStartCodeScanner::kNotFound;) {
+        // The scanner starts with zeros in its register: a code must lie wholly in the bytes.
+        if (behind < kStartCodeSize)
+            continue;
+        if (behind - kStartCodeSize >= before)
+            break;
+        const auto id = static_cast<uint8_t>(scanner.Code());
+        if (id >= first && id <= last && behind + need <= bytes.size())
+            found.push_back(behind - kStartCodeSize);
+    }
     return found;
 }
-
 
 // The offset of the PTS in a PES packet (its bytes from the start code on), or 0 when it has
 // none or its header does not fit in the bytes.
@@ -52,33 +70,80 @@ size_t PtsOffset(std::span<const uint8_t> packet)
     return at + Ps::kTimeStampSize <= packet.size() && (packet[at] & 0xE0) == 0x20 ? at : 0;
 }
 
-std::vector<uint8_t> ReadRange(std::ifstream& file, uint64_t offset, size_t length)
+// The first sequence header that begins before `before`.
+std::optional<SequenceHeader> FirstSequenceHeader(std::span<const uint8_t> bytes, size_t before)
 {
-    std::vector<uint8_t> bytes(length);
-    file.seekg(static_cast<std::streamoff>(offset));
-    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(length));
-    bytes.resize(static_cast<size_t>(file.gcount()));
-    file.clear();
-    return bytes;
-}
-
-struct Probe {
-    uint64_t size = 0;
-    std::vector<uint8_t> head;
-    std::vector<uint8_t> tail;
-};
-
-std::optional<Probe> ProbeFile(const std::string& path)
-{
-    std::error_code error;
-    const uint64_t size = std::filesystem::file_size(path, error);
-    std::ifstream file(path, std::ios::binary);
-    if (error || !file)
+    const auto codes = StartCodes(bytes, before, kSequenceHeaderCode, kSequenceHeaderCode, kRateBytes);
+    if (codes.empty())
         return std::nullopt;
-    const size_t length = static_cast<size_t>(std::min<uint64_t>(size, kProbeBytes));
-    Probe probe{size, ReadRange(file, 0, length), ReadRange(file, size - length, length)};
-    return probe;
+    // Only the rates' bytes must be there: the rest of the header may be cut off.
+    const auto header =
+        Video::ParseSequenceHeader(Video::ZeroPadded<Video::kSequenceHeaderMaxSize>(bytes.subspan(codes.front())));
+    if (!header || header->frameRateCode == 0 || header->frameRateCode >= Video::kFrameRates.size())
+        return std::nullopt;
+    const Video::FrameRate rate = Video::kFrameRates[header->frameRateCode];
+    const uint32_t bitRate = header->bitRateValue;
+    return SequenceHeader{static_cast<double>(rate.numerator) / rate.denominator,
+                          bitRate == kVariableBitRate ? 0 : bitRate * kBitRateUnit};
 }
+
+// Adds the PTS of the video PES packets that begin before `before` to `times`.
+void AddPresentationTimes(std::span<const uint8_t> bytes, size_t before, std::vector<uint64_t>& times)
+{
+    for (size_t start : StartCodes(bytes, before, kFirstVideoStream, kLastVideoStream, kPesFixedHeader - kStartCodeSize)) {
+        const auto packet = bytes.subspan(start);
+        if (const size_t at = PtsOffset(packet))
+            times.push_back(static_cast<uint64_t>(Ps::LoadTimeStamp(packet.data() + at)));
+    }
+}
+
+enum class End { Head, Tail };
+
+// A source file, read at either end a piece at a time.
+class SourceFile {
+public:
+    // False when the file does not open.
+    bool Open(const std::string& path)
+    {
+        std::error_code error;
+        m_size = std::filesystem::file_size(path, error);
+        m_stream.open(path, std::ios::binary);
+        return !error && m_stream.is_open();
+    }
+    uint64_t size() const { return m_size; }
+
+    // Gives `visit` the pieces of one end, from the head on or from the tail back: each as the
+    // bytes of the piece and the kOverlapBytes behind it, with the length of the piece itself,
+    // until `visit` answers true, the file ends or kProbeBytes were given.
+    template <class Visit>
+    void VisitEnd(End end, Visit visit)
+    {
+        const uint64_t limit = std::min<uint64_t>(m_size, kProbeBytes);
+        for (uint64_t done = 0; done < limit;) {
+            const uint64_t piece = std::min<uint64_t>(kPieceBytes, limit - done);
+            const uint64_t offset = end == End::Head ? done : m_size - done - piece;
+            const auto bytes = Read(offset, static_cast<size_t>(std::min<uint64_t>(piece + kOverlapBytes, m_size - offset)));
+            done += piece;
+            if (visit(bytes, static_cast<size_t>(piece)))
+                return;
+        }
+    }
+
+private:
+    std::span<const uint8_t> Read(uint64_t offset, size_t length)
+    {
+        m_buffer.resize(length);
+        m_stream.seekg(static_cast<std::streamoff>(offset));
+        m_stream.read(reinterpret_cast<char*>(m_buffer.data()), static_cast<std::streamsize>(length));
+        const auto got = static_cast<size_t>(m_stream.gcount());
+        m_stream.clear();
+        return std::span<const uint8_t>(m_buffer.data(), got);
+    }
+
+    std::ifstream m_stream;
+    uint64_t m_size = 0;
+    std::vector<uint8_t> m_buffer;  // one piece at a time
+};
 
 uint64_t PicturesIn(double seconds, double frameRate)
 {
@@ -89,41 +154,37 @@ uint64_t PicturesIn(double seconds, double frameRate)
 
 std::optional<SequenceHeader> FindSequenceHeader(std::span<const uint8_t> bytes)
 {
-    const auto codes = StartCodes(bytes, kSequenceHeaderCode, kSequenceHeaderCode, kRateBytes);
-    if (codes.empty())
-        return std::nullopt;
-    // Only the rates' bytes must be there: the rest of the header may be cut off.
-    const auto header =
-        Video::ParseSequenceHeader(Video::ZeroPadded<Video::kSequenceHeaderMaxSize>(bytes.subspan(codes.front())));
-    if (!header || header->frameRateCode == 0 || header->frameRateCode >= Video::kFrameRates.size())
-        return std::nullopt;
-    const Video::FrameRate rate = Video::kFrameRates[header->frameRateCode];
-    const uint32_t bitRate = header->bitRateValue;
-    return SequenceHeader{static_cast<double>(rate.numerator) / rate.denominator, bitRate == kVariableBitRate ? 0 : bitRate * kBitRateUnit};
+    return FirstSequenceHeader(bytes, bytes.size());
 }
 
 std::vector<uint64_t> VideoPresentationTimes(std::span<const uint8_t> bytes)
 {
     std::vector<uint64_t> times;
-    for (size_t start : StartCodes(bytes, kFirstVideoStream, kLastVideoStream, kPesFixedHeader - 4)) {
-        const auto packet = bytes.subspan(start);
-        if (const size_t at = PtsOffset(packet))
-            times.push_back(static_cast<uint64_t>(Ps::LoadTimeStamp(packet.data() + at)));
-    }
+    AddPresentationTimes(bytes, bytes.size(), times);
     return times;
 }
 
 std::optional<uint64_t> EstimateProgramStreamPictures(const std::string& path)
 {
-    const auto probe = ProbeFile(path);
-    if (!probe)
+    SourceFile file;
+    if (!file.Open(path))
         return std::nullopt;
-    const auto sequence = FindSequenceHeader(probe->head);
-    const auto head = VideoPresentationTimes(probe->head);
-    const auto tail = VideoPresentationTimes(probe->tail);
+    std::optional<SequenceHeader> sequence;
+    std::vector<uint64_t> head, tail;
+    file.VisitEnd(End::Head, [&](std::span<const uint8_t> bytes, size_t piece) {
+        if (!sequence)
+            sequence = FirstSequenceHeader(bytes, piece);
+        AddPresentationTimes(bytes, piece, head);
+        return sequence && head.size() >= kTimeStampsWanted;
+    });
+    file.VisitEnd(End::Tail, [&](std::span<const uint8_t> bytes, size_t piece) {
+        AddPresentationTimes(bytes, piece, tail);
+        return tail.size() >= kTimeStampsWanted;
+    });
     if (!sequence || head.empty() || tail.empty())
         return std::nullopt;
-    // Pictures are stored out of display order: the extremes are the earliest and the latest.
+    // The extremes are the earliest and the latest picture, whatever their stored order (more
+    // pictures than wanted change neither).
     const uint64_t first = *std::min_element(head.begin(), head.end());
     const uint64_t last = *std::max_element(tail.begin(), tail.end());
     if (last < first)
@@ -133,13 +194,17 @@ std::optional<uint64_t> EstimateProgramStreamPictures(const std::string& path)
 
 std::optional<uint64_t> EstimateVideoPictures(const std::string& path)
 {
-    const auto probe = ProbeFile(path);
-    if (!probe)
+    SourceFile file;
+    if (!file.Open(path))
         return std::nullopt;
-    const auto sequence = FindSequenceHeader(probe->head);
+    std::optional<SequenceHeader> sequence;
+    file.VisitEnd(End::Head, [&](std::span<const uint8_t> bytes, size_t piece) {
+        sequence = FirstSequenceHeader(bytes, piece);
+        return sequence.has_value();
+    });
     if (!sequence || sequence->bitRate == 0)
         return std::nullopt;
-    return PicturesIn(static_cast<double>(probe->size) * 8 / sequence->bitRate, sequence->frameRate);
+    return PicturesIn(static_cast<double>(file.size()) * 8 / sequence->bitRate, sequence->frameRate);
 }
 
 }  // namespace rtavtool

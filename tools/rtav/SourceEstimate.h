@@ -1,5 +1,6 @@
 // How many pictures a source holds, estimated from a look at its head and tail, so that the
-// progress bar can tell the time left. Never reads a long file whole.
+// progress bar can tell the time left. Reads each end only as far as it needs (a few pictures'
+// time stamps), and never more than 512 KiB of either.
 #pragma once
 
 #include <cstdint>

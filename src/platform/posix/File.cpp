@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/Errors.h"
@@ -120,6 +121,58 @@ void File::Flush()
 {
     if (::fsync(Fd(m_handle)) != 0 && errno != EINVAL && errno != EROFS)
         RaiseLastError();
+}
+
+uint64_t File::CopyTo(File& to, uint64_t n)
+{
+    uint64_t copied = 0;
+#if defined(__linux__)
+    // One call copies at most this much (the system's own limit is a little under 2 GiB).
+    constexpr uint64_t kMaxPiece = uint64_t{1} << 30;
+    while (copied < n) {
+        const ssize_t done = ::copy_file_range(Fd(m_handle), nullptr, Fd(to.m_handle), nullptr,
+                                               static_cast<size_t>(std::min(n - copied, kMaxPiece)), 0);
+        if (done < 0 && errno == EINTR)
+            continue;
+        // A failure (files on two file systems, a system without the call, a full disk) leaves
+        // the rest to reads and writes, which report what still fails.
+        if (done <= 0)
+            break;
+        copied += static_cast<uint64_t>(done);
+    }
+#else
+    (void)to;
+    (void)n;
+#endif
+    return copied;
+}
+
+uint64_t File::CollapseUnit()
+{
+#if defined(FALLOC_FL_COLLAPSE_RANGE)
+    struct stat st {};
+    if (::fstat(Fd(m_handle), &st) != 0)
+        RaiseLastError();
+    return static_cast<uint64_t>(st.st_blksize);
+#else
+    return 0;
+#endif
+}
+
+bool File::CollapseRange(uint64_t offset, uint64_t length)
+{
+#if defined(FALLOC_FL_COLLAPSE_RANGE)
+    int rc;
+    while ((rc = ::fallocate(Fd(m_handle), FALLOC_FL_COLLAPSE_RANGE, static_cast<off_t>(offset),
+                             static_cast<off_t>(length))) != 0 &&
+           errno == EINTR) {
+    }
+    return rc == 0;
+#else
+    (void)offset;
+    (void)length;
+    return false;
+#endif
 }
 
 bool File::Close() noexcept

@@ -123,6 +123,13 @@ void File::Flush()
         RaiseLastError();
 }
 
+// Windows copies and collapses nothing inside the system here: CopyBytes reads and writes.
+uint64_t File::CopyTo(File&, uint64_t) { return 0; }
+
+uint64_t File::CollapseUnit() { return 0; }
+
+bool File::CollapseRange(uint64_t, uint64_t) { return false; }
+
 bool File::Close() noexcept
 {
     if (m_handle == kNoHandle)
