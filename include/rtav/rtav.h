@@ -18,8 +18,8 @@
  * ordinal only, with no names (1 RtavCreate, 2 RtavDestroy, 3 RtavAddProgram, 4 RtavWrite,
  * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
- * RtavGetErrorMessage, RtavGetProgramTexts, RtavGetPlaylistTexts, RtavCloseCompacting and
- * RtavGetCompactionSpace are not exported there.
+ * RtavGetErrorMessage, RtavGetProgramTexts, RtavGetPlaylistTexts, RtavCloseCompacting,
+ * RtavGetCompactionSpace and RtavRepair are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  *
  * Writers, editors and readers. A recording (the DVD_RTAV folder) has at most one writer or
@@ -129,6 +129,13 @@ typedef struct RtavBrisol* RtavHandle;
  *  completed, or the journal of an interrupted edit cannot be read. The recording is left as the
  *  journal describes it; the next RtavOpen or RtavWrite completes the edit. */
 #define RTAV_E_INCOMPLETE_EDIT ((int)0x20000107u)
+/** RtavRepair refused: VR_MANGR.IFO or VR_MANGR.BUP still reads as management information, which
+ *  a rebuild from the movie file would replace (and lose its texts, entry points and play lists).
+ *  Nothing was written; RTAV_REPAIR_FORCE rebuilds all the same. */
+#define RTAV_E_REPAIR_NOT_NEEDED ((int)0x20000110u)
+/** RtavRepair found nothing to rebuild: VR_MOVIE.VRO does not start with a VOB whose VOBUs,
+ *  pictures and stream headers can be read. Nothing was written. */
+#define RTAV_E_NOTHING_RECOVERED ((int)0x20000111u)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -461,6 +468,17 @@ typedef struct RtavPlaylistRecord {
     uint8_t reserved[2];  /**< 158: not written */
 } RtavPlaylistRecord;
 
+/** RtavRepair: what was rebuilt from VR_MOVIE.VRO. */
+typedef struct RtavRepairReport {
+    uint32_t cbSize;         /**< 0: 40 */
+    uint32_t vobCount;       /**< 4: VOBs recovered (programs: the same, at most 99) */
+    uint64_t duration;       /**< 8: the VOBs' durations together, 27 MHz ticks */
+    uint64_t recoveredBytes; /**< 16: the bytes of VR_MOVIE.VRO from its start that the VOBs hold */
+    uint64_t droppedBytes;   /**< 24: the bytes behind them, which no VOB describes */
+    uint32_t droppedVobus;   /**< 32: VOBU starts (RDI packs) among the dropped bytes */
+    uint32_t reserved;       /**< 36: not written */
+} RtavRepairReport;
+
 /* ---------------------------------------------------------------------------------------------
  * Functions. Numbers are 1-based list positions at the time of the call; PGC 0 is the Original
  * PGC (every recorded program), PGC n >= 1 the n-th user-defined PGC (behind play lists).
@@ -651,6 +669,46 @@ RTAV_API int RTAV_CALL RtavCloseCompacting(RtavHandle handle);
  *  Not exported by rtav.dll. */
 RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes);
 
+/** Flags of RtavRepair. */
+#define RTAV_REPAIR_FORCE 0x1u /**< rebuild even when VR_MANGR.IFO or VR_MANGR.BUP still reads */
+
+/** Rebuilds VR_MANGR.IFO and VR_MANGR.BUP of the recording in DVD_RTAV under folder from
+ *  VR_MOVIE.VRO alone, for a recording whose management files are both missing or damaged. The
+ *  movie file is only read. Every VOBU starts with an RDI pack that carries its start time and
+ *  its VOB's recording time. Consecutive VOBUs form one VOB while they carry one recording time,
+ *  their SCR goes on (a VOB starts its own), their time stamps continue (a step of more than half
+ *  a second either way, or back, starts a new VOB) and their video keeps its picture size, aspect
+ *  ratio and frame rate. Each VOB gets its stream attributes from the stream headers at its
+ *  start, its VOBU entries, time map and times from its packs and pictures, as a recording
+ *  would, and a program of its own with one cell, in the order of the movie file (the 99th
+ *  program, the last the format allows, takes every VOB from there on). What only the
+ *  management files held is lost: the programs' texts, entry points other than each cell's
+ *  start, play lists, the manufacturer's information (maker is stored instead). The recording
+ *  times are stored as the RDI packs carry them, and the new VR_MANGR.IFO declares the
+ *  machine's time zone (the old file's zone word is lost with it).
+ *
+ *  VOBs are recovered from the file's start up to the first VOBU that cannot be: one cut off by
+ *  the file's end (part of a pack behind it, or a last picture without its last rows), one
+ *  longer than a time map holds (1023 packs, 63 fields), one without a picture, one whose
+ *  stream headers do not tell its video and audio, one past the tables (999 VOBs, 64 attribute
+ *  sets). Packs that do not read inside a VOBU stay part of it; unreadable packs at the file's
+ *  end belong to no VOB. Everything from the first VOBU not recovered on stays in VR_MOVIE.VRO
+ *  and is reported (droppedBytes): the next RtavWrite cuts it as an interrupted write's leftover.
+ *
+ *  Refused, with nothing written: RTAV_E_REPAIR_NOT_NEEDED when VR_MANGR.IFO or VR_MANGR.BUP
+ *  still reads as management information, unless flags holds RTAV_REPAIR_FORCE;
+ *  RTAV_E_NOTHING_RECOVERED when not even a first VOB can be recovered; 2 without VR_MOVIE.VRO;
+ *  87 when folder or DVD_RTAV under it is missing, or for an unknown flag; maker as for RtavWrite.
+ *  The recording is held for the call as RtavWrite holds it (RTAV_E_RECORDING_LOCKED, and
+ *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV, VR_MANGR.IFO or VR_MANGR.BUP), and an interrupted
+ *  edit found there is completed or undone first (see RtavCloseCompacting). VR_MANGR.IFO is
+ *  written to a temporary file, forced to the disk and renamed into place, then VR_MANGR.BUP
+ *  the same way; when the backup cannot be written, VR_MANGR.IFO is put back as it was. On
+ *  success the handle holds the repaired recording as RtavOpen would have opened it, and
+ *  report, when not null (its cbSize set), says what was recovered. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavRepair(RtavHandle handle, const wchar_t* folder, uint32_t flags,
+                                  const RtavManufacturerInfo* maker, RtavRepairReport* report);
+
 /** Writes a one-line English text for code into buffer (at most size - 1 characters and a
  *  terminating zero) and returns the length of the whole text. Works for every code the
  *  library returns; unknown codes get a generic text that names the number. Not exported by
@@ -693,6 +751,9 @@ RTAV_STATIC_ASSERT(sizeof(RtavPlaylistRecord) == 160, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, created) == 12, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, primaryText) == 28, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, secondaryText) == 93, "RtavPlaylistRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavRepairReport) == 40, "RtavRepairReport");
+RTAV_STATIC_ASSERT(offsetof(RtavRepairReport, duration) == 8, "RtavRepairReport");
+RTAV_STATIC_ASSERT(offsetof(RtavRepairReport, droppedVobus) == 32, "RtavRepairReport");
 RTAV_STATIC_ASSERT(sizeof(RtavVideoInfo) == 80, "RtavVideoInfo");
 RTAV_STATIC_ASSERT(offsetof(RtavVideoInfo, pelAspectRatioCode) == 68, "RtavVideoInfo");
 RTAV_STATIC_ASSERT(sizeof(RtavAudioInfo) == 68, "RtavAudioInfo");

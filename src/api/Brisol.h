@@ -60,6 +60,11 @@ public:
     void GetProgramTexts(int pgc, int program, std::span<char> primary, std::span<char> secondary);
     void GetPlaylistTexts(int playlist, std::span<char> primary, std::span<char> secondary);
 
+    // Rebuilds the management files of the recording in `folder` from its movie file and takes
+    // the rebuilt tree, as opened (RtavRepair).
+    void RepairRecording(const wchar_t* folder, uint32_t flags, const RtavManufacturerInfo* maker,
+                         RtavRepairReport* report);
+
     // Deletions (ordinals 19, 20, 24).
     void DeleteCell(int pgc, int program, int cell, const RtavManufacturerInfo* maker);
     void DeleteProgram(int pgc, int program, const RtavManufacturerInfo* maker);

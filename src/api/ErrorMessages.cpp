@@ -55,6 +55,11 @@ constexpr std::array kMessages = {
                  "bytes there, or a second text outside Shift-JIS); shorten or change the text"},
     ErrorMessage{U(RTAV_E_INCOMPLETE_EDIT),
                  "an interrupted edit of the recording is not complete; opening the recording again completes it"},
+    ErrorMessage{U(RTAV_E_REPAIR_NOT_NEEDED),
+                 "VR_MANGR.IFO or VR_MANGR.BUP still reads, and a repair would replace it with less; nothing was "
+                 "written: open the recording as it is, or force the repair"},
+    ErrorMessage{U(RTAV_E_NOTHING_RECOVERED),
+                 "VR_MOVIE.VRO does not start with a VOB that can be read back; nothing was written"},
     ErrorMessage{U(RTAV_E_MUX_FAILED), "multiplexing failed"},
     ErrorMessage{U(RTAV_E_BAD_SOURCE), "the source kind is unknown, or an entry point lies outside its VOB"},
     ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},

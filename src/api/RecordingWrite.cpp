@@ -63,17 +63,9 @@ void CRecordingWrite::Commit(const std::vector<uint8_t>& management)
     // packs that are not there.
     if (GetPathKind(m_movie) != PathKind::Missing)
         File(m_movie, File::Mode::ReadWrite).Flush();
-    const bool hadIfo = FileExists(m_ifo);
-    const std::vector<uint8_t> previous = hadIfo ? ReadFileBytes(m_ifo) : std::vector<uint8_t>();
-    WriteFileReplacing(m_ifo, management.data(), management.size());
-    try {
-        WriteFileReplacing(m_bup, management.data(), management.size());
-    } catch (...) {
-        // The new VR_MANGR.IFO describes the new VOBs: only with the old one back can they go.
-        m_committed = !RestoreManagementFile(hadIfo, previous);
-        throw;
-    }
-    m_committed = true;
+    // Once the new VR_MANGR.IFO is in place it describes the new VOBs: only with the old one
+    // back can a rollback take them away.
+    RecordingFiles::ReplaceManagementFiles(m_folder, management, m_committed);
 }
 
 // Each step of a rollback on its own: what cannot be taken back stays, and the write's own
@@ -86,19 +78,6 @@ void CRecordingWrite::RestoreMovie() noexcept
         else
             DeleteFileIfExists(m_movie);
     } catch (...) {
-    }
-}
-
-bool CRecordingWrite::RestoreManagementFile(bool hadIfo, const std::vector<uint8_t>& previous) noexcept
-{
-    try {
-        if (hadIfo)
-            WriteFileReplacing(m_ifo, previous.data(), previous.size());
-        else
-            RemoveFile(m_ifo);
-        return true;
-    } catch (...) {
-        return false;
     }
 }
 

@@ -38,9 +38,6 @@ public:
 
 private:
     void RestoreMovie() noexcept;
-    // Puts the previous VR_MANGR.IFO back (or removes one that was not there); false when that
-    // failed.
-    bool RestoreManagementFile(bool hadIfo, const std::vector<uint8_t>& previous) noexcept;
 
     std::wstring m_folder;
     std::wstring m_movie;

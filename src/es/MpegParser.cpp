@@ -1,5 +1,8 @@
 #include "es/MpegParser.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "module/Quessa.h"
 
 namespace {
@@ -18,7 +21,7 @@ bool CMpegParser::Open(const std::wstring& path)
 {
     Close();
     try {
-        m_bValid = m_file.Open(path) && Analyse();
+        m_bValid = m_file.Open(path) && Analyse(ReadSource, &m_file, m_file.GetSize());
     } catch (...) {
         Close();
         throw;
@@ -28,11 +31,25 @@ bool CMpegParser::Open(const std::wstring& path)
     return m_bValid;
 }
 
-bool CMpegParser::Analyse()
+bool CMpegParser::Open(std::span<const uint8_t> data)
 {
-    m_nTotalSize = m_file.GetSize();
-    m_hParser = Quessa::CreateParserHandle(0, ReadSource, m_nTotalSize);
-    if (m_hParser == kNoParser || !Quessa::ParseStream(m_hParser, &m_file) ||
+    Close();
+    m_memory = data;
+    try {
+        m_bValid = Analyse(ReadMemory, &m_memory, data.size());
+    } catch (...) {
+        Close();
+        throw;
+    }
+    if (!m_bValid)
+        Close();
+    return m_bValid;
+}
+
+bool CMpegParser::Analyse(MpsReadProc read, void* source, uint64_t size)
+{
+    m_hParser = Quessa::CreateParserHandle(0, read, size);
+    if (m_hParser == kNoParser || !Quessa::ParseStream(m_hParser, source) ||
         !Quessa::GetStreamInfo(m_hParser, &m_nStreamType, &m_nDuration))
         return false;
     if (m_nStreamType == MPS_STREAM_PROGRAM || m_nStreamType == MPS_STREAM_VIDEO_RAW || m_nStreamType == MPS_STREAM_VIDEO) {
@@ -61,9 +78,20 @@ uint32_t QUESSA_CALL CMpegParser::ReadSource(intptr_t, uint64_t offset, uint8_t*
     return static_cast<uint32_t>(count);
 }
 
+uint32_t QUESSA_CALL CMpegParser::ReadMemory(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)
+{
+    const auto* data = static_cast<const std::span<const uint8_t>*>(context);
+    if (!data || offset >= data->size())
+        return 0;
+    const size_t count = std::min<size_t>(length, data->size() - static_cast<size_t>(offset));
+    std::memcpy(buffer, data->data() + offset, count);
+    return static_cast<uint32_t>(count);
+}
+
 void CMpegParser::Close()
 {
     m_file.Close();
+    m_memory = {};
     if (m_hParser != 0 && m_hParser != kNoParser)
         Quessa::CloseParser(m_hParser);
     m_hParser = 0;
@@ -72,6 +100,5 @@ void CMpegParser::Close()
     m_nDuration = 0;
     m_audioInfo = RtavAudioInfo{};
     m_videoInfo = RtavVideoInfo{};
-    m_nTotalSize = 0;
     m_sequenceHeader.clear();
 }

@@ -137,15 +137,15 @@ void CVob::CheckAudio() const
     }
 }
 
-CVob::StreamAttributes CVob::GetStreamAttributes() const
+CVob::StreamAttributes CVob::GetStreamAttributes() const { return AttributesOf(m_videoInfo, GetAudioInfo()); }
+
+CVob::StreamAttributes CVob::AttributesOf(const RtavVideoInfo& v, const RtavAudioInfo& a)
 {
-    const RtavVideoInfo& v = m_videoInfo;
     const bool mpeg2 = v.mpegVersion == 2;
     const bool wide = mpeg2 ? IsAspect(v, 16, 9) : (v.pelAspectRatioCode == 3 || v.pelAspectRatioCode == 6);
     VobVideoAttr video;
     video.Set(mpeg2, v.framePeriod == kFramePeriod625, wide, Unsigned(v.width), Unsigned(v.height));
 
-    const RtavAudioInfo& a = GetAudioInfo();
     const bool dualMono = (a.kind == RTAV_AUDIO_AC3 && a.ac3Acmod == 0) ||
                           (a.kind == RTAV_AUDIO_MPEG && a.mode == kMpegAudioModeDual) ||
                           (a.kind == RTAV_AUDIO_LPCM && (a.lpcmFlags & 1) != 0);
@@ -175,6 +175,11 @@ void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progre
     CMux mux;
     mux.Prepare();
     mux.SetMode(MUX_MODE_VOBU_TABLE);
+    // Every RDI pack carries the VOB's recording time as the management information stores it,
+    // so that the movie file alone still dates its VOBs.
+    RtavSystemTime recorded;
+    m_pVobi->m_pMVobGi->m_recTime.ToSystemTime(&recorded);
+    mux.SetRecordingTime(recorded);
     // Each VOB is appended behind what the movie file holds, also from earlier recordings.
     CBrisolFileOutputStream movie(JoinPath(folder, L"VR_MOVIE.VRO"), FileOpen::OpenAlways,
                                   FileOpen::FlagNoBuffering | FileOpen::AttributeNormal);
@@ -190,33 +195,39 @@ void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progre
         RaiseLastError();
 }
 
-void CVob::ApplyVobuTable(const _tagMuxVobuTable& table)
+namespace {
+
+void SetVobStart(CMVobi& vobi, uint32_t time90k) { vobi.m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300; }
+
+void RecordVobu(CMVobi& vobi, uint8_t refInfo, uint32_t duration90k, uint32_t packs)
+{
+    const uint64_t unit = VobVideoAttr::Is625Lines(vobi.m_pSti->m_wVideoAttr) ? 540000 : 450450;
+    // Whole fields only. The count goes on whole: a VOBU beyond the time map's 6-bit field is
+    // refused there rather than recorded with a wrapped time.
+    const uint64_t fields = uint64_t{duration90k} * 300 / unit;
+    vobi.m_pTmapi->AddVobu(refInfo, static_cast<unsigned>(fields < 0xFFFFFFFFu ? fields : 0xFFFFFFFFu), packs);
+}
+
+void SetVobEnd(CMVobi& vobi, uint32_t time90k)
+{
+    vobi.m_pTmapi->FinishTimeMap();
+    vobi.m_pMVobGi->m_nEndPtm = uint64_t{time90k} * 300;
+}
+
+}  // namespace
+
+void ApplyVobuTable(CMVobi& vobi, const _tagMuxVobuTable& table)
 {
     const _tagMuxVobu* e = table.entries;
     for (uint32_t i = 0; i < table.count; ++i) {
         if (i == 0)
-            SetVobStart(e[0].startTime);
-        RecordVobu(e[i].referenceInfo, e[i + 1].startTime - e[i].startTime, e[i + 1].startPack - e[i].startPack);
+            SetVobStart(vobi, e[0].startTime);
+        RecordVobu(vobi, e[i].referenceInfo, e[i + 1].startTime - e[i].startTime, e[i + 1].startPack - e[i].startPack);
     }
-    SetVobEnd(e[table.count].startTime);
+    SetVobEnd(vobi, e[table.count].startTime);
 }
 
-void CVob::SetVobStart(uint32_t time90k) { m_pVobi->m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300; }
-
-void CVob::RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs)
-{
-    const uint64_t unit = VobVideoAttr::Is625Lines(m_pSti->m_wVideoAttr) ? 540000 : 450450;
-    // Whole fields only. The count goes on whole: a VOBU beyond the time map's 6-bit field is
-    // refused there rather than recorded with a wrapped time.
-    const uint64_t fields = uint64_t{duration90k} * 300 / unit;
-    m_pVobi->m_pTmapi->AddVobu(refInfo, static_cast<unsigned>(fields < 0xFFFFFFFFu ? fields : 0xFFFFFFFFu), packs);
-}
-
-void CVob::SetVobEnd(uint32_t time90k)
-{
-    m_pVobi->m_pTmapi->FinishTimeMap();
-    m_pVobi->m_pMVobGi->m_nEndPtm = uint64_t{time90k} * 300;
-}
+void CVob::ApplyVobuTable(const _tagMuxVobuTable& table) { ::ApplyVobuTable(*m_pVobi, table); }
 
 void CVob::AddEntryPoints(CMCi* cell) const
 {

@@ -37,6 +37,8 @@ public:
         uint32_t audio;
     };
     StreamAttributes GetStreamAttributes() const;
+    // The attribute words of the set of streams with these properties.
+    static StreamAttributes AttributesOf(const RtavVideoInfo& video, const RtavAudioInfo& audio);
     // Registers the VOB's stream attributes and creates its (empty) VOB information.
     CMVobi* CreateVobi();
     // Runs the multiplexing pass that appends the VOB to VR_MOVIE.VRO in `folder` and builds
@@ -46,9 +48,6 @@ public:
     virtual std::unique_ptr<CMuxSetup> CreateMuxSetup() = 0;
     // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.
     void ApplyVobuTable(const _tagMuxVobuTable& table);
-    void SetVobStart(uint32_t time90k);
-    void RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs);
-    void SetVobEnd(uint32_t time90k);
     // An entry point at the VOB's start and one per host entry time, frame-aligned.
     void AddEntryPoints(CMCi* cell) const;
 
@@ -120,3 +119,7 @@ protected:
 
 // Builds, configures and checks the VOB source of a host's source record.
 std::unique_ptr<CVob> CreateVob(CRtrVmg* vmg, const RtavSourceInfo* source);
+
+// A VOBU table (n VOBUs and the end entry: pack addresses from the VOB's first pack, 90 kHz
+// times) becomes the start and end times and the time map of `vobi`, whose time map is empty.
+void ApplyVobuTable(CMVobi& vobi, const _tagMuxVobuTable& table);

@@ -1,5 +1,5 @@
-// librtav.so exports its 19 functions, the error text, the whole texts and the compacting save,
-// and nothing else.
+// librtav.so exports its 19 functions, the error text, the whole texts, the compacting save and
+// the repair, and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,7 +27,7 @@ TEST(Exports, OnlyTheCInterface)
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
         "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetProgramTexts",
-        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace"};
+        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace", "RtavRepair"};
     EXPECT_EQ(exported, expected);
 }
 

@@ -132,6 +132,7 @@ struct Tool {
     std::string time;
     MakerOptions maker;
     ExtractOptions extract;
+    bool force = false;
 
     Tool()
     {
@@ -144,6 +145,7 @@ struct Tool {
         AddQueries();
         AddEdits();
         AddExtract();
+        AddRepair();
     }
 
     CLI::App* Command(const std::string& name, const std::string& description, std::function<int()> run)
@@ -257,6 +259,17 @@ struct Tool {
         c->add_option("--program", extract.program, "program number")->capture_default_str()->check(kNumber);
         c->add_option("-o,--output", extract.output, "file to write; standard output when absent or '-'");
         c->add_flag("--force", extract.force, "replace the output file when it exists");
+    }
+
+    void AddRepair()
+    {
+        CLI::App* c = Command("repair", "rebuild VR_MANGR.IFO and VR_MANGR.BUP from VR_MOVIE.VRO", [this] {
+            RunRepair(folder, force, maker);
+            return 0;
+        });
+        AddFolder(c);
+        c->add_flag("--force", force, "rebuild even when VR_MANGR.IFO or VR_MANGR.BUP still reads");
+        AddMakerOptions(c, maker);
     }
 
     // require_subcommand(1) lets no command line through without one.
