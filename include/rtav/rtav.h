@@ -676,9 +676,10 @@ RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes
  *  VR_MOVIE.VRO alone, for a recording whose management files are both missing or damaged. The
  *  movie file is only read. Every VOBU starts with an RDI pack that carries its start time and
  *  its VOB's recording time. Consecutive VOBUs form one VOB while they carry one recording time,
- *  their SCR goes on (a VOB starts its own), their time stamps continue (a step of more than half
- *  a second either way, or back, starts a new VOB) and their video keeps its picture size, aspect
- *  ratio and frame rate. Each VOB gets its stream attributes from the stream headers at its
+ *  their SCR goes on (a VOB starts its own), their time stamps go on (a VOBU that starts no later
+ *  than the one before it, more than half a second before or after that one's pictures end, or
+ *  more than 63 fields after it starts, opens a new VOB), their video keeps its picture size,
+ *  aspect ratio and frame rate, and the time map has room (65535 VOBUs). Each VOB gets its stream attributes from the stream headers at its
  *  start, its VOBU entries, time map and times from its packs and pictures, as a recording
  *  would, and a program of its own with one cell, in the order of the movie file (the 99th
  *  program, the last the format allows, takes every VOB from there on). What only the
@@ -705,7 +706,8 @@ RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes
  *  written to a temporary file, forced to the disk and renamed into place, then VR_MANGR.BUP
  *  the same way; when the backup cannot be written, VR_MANGR.IFO is put back as it was. On
  *  success the handle holds the repaired recording as RtavOpen would have opened it, and
- *  report, when not null (its cbSize set), says what was recovered. Not exported by rtav.dll. */
+ *  report, when not null (its cbSize set), says what was recovered; on failure it holds an empty
+ *  tree. Not exported by rtav.dll. */
 RTAV_API int RTAV_CALL RtavRepair(RtavHandle handle, const wchar_t* folder, uint32_t flags,
                                   const RtavManufacturerInfo* maker, RtavRepairReport* report);
 

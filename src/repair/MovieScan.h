@@ -28,7 +28,8 @@ struct ScannedVobu {
 struct MovieScan {
     // From the file's first pack on, back to back, up to the first that cannot be used: one cut
     // off by the file's end, one longer than a time map holds (1023 packs, kMaxVobuTicks), one
-    // without a picture or before any sequence header.
+    // without a picture or before any sequence header, one whose times run past the 32-bit
+    // 90 kHz base of the management information's time fields.
     std::vector<ScannedVobu> vobus;
     uint64_t fileBytes = 0;
     uint32_t droppedVobus = 0;  // VOBU starts in the bytes behind the VOBUs listed
