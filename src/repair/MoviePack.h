@@ -20,7 +20,7 @@ struct Rdi {
 struct Content {
     int64_t scr = 0;  // 27 MHz
     std::optional<Rdi> rdi;
-    // The payload of every packet of the video stream, in pack order.
+    // The payload of every packet of the video stream, in pack order: spans of the pack read.
     std::vector<std::span<const uint8_t>> video;
 };
 

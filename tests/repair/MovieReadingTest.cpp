@@ -30,8 +30,9 @@ TEST(MoviePack, AnRdiPackGivesItsStartAndRecordingTime)
 TEST(MoviePack, AVideoPackGivesThePayloadBehindThePesHeader)
 {
     const Bytes payload = GroupHeaders() + Picture(1);
+    const Bytes pack = VideoPack(payload, PackHeaderAtZero());
     MoviePack::Content content;
-    ASSERT_TRUE(MoviePack::Read(VideoPack(payload, PackHeaderAtZero()), content));
+    ASSERT_TRUE(MoviePack::Read(pack, content));
     EXPECT_EQ(content.scr, 0);
     EXPECT_FALSE(content.rdi);
     ASSERT_EQ(content.video.size(), 1u);

@@ -224,6 +224,16 @@ TEST(Repair, RefusalsChangeNothing)
     }
 }
 
+TEST(Repair, TheHandleIsCheckedFirst)
+{
+    TestFolder dir;
+    RtavRepairReport report = NewReport();
+    EXPECT_EQ(RtavRepair(nullptr, dir.wide().c_str(), 0, &kMaker, &report), 6);
+    EXPECT_EQ(RtavRepair(nullptr, nullptr, 2, nullptr, nullptr), 6);
+    Handle h;
+    EXPECT_EQ(RtavRepair(h, nullptr, 0, &kMaker, &report), 87);
+}
+
 TEST(Repair, ARecordingAnotherHandleHoldsIsLeftAlone)
 {
     TestFolder dir;
