@@ -1,5 +1,7 @@
 #include "repair/MovieScan.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "platform/File.h"
@@ -24,8 +26,8 @@ class CMovieScanner {
 public:
     // One whole pack, the `index`-th of the file.
     void Take(std::span<const uint8_t> pack, uint32_t index);
-    // The file ended behind `tailBytes` bytes of a pack cut off (0: it ends between packs).
-    MovieScan Finish(uint64_t fileBytes, size_t tailBytes);
+    // The file of `fileBytes` ended, with `bytesBehind` the last whole pack taken (part of a pack).
+    MovieScan Finish(uint64_t fileBytes, bool bytesBehind);
 
 private:
     void Open(uint32_t index);
@@ -108,10 +110,10 @@ void CMovieScanner::Stop()
     m_video.Clear();
 }
 
-MovieScan CMovieScanner::Finish(uint64_t fileBytes, size_t tailBytes)
+MovieScan CMovieScanner::Finish(uint64_t fileBytes, bool bytesBehind)
 {
     if (!m_stopped && m_open)
-        CloseAtEnd(tailBytes != 0);
+        CloseAtEnd(bytesBehind);
     m_result.fileBytes = fileBytes;
     return std::move(m_result);
 }
@@ -121,21 +123,19 @@ MovieScan CMovieScanner::Finish(uint64_t fileBytes, size_t tailBytes)
 MovieScan ScanMovie(const std::wstring& path)
 {
     File movie(path, File::Mode::Read);
+    const uint64_t size = movie.Size();
+    // The management information counts the movie file's sectors in 32 bits: no VOB lies beyond.
+    const uint64_t readable = std::min<uint64_t>(size, uint64_t{UINT32_MAX} * Ps::kPackSize);
     std::vector<uint8_t> buffer(kPacksPerRead * Ps::kPackSize);
     CMovieScanner scanner;
-    uint64_t bytes = 0;
     uint32_t index = 0;
-    size_t tail = 0;
-    for (;;) {
-        const size_t got = movie.Read(buffer.data(), buffer.size());
-        bytes += got;
-        const size_t packs = got / Ps::kPackSize;
-        for (size_t i = 0; i < packs; ++i)
-            scanner.Take(std::span<const uint8_t>(buffer).subspan(i * Ps::kPackSize, Ps::kPackSize), index++);
-        if (got < buffer.size()) {
-            tail = got % Ps::kPackSize;
+    for (uint64_t at = 0; at < readable;) {
+        const size_t got = movie.Read(buffer.data(), static_cast<size_t>(std::min<uint64_t>(buffer.size(), readable - at)));
+        for (size_t p = 0; p + Ps::kPackSize <= got; p += Ps::kPackSize)
+            scanner.Take(std::span<const uint8_t>(buffer).subspan(p, Ps::kPackSize), index++);
+        at += got;
+        if (got % Ps::kPackSize != 0 || got == 0)
             break;
-        }
     }
-    return scanner.Finish(bytes, tail);
+    return scanner.Finish(size, size > uint64_t{index} * Ps::kPackSize);
 }

@@ -40,7 +40,7 @@ void PrintRecovered(const Recording& recording, const RtavRepairReport& report, 
     if (report.droppedBytes > 0)
         out << "Dropped: " << report.droppedBytes << " bytes behind the last VOB (" << report.droppedVobus
             << (report.droppedVobus == 1 ? " VOBU start" : " VOBU starts")
-            << " among them) that no VOB can hold; they stay in VR_MOVIE.VRO until the next record into "
+            << " among them), which no VOB could be rebuilt from; they stay in VR_MOVIE.VRO until the next record into "
             << recording.folder << " cuts them\n";
 }
 
