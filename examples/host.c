@@ -55,7 +55,8 @@ static int Record(const char* destination, char** files, int count)
     for (i = 0; i < count && code == RTAV_OK; ++i) {
         char title[65];
         const char* name = strrchr(files[i], '/') ? strrchr(files[i], '/') + 1 : files[i];
-        RtavProgramInfo program = {sizeof program, title, NULL};
+        /* Readers show the second text as the title; the first is an ASCII label, left empty. */
+        RtavProgramInfo program = {sizeof program, "", title};
         RtavPsFileSource file = {Widen(files[i])};
         RtavSourceInfo source = {sizeof source, RTAV_SOURCE_PS_FILE, &file, 0, 0, NULL};
         snprintf(title, sizeof title, "%s", name);
@@ -96,7 +97,7 @@ static int List(const char* destination)
         program.cbSize = sizeof program;
         if ((code = RtavGetProgramInfo(handle, 0, p, &program)) != RTAV_OK)
             break;
-        printf("program %d: %.65s\n", p, program.primaryText);
+        printf("program %d: %.65s\n", p, program.secondaryText);
         for (c = 1; c <= (int)program.cellCount && code == RTAV_OK; ++c) {
             RtavCellRecord cell = {0};
             cell.cbSize = sizeof cell;

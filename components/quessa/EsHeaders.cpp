@@ -8,6 +8,8 @@
 #include "format/BigEndian.h"
 #include "format/SequenceHeader.h"
 #include "format/StartCodeScanner.h"
+#include "format/StreamIds.h"
+#include "quessa.h"
 
 namespace quessa {
 namespace {
@@ -188,6 +190,31 @@ bool ParseLpcmHeader(const uint8_t* h, RtavAudioInfo& info)
     info.bitRate = info.samplingFrequency * info.channels * info.bitsPerSample;
     info.lpcmFlags = format->dualMono ? 1 : 0;
     return true;
+}
+
+bool AudioSyntax::Carries(uint8_t streamId, uint8_t subStreamId) const
+{
+    const uint8_t id = privateStream1 ? subStreamId : streamId;
+    return (streamId == StreamId::PrivateStream1) == privateStream1 && id >= firstId && id <= lastId;
+}
+
+std::span<const AudioSyntax> AudioSyntaxes()
+{
+    static constexpr AudioSyntax kSyntaxes[] = {
+        {MPS_STREAM_MPEG_AUDIO, StreamId::AudioFirst, StreamId::AudioLast, false, ParseMpegAudioHeader,
+         kMpegAudioHeaderSize, nullptr},
+        {MPS_STREAM_AC3, SubStreamId::Ac3First, SubStreamId::Ac3Last, true, ParseAc3Header, kAc3HeaderSize, nullptr},
+        {-1, SubStreamId::LpcmFirst, SubStreamId::LpcmLast, true, nullptr, Lpcm::kHeaderSize, ParseLpcmHeader},
+    };
+    return kSyntaxes;
+}
+
+const AudioSyntax* AudioSyntaxOf(uint8_t streamId, uint8_t subStreamId)
+{
+    for (const AudioSyntax& syntax : AudioSyntaxes())
+        if (syntax.Carries(streamId, subStreamId))
+            return &syntax;
+    return nullptr;
 }
 
 }  // namespace quessa

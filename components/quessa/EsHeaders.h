@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "format/AudioHeaders.h"
 #include "rtav/rtav.h"
@@ -33,5 +34,23 @@ bool ParseMpegAudioHeader(const uint8_t* header, RtavAudioInfo& info, AudioFrame
 bool ParseAc3Header(const uint8_t* header, RtavAudioInfo& info, AudioFrame& frame);
 // The 7-byte LPCM sub-stream header of private stream 1 (sub id first).
 bool ParseLpcmHeader(const uint8_t* header, RtavAudioInfo& info);
+
+// How an audio kind is found in a source and its properties read: one row per kind.
+struct AudioSyntax {
+    int32_t fileType;                   // MPS_STREAM_ type of an elementary-stream file of it; -1: none
+    uint8_t firstId, lastId;            // its stream ids, or sub-stream ids inside private stream 1
+    bool privateStream1;
+    // A kind cut into synchronised frames: the frame header's parser and size. Null for a kind
+    // that its sub-stream header describes instead.
+    bool (*parseFrame)(const uint8_t* header, RtavAudioInfo& info, AudioFrame& frame);
+    size_t headerSize;
+    bool (*parseSubHeader)(const uint8_t* header, RtavAudioInfo& info);
+
+    bool Carries(uint8_t streamId, uint8_t subStreamId) const;
+};
+
+std::span<const AudioSyntax> AudioSyntaxes();
+// The kind a program stream's packets with these ids carry; null for none we read.
+const AudioSyntax* AudioSyntaxOf(uint8_t streamId, uint8_t subStreamId);
 
 }  // namespace quessa

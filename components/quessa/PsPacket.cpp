@@ -20,16 +20,6 @@ bool HasPesPayload(uint8_t id)
     return id == StreamId::PrivateStream1 || IsMpegAudioStream(id) || IsVideoStream(id);
 }
 
-// The sub-stream header in front of private stream 1 data: its sub id and what follows it.
-size_t SubStreamHeaderSize(uint8_t sub)
-{
-    if (sub >= SubStreamId::Ac3First && sub <= 0x8F)  // AC-3, DTS: frame count, first access unit
-        return Ac3::kSubStreamHeaderSize;
-    if (sub >= SubStreamId::LpcmFirst && sub <= 0xAF)  // LPCM: also the emphasis, format and dynamic range bytes
-        return Lpcm::kHeaderSize;
-    return 1;
-}
-
 // MPEG-2 PES header from byte 6 of a packet of `end` bytes; the payload offset, or 0 when bad.
 size_t ParseMpeg2PesHeader(const uint8_t* p, size_t end, PsUnit& unit)
 {

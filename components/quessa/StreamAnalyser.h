@@ -1,5 +1,7 @@
 // Works out what a source is from its head and tail: a program stream or a video, MPEG audio or
 // AC-3 elementary stream, its duration and the properties of its first video and audio stream.
+// A source cut at an arbitrary place starts inside a group of pictures: its first sequence
+// header is looked for as far as any recordable stream puts its next one, and no further.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +13,20 @@
 
 namespace quessa {
 
+struct AudioSyntax;
+
 class CStreamAnalyser {
 public:
-    // How much of a source is read: its head, and its tail when it is longer.
+    // How much of a source is read: as much of its head as the analysis needs, at most
+    // kSearchBytes, and its tail when it is longer. An elementary stream's duration is estimated
+    // from its first kHeadBytes, and the audio of a program stream is looked for within them.
     static constexpr size_t kHeadBytes = 4u << 20;
     static constexpr size_t kTailBytes = 1u << 20;
+    // Where a first sequence header is looked for: 13 s at the 10.08 Mbit/s of the recorded
+    // format, past the longest group of pictures it can carry at that rate.
+    static constexpr size_t kSearchBytes = 16u << 20;
+    // The steps in which a program stream's head is read.
+    static constexpr size_t kReadStep = 256u << 10;
 
     CStreamAnalyser(intptr_t value, MpsReadProc read, uint64_t size) : m_value(value), m_read(read), m_size(size) {}
 
@@ -29,10 +40,12 @@ public:
     const std::optional<RtavAudioInfo>& Audio() const { return m_audio; }
 
 private:
+    class CHead;
+
     std::vector<uint8_t> ReadRange(uint64_t offset, size_t length, void* context) const;
-    bool AnalyseProgramStream(const std::vector<uint8_t>& head, void* context);
-    bool AnalyseVideo(const std::vector<uint8_t>& head, size_t start);
-    bool AnalyseAudio(const std::vector<uint8_t>& head, size_t start, int32_t type);
+    bool AnalyseProgramStream(CHead& head, void* context);
+    bool AnalyseVideo(CHead& head, size_t start);
+    bool AnalyseAudio(const std::vector<uint8_t>& head, size_t start, const AudioSyntax& syntax);
     bool SetVideo(const uint8_t* data, size_t size);
 
     intptr_t m_value;

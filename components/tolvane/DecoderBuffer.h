@@ -1,6 +1,6 @@
 // The system target decoder's input buffer of one elementary stream: bytes enter when their pack
 // arrives and leave at their unit's decoding time. The multiplexer schedules by asking it
-// questions; the structural checker replays written streams through it.
+// questions; the structural checker replays written streams through a model of its own.
 #pragma once
 
 #include <cstdint>

@@ -53,6 +53,10 @@ MUX_API int MUX_CALL mux_encode(_tagMuxContext* context)
             return MUX_E_OUTPUT;
         case CMultiplexer::Result::AlreadyRun:
             return MUX_E_ALREADY_RUN;
+        case CMultiplexer::Result::UnitTooLarge:
+            return MUX_E_UNIT_TOO_LARGE;
+        case CMultiplexer::Result::Runaway:
+            return MUX_E_RUNAWAY;
         }
         return MUX_E_INTERNAL;
     } catch (...) {

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
-#include "format/AudioHeaders.h"
-#include "format/SequenceHeader.h"
 
 namespace {
 
@@ -19,8 +18,13 @@ constexpr size_t kStartCodeSize = 4;
 // The time map counts a VOBU's playback in fields (6 bits) and its size in packs (10 bits).
 // 450450 ticks is the shorter field of the two recordable systems, so the limit holds for both.
 constexpr int64_t kFieldTicks = 450450;
-constexpr int64_t kMaxVobuTicks = 63 * kFieldTicks;
 constexpr uint32_t kMaxVobuPacks = 1023;
+// VOBUs last 0.4 to 1 s where the source allows: short groups are gathered until a VOBU has
+// lasted 0.4 s, long ones are cut at reference pictures before it lasts longer than 1 s of
+// frames at 29.97 Hz (30 frames; 25 at 25 Hz), which is within the time map's 63 fields.
+constexpr int64_t kShortestVobu = Ps::kClock * 2 / 5;
+constexpr int64_t kLongestVobu = 30 * 2 * kFieldTicks;
+static_assert(kLongestVobu <= 63 * kFieldTicks);
 constexpr uint32_t kVobuPackMargin = 8;  // audio packs that may fall between two pictures
 // Behind the largest headers: LPCM's 7 private bytes and both time stamps.
 constexpr uint32_t kSmallestPayload = PayloadRoom(7, 2 * Ps::kTimeStampSize);
@@ -37,20 +41,31 @@ int64_t Floor90k(int64_t ticks) { return ticks / 300 * 300; }
 uint32_t To90k(int64_t ticks) { return static_cast<uint32_t>(ticks / 300); }
 
 // Payload bytes a stream's pack may carry: what its buffer must have room for.
-size_t FullPayload(CPesStream::Kind kind, uint32_t lpcmPayloadPerPack)
+size_t FullPayload(const CPesStream::Kind& kind, uint32_t streamId, uint32_t lpcmPayloadPerPack)
 {
-    return kind == CPesStream::Kind::Lpcm ? lpcmPayloadPerPack : PayloadRoom(CPesStream::PrivateHeaderSize(kind), 0);
+    return kind.fixedPayload ? lpcmPayloadPerPack : PayloadRoom(CPesStream::PrivateHeaderSize(kind, streamId), 0);
 }
-size_t FullPayload(const CPesStream& stream) { return FullPayload(stream.GetKind(), stream.LpcmPayloadPerPack()); }
-
-bool IsValidStream(const _tagMuxStreamDesc& desc, CPesStream::Kind& kind)
+size_t FullPayload(const CPesStream& stream)
 {
-    if (!desc.input || !CPesStream::KindOf(desc.streamId, kind))
-        return false;
-    const size_t lpcmRoom = PayloadRoom(CPesStream::PrivateHeaderSize(kind), Ps::kTimeStampSize);
-    if (kind == CPesStream::Kind::Lpcm && (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > lpcmRoom))
-        return false;
-    return desc.bufferSize >= FullPayload(kind, desc.lpcmPayloadPerPack);
+    return FullPayload(stream.GetKind(), stream.SubStreamId(), stream.LpcmPayloadPerPack());
+}
+// The least payload of a packet that a stream fills: a full one with both time stamps.
+uint32_t FilledPayload(const CPesStream& stream)
+{
+    const size_t stamped = PayloadRoom(stream.PrivateHeaderSize(), 2 * Ps::kTimeStampSize);
+    return static_cast<uint32_t>(std::min(FullPayload(stream), stamped));
+}
+
+// The descriptor's kind, or null when the multiplexer cannot write the stream it describes.
+const CPesStream::Kind* ValidKind(const _tagMuxStreamDesc& desc)
+{
+    const CPesStream::Kind* kind = desc.input ? CPesStream::KindOf(desc.streamId) : nullptr;
+    if (!kind)
+        return nullptr;
+    const size_t fixedRoom = PayloadRoom(CPesStream::PrivateHeaderSize(*kind, desc.streamId), Ps::kTimeStampSize);
+    if (kind->fixedPayload && (desc.lpcmPayloadPerPack == 0 || desc.lpcmPayloadPerPack > fixedRoom))
+        return nullptr;
+    return desc.bufferSize >= FullPayload(*kind, desc.streamId, desc.lpcmPayloadPerPack) ? kind : nullptr;
 }
 
 // The caller's recording time, in the two words of MUX_RECORDED_DATE and MUX_RECORDED_TIME.
@@ -76,11 +91,11 @@ std::unique_ptr<CMultiplexer> CMultiplexer::Create(const _tagMuxConfig& config)
     std::vector<CPesStream> streams;
     int videos = 0;
     for (uint32_t i = 0; i < config.streamCount; ++i) {
-        CPesStream::Kind kind;
-        if (!IsValidStream(config.streams[i], kind))
+        const CPesStream::Kind* kind = ValidKind(config.streams[i]);
+        if (!kind)
             return nullptr;
-        videos += kind == CPesStream::Kind::Video;
-        streams.emplace_back(config.streams[i], kind);
+        videos += kind->video;
+        streams.emplace_back(config.streams[i], *kind);
     }
     // A VOB has exactly one video stream: VOBUs follow its groups of pictures.
     if (videos != 1)
@@ -99,10 +114,8 @@ CMultiplexer::CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> 
     std::vector<SystemHeaderEntry> entries;
     bool privateStream1 = false;
     for (const CPesStream& s : m_streams) {
-        if (s.IsVideo())
-            entries.push_back(BoundEntry(s.PesStreamId(), Video::kBufferBound));
-        else if (s.GetKind() == CPesStream::Kind::MpegAudio)
-            entries.push_back(BoundEntry(s.PesStreamId(), MpegAudio::kDecoderBufferSize));
+        if (s.GetKind().systemHeaderBound)
+            entries.push_back(BoundEntry(s.PesStreamId(), s.GetKind().systemHeaderBound));
         else
             privateStream1 = true;
     }
@@ -119,7 +132,7 @@ CMultiplexer::Result CMultiplexer::Encode()
         return Result::AlreadyRun;
     m_bRun = true;
     PrimeStreams();
-    while (!m_bFailed) {
+    while (!Stopped()) {
         DrainBuffers();
         CPesStream* stream = ChooseStream();
         if (!stream) {
@@ -130,13 +143,13 @@ CMultiplexer::Result CMultiplexer::Encode()
         }
         if (stream->m_bStartsVobu) {
             StartVobu(*stream);
-            if (m_bFailed)
+            if (Stopped())
                 break;
             DrainBuffers();
         }
         WritePesPack(*stream);
     }
-    if (!m_bFailed) {
+    if (!Stopped()) {
         if (!m_vobus.empty())
             PatchRdi(m_vobus.back());
         FlushRun();
@@ -144,7 +157,14 @@ CMultiplexer::Result CMultiplexer::Encode()
     BuildVobuTable();
     if (m_config.mode == MUX_MODE_VOBU_TABLE)
         m_context.vobuTable = &m_table;
-    return m_bFailed ? Result::OutputFailed : Result::Done;
+    return m_result;
+}
+
+void CMultiplexer::Stop(Result why)
+{
+    // The first cause stands; nothing is written after it.
+    if (!Stopped())
+        m_result = why;
 }
 
 void CMultiplexer::PrimeStreams()
@@ -153,7 +173,7 @@ void CMultiplexer::PrimeStreams()
     // after the first pack.
     int64_t first = CPesStream::kNoTime;
     for (CPesStream& s : m_streams)
-        if (s.Fetch())
+        if (s.Fetch() && Admit(s))
             first = std::min(first, s.RawStartTime());
     m_nShift = first == CPesStream::kNoTime ? kStartDelay : kStartDelay - first;
     for (CPesStream& s : m_streams) {
@@ -163,6 +183,18 @@ void CMultiplexer::PrimeStreams()
         if (s.IsVideo())
             s.m_bStartsVobu = StartsVobu(s);
     }
+}
+
+bool CMultiplexer::Admit(CPesStream& stream)
+{
+    // A unit that its decoder buffer cannot hold whole is never complete at its decoding time:
+    // no schedule delivers it, and the stream that holds it is damaged.
+    if (stream.Unit().length > stream.Buffer().size()) {
+        Stop(Result::UnitTooLarge);
+        return false;
+    }
+    m_guard.Admit(stream.Unit().length, FilledPayload(stream));
+    return true;
 }
 
 bool CMultiplexer::AllEnded() const
@@ -239,12 +271,16 @@ void CMultiplexer::WritePesPack(CPesStream& stream)
                 const bool dts = stream.IsVideo() && stream.Dts() != stream.Pts();
                 const size_t stamps = Ps::kTimeStampSize * (dts ? 2 : 1);
                 const size_t limit = std::min(room, PayloadRoom(packet.privateSize, stamps));
-                // Time stamps belong to the packet in which a picture's start code begins; ours
-                // keep the whole start code in the packet, audio at least one byte of the frame.
+                // The packet in which a unit begins carries its time stamps. A picture's start
+                // code goes in the same packet, unless the headers before it are longer than a
+                // packet holds: then they run on from a packet of their own. An audio packet
+                // holds at least the frame's first byte.
                 const size_t needed = stream.IsVideo() ? stream.Unit().pictureHeaderOffset + kStartCodeSize : 1;
-                if (n + needed > limit)
+                if (n > 0 && n + needed > limit)
                     break;
                 room = limit;
+                // An LPCM packet's header numbers the frame its pointer and time stamp name.
+                std::memcpy(packet.lpcmHeader, stream.Unit().lpcmHeader, sizeof packet.lpcmHeader);
                 packet.hasPts = true;
                 packet.hasDts = dts;
                 packet.pts = stream.Pts();
@@ -279,48 +315,75 @@ void CMultiplexer::OnUnitStart(CPesStream& stream)
     vobu.startPts = std::min(vobu.startPts, stream.Pts());
     vobu.ticks += stream.PresentationEnd() - stream.Pts();
     m_nLastEnd = std::max(m_nLastEnd, stream.PresentationEnd());
+    if (IsEntryPoint(stream))
+        m_nLastGroupTicks = std::exchange(m_nGroupTicks, 0);
+    m_nGroupTicks += stream.PresentationEnd() - stream.Pts();
     if (vobu.firstIntraEnd == 0 && !m_bTrackIntra && stream.IsIntra())
         m_bTrackIntra = true;
+    else if (m_bTrackIntra && stream.IsFrameStart())
+        m_bTrackIntra = false;  // a first field that no second field followed
 }
 
 void CMultiplexer::OnUnitEnd(CPesStream& stream)
 {
     if (!stream.IsVideo() || !m_bTrackIntra)
         return;
+    // Players read this far for the whole I frame: a field-coded one ends with its second field.
     VobuSummary& vobu = m_vobus.back();
     vobu.firstIntraEnd = m_nPacks - vobu.firstPack + 1;
-    m_bTrackIntra = false;
+    m_bTrackIntra = !stream.CompletesFrame();
 }
 
 void CMultiplexer::NextUnit(CPesStream& stream)
 {
-    if (!stream.Fetch())
+    if (!stream.Fetch() || !Admit(stream))
         return;
     stream.Stamp(m_nShift);
     if (stream.IsVideo())
         stream.m_bStartsVobu = StartsVobu(stream);
 }
 
+bool CMultiplexer::IsEntryPoint(const CPesStream& video)
+{
+    return video.StartsGroup() || (video.IsFrameStart() && video.IsIntra());
+}
+
+int64_t CMultiplexer::ShareOfGroup(const VobuSummary& vobu) const
+{
+    // What is left of a group longer than a VOBU may last is cut into even VOBUs, the group's
+    // length judged by the last one.
+    const int64_t left = m_nLastGroupTicks - vobu.groupTicksBefore;
+    const int64_t pieces = (left + kLongestVobu - 1) / kLongestVobu;
+    return pieces > 1 ? left / pieces : kLongestVobu;
+}
+
 bool CMultiplexer::StartsVobu(const CPesStream& video)
 {
-    if (m_vobus.empty() || video.StartsGroup())
+    if (m_vobus.empty())
         return true;
-    if (!video.IsFrameStart())
+    const bool entry = IsEntryPoint(video);
+    if (!entry && !video.IsFrameStart())
         return false;
     VobuSummary& vobu = m_vobus.back();
     const uint32_t packs = m_nPacks - vobu.firstPack + 1;
     // Hard limits: this picture alone would carry the VOBU past them.
     const int64_t withUnit = vobu.ticks + (video.PresentationEnd() - video.Pts());
     const uint32_t unitPacks = video.Unit().length / kSmallestPayload + 1;
-    if (withUnit > kMaxVobuTicks || packs + unitPacks + kVobuPackMargin > kMaxVobuPacks)
+    if (withUnit > kLongestVobu || packs + unitPacks + kVobuPackMargin > kMaxVobuPacks)
         return true;
+    // Every group and I picture begins a VOBU, but for the groups that join a VOBU begun at
+    // an earlier one while it is still shorter than 0.4 s.
+    if (entry)
+        return !vobu.atEntryPoint || vobu.ticks >= kShortestVobu;
     if (!video.IsReference())
         return false;
     // At a reference picture: end the VOBU here when the stretch up to the next reference
-    // picture, judged by the last one, would not fit.
+    // picture, judged by the last one, would not fit, or would take it further past its share
+    // of the group than it now falls short.
     const int64_t spanTicks = vobu.ticks - vobu.candidateTicks;
     const uint32_t spanPacks = packs - vobu.candidatePacks;
-    if (vobu.ticks + spanTicks > kMaxVobuTicks || packs + 2 * spanPacks + kVobuPackMargin > kMaxVobuPacks)
+    if (vobu.ticks + spanTicks > kLongestVobu || 2 * vobu.ticks + spanTicks > 2 * ShareOfGroup(vobu) ||
+        packs + 2 * spanPacks + kVobuPackMargin > kMaxVobuPacks)
         return true;
     vobu.candidateTicks = vobu.ticks;
     vobu.candidatePacks = packs;
@@ -333,7 +396,7 @@ void CMultiplexer::StartVobu(const CPesStream& video)
         PatchRdi(m_vobus.back());
         if (m_nPending >= kRunPacks)
             FlushRun();
-        if (m_bFailed)
+        if (Stopped())
             return;
     }
     const int64_t scr = Scr();
@@ -344,6 +407,8 @@ void CMultiplexer::StartVobu(const CPesStream& video)
     vobu.firstPack = m_nPacks;
     vobu.rdiSlot = m_nPending - 1;
     vobu.rdiPending = true;
+    vobu.atEntryPoint = IsEntryPoint(video);
+    vobu.groupTicksBefore = vobu.atEntryPoint ? 0 : m_nGroupTicks;
     m_vobus.push_back(vobu);
     m_bTrackIntra = false;
     CompletePack();
@@ -370,16 +435,19 @@ void CMultiplexer::CompletePack()
 {
     ++m_nPacks;
     ++m_nPacksSinceBase;
+    if (!m_guard.Allows(m_nPacks))
+        Stop(Result::Runaway);
 }
 
 void CMultiplexer::FlushRun()
 {
-    if (m_nPending && !m_bFailed) {
+    if (m_nPending && !Stopped()) {
         const size_t length = m_nPending * Ps::kPackSize;
         m_context.outputData = reinterpret_cast<const uint8_t*>(m_pending.get());
         m_context.outputLength = static_cast<uint32_t>(length);
         const int written = m_config.output(&m_context);
-        m_bFailed = written < 0 || static_cast<size_t>(written) != length;
+        if (written < 0 || static_cast<size_t>(written) != length)
+            Stop(Result::OutputFailed);
         m_context.outputData = nullptr;
         m_context.outputLength = 0;
     }

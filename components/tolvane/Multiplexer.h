@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "PackWriter.h"
+#include "PassGuard.h"
 #include "PesStream.h"
 #include "tolvane.h"
 
@@ -19,7 +20,7 @@ public:
     // The record handed to the host; its address is the context pointer of the C interface.
     _tagMuxContext m_context{};
 
-    enum class Result { Done, OutputFailed, AlreadyRun };
+    enum class Result { Done, OutputFailed, AlreadyRun, UnitTooLarge, Runaway };
     Result Encode();
 
 private:
@@ -27,7 +28,9 @@ private:
     struct VobuSummary {
         uint32_t firstPack = 0;
         int64_t startPts = CPesStream::kNoTime;  // smallest PTS of its pictures
-        uint32_t firstIntraEnd = 0;              // packs through the first I picture's last byte, RDI = 1
+        uint32_t firstIntraEnd = 0;              // packs through the first I frame's last byte, RDI = 1
+        bool atEntryPoint = false;               // it begins at a group or an I picture
+        int64_t groupTicksBefore = 0;            // playback of its group's pictures before it
         size_t rdiSlot = 0;                      // index in the pending run while the RDI pack is there
         bool rdiPending = false;
         int64_t ticks = 0;            // playback time of its pictures so far
@@ -37,7 +40,10 @@ private:
 
     CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> streams);
 
+    bool Stopped() const { return m_result != Result::Done; }
+    void Stop(Result why);
     void PrimeStreams();
+    bool Admit(CPesStream& stream);
     bool AllEnded() const;
     CPesStream* ChooseStream();
     bool IsEligible(CPesStream& stream) const;
@@ -49,6 +55,8 @@ private:
     void OnUnitEnd(CPesStream& stream);
     void NextUnit(CPesStream& stream);
     bool StartsVobu(const CPesStream& video);
+    static bool IsEntryPoint(const CPesStream& video);
+    int64_t ShareOfGroup(const VobuSummary& vobu) const;
 
     void StartVobu(const CPesStream& video);
     void PatchRdi(VobuSummary& vobu);
@@ -70,9 +78,12 @@ private:
     int64_t m_nPacksSinceBase = 0;
     uint32_t m_nPacks = 0;  // packs written in this pass, the one being built excluded
     bool m_bRun = false;
-    bool m_bFailed = false;
-    bool m_bTrackIntra = false;
+    Result m_result = Result::Done;
+    CPassGuard m_guard;
+    bool m_bTrackIntra = false;  // the VOBU's first I frame is being written
     int64_t m_nLastEnd = 0;
+    int64_t m_nGroupTicks = 0;      // playback of the pictures since the last group or I picture
+    int64_t m_nLastGroupTicks = 0;  // ... of the group before it
 
     std::vector<VobuSummary> m_vobus;
     std::unique_ptr<Pack[]> m_pending;  // packs not yet handed to the output

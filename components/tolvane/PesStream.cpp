@@ -4,6 +4,7 @@
 
 #include "PackFields.h"
 #include "format/AudioHeaders.h"
+#include "format/SequenceHeader.h"
 
 namespace {
 
@@ -15,47 +16,33 @@ bool IsStartCode(const uint8_t* p, uint8_t code) { return p[0] == 0 && p[1] == 0
 
 }  // namespace
 
-bool CPesStream::KindOf(uint32_t streamId, Kind& kind)
+const CPesStream::Kind* CPesStream::KindOf(uint32_t streamId)
 {
-    switch (streamId & 0xF0) {
-    case StreamId::VideoFirst:
-        kind = Kind::Video;
-        return true;
-    case StreamId::AudioFirst:
-    case StreamId::AudioFirst + 0x10:
-        kind = Kind::MpegAudio;
-        return streamId <= StreamId::AudioLast;
-    case SubStreamId::Ac3First:
-        kind = Kind::Ac3;
-        return streamId <= SubStreamId::Ac3Last;
-    case SubStreamId::LpcmFirst:
-        kind = Kind::Lpcm;
-        return streamId <= SubStreamId::LpcmLast;
-    default:
-        return false;
-    }
+    static constexpr Kind kKinds[] = {
+        {StreamId::VideoFirst, StreamId::VideoLast, true, false, false, Video::kBufferBound},
+        {StreamId::AudioFirst, StreamId::AudioLast, false, false, false, MpegAudio::kDecoderBufferSize},
+        {SubStreamId::Ac3First, SubStreamId::Ac3Last, false, true, false, 0},
+        {SubStreamId::LpcmFirst, SubStreamId::LpcmLast, false, true, true, 0},
+    };
+    for (const Kind& kind : kKinds)
+        if (streamId >= kind.firstId && streamId <= kind.lastId)
+            return &kind;
+    return nullptr;
 }
 
-CPesStream::CPesStream(const _tagMuxStreamDesc& desc, Kind kind)
-    : m_desc(desc), m_kind(kind), m_buffer(desc.bufferSize)
+size_t CPesStream::PrivateHeaderSize(const Kind& kind, uint32_t streamId)
+{
+    return kind.privateStream1 ? SubStreamHeaderSize(static_cast<uint8_t>(streamId)) : 0;
+}
+
+CPesStream::CPesStream(const _tagMuxStreamDesc& desc, const Kind& kind)
+    : m_desc(desc), m_kind(&kind), m_buffer(desc.bufferSize)
 {
 }
 
 uint8_t CPesStream::PesStreamId() const
 {
-    return m_kind == Kind::Ac3 || m_kind == Kind::Lpcm ? Ps::kPrivateStream1 : static_cast<uint8_t>(m_desc.streamId);
-}
-
-size_t CPesStream::PrivateHeaderSize(Kind kind)
-{
-    switch (kind) {
-    case Kind::Ac3:
-        return Ac3::kSubStreamHeaderSize;
-    case Kind::Lpcm:
-        return Lpcm::kHeaderSize;
-    default:
-        return 0;
-    }
+    return m_kind->privateStream1 ? Ps::kPrivateStream1 : static_cast<uint8_t>(m_desc.streamId);
 }
 
 bool CPesStream::Fetch()

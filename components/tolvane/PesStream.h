@@ -10,19 +10,27 @@
 
 class CPesStream {
 public:
-    enum class Kind { Video, MpegAudio, Ac3, Lpcm };
+    // What the multiplexer knows of a kind of stream; one row per kind in PesStream.cpp.
+    struct Kind {
+        uint8_t firstId, lastId;     // the descriptor's stream ids: sub-stream ids inside private stream 1
+        bool video;
+        bool privateStream1;         // packed behind a sub-stream header
+        bool fixedPayload;           // every full packet carries lpcmPayloadPerPack bytes
+        uint32_t systemHeaderBound;  // the bound of its own system-header entry; 0: private stream 1's
+    };
 
-    // False when the descriptor names no stream kind this multiplexer writes.
-    static bool KindOf(uint32_t streamId, Kind& kind);
+    // Null when the descriptor names no stream kind this multiplexer writes.
+    static const Kind* KindOf(uint32_t streamId);
+    // The header in front of the payload of each packet of a stream of `kind` with `streamId`.
+    static size_t PrivateHeaderSize(const Kind& kind, uint32_t streamId);
 
-    CPesStream(const _tagMuxStreamDesc& desc, Kind kind);
+    CPesStream(const _tagMuxStreamDesc& desc, const Kind& kind);
 
-    Kind GetKind() const { return m_kind; }
-    bool IsVideo() const { return m_kind == Kind::Video; }
+    const Kind& GetKind() const { return *m_kind; }
+    bool IsVideo() const { return m_kind->video; }
     uint8_t PesStreamId() const;
     uint8_t SubStreamId() const { return static_cast<uint8_t>(m_desc.streamId); }
-    size_t PrivateHeaderSize() const { return PrivateHeaderSize(m_kind); }
-    static size_t PrivateHeaderSize(Kind kind);
+    size_t PrivateHeaderSize() const { return PrivateHeaderSize(*m_kind, m_desc.streamId); }
     uint32_t LpcmPayloadPerPack() const { return m_desc.lpcmPayloadPerPack; }
     CDecoderBuffer& Buffer() { return m_buffer; }
 
@@ -49,6 +57,7 @@ public:
     bool StartsGroup() const;  // carries a GOP header or a sequence header
     bool IsIntra() const;      // an I picture
     bool IsFrameStart() const { return !(m_unit.pictureFlags & MUX_AU_SECOND_FIELD); }
+    bool CompletesFrame() const { return m_unit.pictureFlags & MUX_AU_FRAME_COMPLETE; }
     bool IsReference() const { return m_unit.pictureFlags & MUX_AU_REFERENCE; }
     bool m_bStartsVobu = false;
 
@@ -58,7 +67,7 @@ private:
     bool HasSequenceHeader() const;
 
     _tagMuxStreamDesc m_desc;
-    Kind m_kind;
+    const Kind* m_kind;
     CDecoderBuffer m_buffer;
     _tagMuxAccessUnit m_unit{};
     bool m_bHasUnit = false;

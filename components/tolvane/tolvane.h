@@ -6,7 +6,8 @@
  * callback until every stream has delivered its end (an all-zero record), writes 2048-byte packs
  * through the output callback and leaves a VOBU table in the context; mux_deinitialize releases
  * the context. Times are 27 MHz ticks on the way in and 90 kHz in the VOBU table. No exception
- * or longjmp crosses this interface.
+ * or longjmp crosses this interface. Every pass ends: what it writes is bounded by what its
+ * inputs hand over, and one that would write more is stopped with MUX_E_RUNAWAY.
  */
 #ifndef TOLVANE_H
 #define TOLVANE_H
@@ -128,6 +129,8 @@ typedef struct _tagMuxContext {
 #define MUX_E_OUTPUT 2       /* the output callback took fewer bytes than offered; nothing more was written */
 #define MUX_E_ALREADY_RUN 3  /* mux_encode runs once per context */
 #define MUX_E_INTERNAL 4     /* out of memory or an internal fault; the pass stopped */
+#define MUX_E_UNIT_TOO_LARGE 5 /* a unit is larger than its stream's decoder buffer (damaged); the pass stopped */
+#define MUX_E_RUNAWAY 6      /* the pass wrote far more packs than its input can fill (a fault); it stopped */
 
 /* Null when the configuration is invalid: wrong signature or pack size, no output callback, not
  * exactly one video stream, a stream without input, of an unknown kind, with a buffer smaller

@@ -13,6 +13,8 @@
 #include "es/LpcmAuProvider.h"
 #include "es/MpaToLpcmConverter.h"
 #include "es/VideoAuProvider.h"
+#include "platform/Win32Exception.h"
+#include "rtav/rtav.h"
 
 namespace {
 
@@ -78,7 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int64_t dts = Stamp(input);
         const std::vector<uint8_t> block = input.ConsumeBytes<uint8_t>(length);
         for (auto& stream : streams) {
-            stream.provider->PutData(block.data(), static_cast<uint32_t>(block.size()), pts, dts);
+            try {
+                stream.provider->PutData(block.data(), static_cast<uint32_t>(block.size()), pts, dts);
+            } catch (const CWin32Exception& e) {
+                // The one refusal a provider makes: video larger than its decoder buffer.
+                if (e.m_dwError != static_cast<uint32_t>(RTAV_E_SOURCE_DAMAGED))
+                    std::abort();
+                return 0;
+            }
             stream.fed += block.size();
             Drain(stream);
         }

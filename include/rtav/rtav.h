@@ -18,9 +18,30 @@
  * ordinal only, with no names (1 RtavCreate, 2 RtavDestroy, 3 RtavAddProgram, 4 RtavWrite,
  * 5 RtavDeleteRecording, 11 RtavOpen ... 24 RtavDeletePlaylist, in the order declared below);
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
- * RtavGetErrorMessage, RtavGetProgramTexts, RtavGetPlaylistTexts, RtavCloseCompacting,
- * RtavGetCompactionSpace and RtavRepair are not exported there.
+ * RtavGetErrorMessage, RtavGetLastErrorText, RtavGetProgramTexts, RtavGetPlaylistTexts,
+ * RtavCloseCompacting, RtavGetCompactionSpace, RtavLocateRecording, RtavGetRecordingInfo,
+ * RtavGetReadNotes, RtavGetRecordingFile and RtavRepair are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
+ *
+ * Naming a recording. RtavWrite and RtavOpen take any of the ways people point at a recording,
+ * and find its folder the same way (RtavLocateRecording tells which folder that is). Names are
+ * matched in any case, as discs and cameras write them (dvd_rtav, vr_mangr.ifo):
+ *  - the path of VR_MANGR.IFO, VR_MANGR.BUP or VR_MOVIE.VRO: the recording is the folder it is in;
+ *  - a path whose last name is DVD_RTAV: that folder is the recording (RtavWrite creates it when
+ *    the folder it goes in exists), never a DVD_RTAV inside it;
+ *  - a folder holding a DVD_RTAV folder: that one (the exact spelling first);
+ *  - a folder holding VR_MANGR.IFO or VR_MANGR.BUP, whatever its name: that folder;
+ *  - any other folder: DVD_RTAV under it, which RtavWrite creates.
+ * The recording's folder is formed from the path by names alone: a link on the way is never
+ * replaced by its target, so the rules on links below apply to what the host named.
+ *
+ * Program texts. A program (and a play list, and an entry point) carries two texts of 64 bytes
+ * each. Recorders and every other reader of the format show the SECOND one as the title, in the
+ * recording's character set; the first is a label kept in ASCII, which readers show as it is (a
+ * recorder leaves it empty or a blank). A host that names a program sets secondaryText to the
+ * title and leaves primaryText empty or a short ASCII label. The first text is still stored in
+ * the recording's set when it is not ASCII, as earlier versions of this library stored titles
+ * there; such recordings read as they were written (title in the first text, second empty).
  *
  * Writers, editors and readers. A recording (the DVD_RTAV folder) has at most one writer or
  * editor at a time, across handles and processes. RtavWrite holds the recording from before it
@@ -28,9 +49,10 @@
  * an editing handle holds it from its first successful deletion until RtavClose has saved the
  * change, or until RtavDestroy. A call that finds the recording held returns
  * RTAV_E_RECORDING_LOCKED at once, without waiting, and changes nothing. The first deletion of
- * a handle also returns RTAV_E_RECORDING_LOCKED when VR_MANGR.IFO is no longer the file that
- * RtavOpen read (another program wrote the recording since): saving that handle's tree would undo
- * the other program's work, so the host opens the recording anew. RtavOpen and the queries take
+ * a handle also returns RTAV_E_RECORDING_LOCKED when VR_MANGR.IFO (or the VR_MANGR.BUP read in
+ * its place) is no longer the file that RtavOpen read (another program wrote the recording
+ * since): saving that handle's tree would undo the other program's work, so the host opens the
+ * recording anew. RtavOpen and the queries take
  * no hold: they neither wait for nor exclude a writer (they see the recording as it was when
  * opened). The hold lives on the DVD_RTAV folder itself, so no lock file appears in the
  * recording and a process that ends, however it ends, holds nothing: on POSIX an flock() of the
@@ -49,6 +71,22 @@
  * RtavOpen and the queries (a recording reached through a link reads as any other), by the
  * sources of RtavAddProgram, and in the destination or folder path above DVD_RTAV, which is the
  * host's choice of where the recording lives. On Windows every reparse point counts as a link.
+ *
+ * Names and damaged management files. The files in the recording's folder are found without
+ * regard to ASCII case, as the folder is (discs and cameras write vr_mangr.ifo and vr_movie.vro);
+ * a write or a save keeps the names it found, and a file it creates beside lower-case names is
+ * named in lower case.
+ * RtavOpen and RtavWrite into an existing recording read VR_MANGR.IFO; where it is missing,
+ * cannot be read or is damaged, they read VR_MANGR.BUP instead, and the next save writes both
+ * files again. A table whose start address is 0 is absent. One that is damaged (it starts outside
+ * the file, runs past its end, or holds a number that names nothing) refuses the file with 13
+ * when every recording needs it (the header, the VOBs and their stream attributes, the still
+ * pictures, the programs); an optional one (the play lists with their PGCs, the item texts, the
+ * manufacturers' records) is left out and the rest is read: the backup is taken instead when it
+ * holds the same recording whole, else the file without that table. A recording read without a
+ * table is not changed (RTAV_E_DAMAGED_TABLE), so that saving never loses what could not be read.
+ * RtavGetRecordingInfo tells the host what was read and how; RtavGetReadNotes says it in English,
+ * and after a refused RtavOpen says which table of which file is damaged and why.
  */
 #ifndef RTAV_RTAV_H
 #define RTAV_RTAV_H
@@ -91,7 +129,8 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_ERROR_INVALID_HANDLE 6
 /** Not enough memory. */
 #define RTAV_ERROR_NOT_ENOUGH_MEMORY 8
-/** VR_MANGR.IFO is not a management-information file, or it is damaged. */
+/** VR_MANGR.IFO is not a management-information file, or a table every recording needs is
+ *  damaged (and VR_MANGR.BUP does not read either): RtavGetReadNotes names the table and why. */
 #define RTAV_ERROR_INVALID_DATA 13
 /** An argument check failed (a text that is not UTF-8, say), or a number names no program,
  *  cell, VOB or play list (negative numbers and numbers past a list's end included: no number
@@ -110,7 +149,9 @@ typedef struct RtavBrisol* RtavHandle;
 /** A deletion would remove a VOB that a play list still plays. */
 #define RTAV_E_VOB_IN_USE ((int)0x20000102u)
 /** RtavWrite refused to touch the recording: VR_MOVIE.VRO is shorter than VR_MANGR.IFO says
- *  (an incomplete copy), or VR_MOVIE.VRO or VR_MANGR.BUP exists without VR_MANGR.IFO. */
+ *  (an incomplete copy), longer than the VR_MANGR.BUP read in place of a damaged VR_MANGR.IFO
+ *  says (its packs behind may be VOBs that only the lost file described), or there without
+ *  VR_MANGR.IFO and VR_MANGR.BUP. */
 #define RTAV_E_RECORDING_MISMATCH ((int)0x20000103u)
 /** Another handle, in this process or another, is writing or editing the recording (see
  *  "Writers, editors and readers" below), or the recording changed after this handle opened it:
@@ -122,20 +163,32 @@ typedef struct RtavBrisol* RtavHandle;
  *  never touched. */
 #define RTAV_E_LINK_REFUSED ((int)0x20000105u)
 /** A program's text cannot be stored whole in the recording's character set: it holds a
- *  character the set lacks, takes more than 64 bytes there, or is a secondary text in a set
- *  other than Shift-JIS (which alone keeps one). Nothing is stored in its place. */
+ *  character the set lacks, or takes more than 64 bytes there. Nothing is stored in its place. */
 #define RTAV_E_TEXT_UNREPRESENTABLE ((int)0x20000106u)
 /** An edit that shortens VR_MOVIE.VRO was committed (its journal is on the disk) but could not be
  *  completed, or the journal of an interrupted edit cannot be read. The recording is left as the
  *  journal describes it; the next RtavOpen or RtavWrite completes the edit. */
 #define RTAV_E_INCOMPLETE_EDIT ((int)0x20000107u)
+/** The recording was read without a damaged optional table (RtavGetRecordingInfo's
+ *  leftOutTables): a write into it or a deletion would save the management information without
+ *  that table, so it is refused before anything changes. */
+#define RTAV_E_DAMAGED_TABLE ((int)0x20000108u)
+/** RtavAddProgram refused a source whose video and audio bit rates together need more than the
+ *  10.08 Mbit/s of the movie file's packs carry once the packs' own bytes are paid (pack, PES
+ *  and sub-stream headers, time stamps, an RDI pack and a short video pack per VOBU of 0.4 s):
+ *  9.8 Mbit/s of video leaves about 80 kbit/s for audio, 448 kbit/s of AC-3 about 9.43 Mbit/s
+ *  for video, 1536 kbit/s of LPCM about 8.33 Mbit/s. The rates compared are those the streams
+ *  declare (for variable-rate video, its maximum). RtavGetLastErrorText names both rates and the
+ *  video's limit beside that audio. Multiplexed anyway, the pictures would reach the decoder
+ *  ever later after their decoding times. */
+#define RTAV_E_TOTAL_BIT_RATE ((int)0x20000110u)
 /** RtavRepair refused: VR_MANGR.IFO or VR_MANGR.BUP still reads as management information, which
  *  a rebuild from the movie file would replace (and lose its texts, entry points and play lists).
  *  Nothing was written; RTAV_REPAIR_FORCE rebuilds all the same. */
-#define RTAV_E_REPAIR_NOT_NEEDED ((int)0x20000110u)
+#define RTAV_E_REPAIR_NOT_NEEDED ((int)0x20000109u)
 /** RtavRepair found nothing to rebuild: VR_MOVIE.VRO does not start with a VOB whose VOBUs,
  *  pictures and stream headers can be read. Nothing was written. */
-#define RTAV_E_NOTHING_RECOVERED ((int)0x20000111u)
+#define RTAV_E_NOTHING_RECOVERED ((int)0x2000010Au)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -148,9 +201,22 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_ABORTED ((int)0xA0000004u)
 /** A stream input failed to deliver data (a host source function answered 0). */
 #define RTAV_E_INPUT_FAILED ((int)0xA0000005u)
-/** A source file does not parse, or lacks the video or audio stream it needs; or, during the
- *  write, a source's video runs on for more than 8 MiB without a picture's end. */
+/** A source file does not parse, or lacks the video or audio stream it needs. */
 #define RTAV_E_SOURCE_UNREADABLE ((int)0xA0000009u)
+/** During the write, a coded picture of a source's video turned out larger than its decoder
+ *  buffer (the sequence header's vbv_buffer_size, at most the 224 KiB of MPEG-2 main level), or
+ *  an access unit larger than its stream's buffer reached the multiplexer: video that runs on
+ *  without a picture's end (zeros or junk appended) or is otherwise damaged. Nothing of the
+ *  write is kept. */
+#define RTAV_E_SOURCE_DAMAGED ((int)0xA000000Au)
+/** The multiplexer wrote far more packs than the source's data can fill and was stopped: a
+ *  fault of the multiplexer on this source (worth reporting, with the source). Nothing of the
+ *  write is kept. */
+#define RTAV_E_MUX_RUNAWAY ((int)0xA000000Bu)
+/** A program stream's audio time stamps jump where its video's go on, so the audio after the
+ *  jump belongs to no picture; nothing was written. (Where the video's time stamps jump, or its
+ *  picture size or aspect ratio changes, the program goes on in a new VOB instead.) */
+#define RTAV_E_DISCONTINUITY ((int)0xA000000Cu)
 
 /* Video that breaks a recording constraint. */
 /** The video is neither MPEG-1 nor MPEG-2. */
@@ -202,13 +268,14 @@ typedef struct RtavSystemTime {
     uint16_t wMilliseconds;
 } RtavSystemTime;
 
-/** A program's texts, for RtavAddProgram. A text is stored in the recording's character set
- *  (ISO 8859-1, Shift-JIS or EUC-KR, VR_MANGR.IFO byte 67), where it must fit 64 bytes: 64
- *  Latin-1 characters, 32 Japanese ones. */
+/** A program's texts, for RtavAddProgram (see "Program texts" at the top). A text is stored in
+ *  the recording's character set (ISO 8859-1, Shift-JIS or EUC-KR, VR_MANGR.IFO byte 67), where
+ *  it must fit 64 bytes: 64 Latin-1 characters, 32 Japanese ones. */
 typedef struct RtavProgramInfo {
     uint32_t cbSize;           /**< sizeof(RtavProgramInfo) */
-    const char* primaryText;   /**< the title: well-formed UTF-8, not null */
-    const char* secondaryText; /**< a second text, the same form, or null */
+    const char* primaryText;   /**< the label: well-formed UTF-8 (ASCII for other readers), not
+                                    null; "" for none */
+    const char* secondaryText; /**< the title readers show, the same form, or null for none */
 } RtavProgramInfo;
 
 /** Source kinds of RtavSourceInfo::kind. */
@@ -386,8 +453,8 @@ typedef struct RtavProgramRecord {
     uint32_t cbSize;      /**< 0: 144 */
     uint32_t programType; /**< 4: bit 7 set = protected */
     uint32_t cellCount;   /**< 8 */
-    char primaryText[RTAV_TEXT_SIZE];   /**< 12 */
-    char secondaryText[RTAV_TEXT_SIZE]; /**< 77 */
+    char primaryText[RTAV_TEXT_SIZE];   /**< 12: the label (see "Program texts" at the top) */
+    char secondaryText[RTAV_TEXT_SIZE]; /**< 77: the title readers show */
     uint8_t reserved[2];  /**< 142: not written */
 } RtavProgramRecord;
 
@@ -463,10 +530,38 @@ typedef struct RtavPlaylistRecord {
     uint32_t type;        /**< 4: only type 0 can be deleted */
     uint32_t pgcNumber;   /**< 8: the play list's user-defined PGC */
     RtavSystemTime created; /**< 12: local time */
-    char primaryText[RTAV_TEXT_SIZE];   /**< 28: the play list's name */
-    char secondaryText[RTAV_TEXT_SIZE]; /**< 93 */
+    char primaryText[RTAV_TEXT_SIZE];   /**< 28: the label, as a program's */
+    char secondaryText[RTAV_TEXT_SIZE]; /**< 93: the play list's name readers show */
     uint8_t reserved[2];  /**< 158: not written */
 } RtavPlaylistRecord;
+
+/** Bits of RtavRecordingRecord::readFlags. */
+#define RTAV_READ_FROM_BACKUP 0x1 /**< VR_MANGR.IFO was missing or damaged: VR_MANGR.BUP was read */
+
+/** Bits of RtavRecordingRecord::leftOutTables: optional tables that were damaged and left out. */
+#define RTAV_TABLE_PLAYLISTS 0x1 /**< the play lists (PL_SRPT) with their PGCs (UD_PGCIT) */
+#define RTAV_TABLE_TEXTS 0x2     /**< the item texts (TXTDT_MG) */
+#define RTAV_TABLE_MAKERS 0x4    /**< the manufacturers' records (MNFIT) */
+
+/** Bits of RtavRecordingRecord::protection. */
+#define RTAV_PROTECTION_DECLARED 0x1 /**< the recording is protected against copying: the
+                                          management information carries protection flags or
+                                          an encrypted title key (VR_MANGR.IFO bytes 264-277).
+                                          Its programs' packs are then scrambled, which the
+                                          library never undoes; they are carried as they are */
+
+/** RtavGetRecordingInfo. */
+typedef struct RtavRecordingRecord {
+    uint32_t cbSize;        /**< 0: 16 */
+    uint32_t readFlags;     /**< 4: RTAV_READ_... */
+    uint32_t leftOutTables; /**< 8: RTAV_TABLE_... */
+    uint32_t protection;    /**< 12: RTAV_PROTECTION_... */
+} RtavRecordingRecord;
+
+/** Files of RtavGetRecordingFile. */
+#define RTAV_FILE_MOVIE 0 /**< VR_MOVIE.VRO */
+#define RTAV_FILE_IFO 1   /**< VR_MANGR.IFO */
+#define RTAV_FILE_BUP 2   /**< VR_MANGR.BUP */
 
 /** RtavRepair: what was rebuilt from VR_MOVIE.VRO. */
 typedef struct RtavRepairReport {
@@ -496,18 +591,31 @@ RTAV_API int RTAV_CALL RtavDestroy(RtavHandle handle);
  *  that no character set of the format holds (an emoji, say) with RTAV_E_TEXT_UNREPRESENTABLE;
  *  a refused text adds nothing. The source is examined now and refused with
  *  RTAV_E_SOURCE_UNREADABLE or a constraint code when it cannot be recorded; the program then
- *  stays in the job without a VOB. */
+ *  stays in the job without a VOB. A source file's first sequence header is looked for in its
+ *  first 16 MiB, so a file cut at any place is read; MPEG audio that carries the multichannel
+ *  extension of ISO 13818-3 is refused with RTAV_E_AUDIO_EXTENSION, from a file as from a host.
+ *  The VOB starts at the source's first I picture behind a sequence header (what precedes it,
+ *  and the B pictures of its group that lean on a picture before it, cannot be decoded), and its
+ *  audio with the frame under way when that picture is shown: earlier audio is dropped. Every
+ *  picture and audio frame recorded keeps its source time plus one shift, whatever the source's
+ *  first time stamp (0 included); a stream's bytes in front of its first time stamp in a program
+ *  stream have no time and are dropped. */
 RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* program,
                                       const RtavSourceInfo* source);
 
-/** 4. Writes every program of the job into DVD_RTAV under destination, adding to a recording
- *  already there. progress may be null; value is handed back to it.
+/** 4. Writes every program of the job into the recording that destination names (see "Naming
+ *  a recording" at the top: DVD_RTAV under a folder, or that folder itself), adding to a
+ *  recording already there; RTAV_E_NO_DESTINATION when the folder the recording goes in does
+ *  not exist, or destination is a file that is none of a recording's. progress may be null;
+ *  value is handed back to it.
  *
  *  Before anything is touched, VR_MOVIE.VRO is compared with what VR_MANGR.IFO describes: a
- *  movie file shorter than that (an incomplete copy), and a VR_MOVIE.VRO or VR_MANGR.BUP
- *  without VR_MANGR.IFO, are refused with RTAV_E_RECORDING_MISMATCH and nothing changes.
+ *  movie file shorter than that (an incomplete copy), and a VR_MOVIE.VRO without VR_MANGR.IFO
+ *  and VR_MANGR.BUP, are refused with RTAV_E_RECORDING_MISMATCH and nothing changes.
  *  Bytes behind the last VOB that VR_MANGR.IFO describes are an interrupted write's leftover:
- *  they are cut, and the new VOBs start where the management information says.
+ *  they are cut, and the new VOBs start where the management information says. Behind the last
+ *  VOB that a VR_MANGR.BUP read in place of a damaged VR_MANGR.IFO describes, they may be VOBs
+ *  that only the lost file described: the write is refused with RTAV_E_RECORDING_MISMATCH.
  *
  *  The order of a write: a new recording first gets VR_MANGR.IFO and VR_MANGR.BUP describing
  *  no VOB; the VOBs are appended to VR_MOVIE.VRO; the movie file is flushed to the disk;
@@ -523,8 +631,14 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  failure to write VR_MANGR.BUP after VR_MANGR.IFO was replaced, when the old VR_MANGR.IFO
  *  cannot be put back either, keeps the new programs (with the old backup).
  *
+ *  An existing recording is read as RtavOpen reads it (see "Names and damaged management files"
+ *  at the top): VR_MANGR.BUP where VR_MANGR.IFO is missing or damaged; one read without a
+ *  damaged optional table is refused with RTAV_E_DAMAGED_TABLE before anything is written.
  *  A job whose programs, VOBs, cells or attribute sets the recording's tables cannot hold
  *  beside its own is refused with RTAV_E_TABLE_FULL before anything is written.
+ *  A source found damaged while it is recorded fails the write with RTAV_E_SOURCE_DAMAGED; a
+ *  multiplexing pass that would write far more than its source fills, with RTAV_E_MUX_RUNAWAY:
+ *  every pass ends.
  *  RTAV_E_RECORDING_LOCKED while another writer or editor holds the recording,
  *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV or file of it (see the top of this header).
  *  Texts: an existing recording keeps its character set; a new one declares Shift-JIS when that
@@ -534,7 +648,13 @@ RTAV_API int RTAV_CALL RtavAddProgram(RtavHandle handle, const RtavProgramInfo* 
  *  zone of the recording's time-zone word (VR_MANGR.IFO bytes 64-65), which an existing
  *  recording keeps exactly; a new recording takes the machine's zone.
  *  An interrupted edit found in the recording is completed or undone first (see
- *  RtavCloseCompacting). */
+ *  RtavCloseCompacting).
+ *  A source whose video time stamps jump (files joined end to end, a capture's glitch) or whose
+ *  sequence headers change the picture size or aspect ratio goes on in a new VOB of the same
+ *  program, one cell each, split at the first group of pictures after the change (pictures of a
+ *  jump inside a group, which cannot be decoded, are dropped); the entry points, counted from
+ *  the source's start, go to the cell that plays them. A clock that wraps past 2^33 stays one
+ *  VOB. Audio whose time stamps jump while the video's go on fails with RTAV_E_DISCONTINUITY. */
 RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* maker,
                                  const wchar_t* destination, RtavProgressProc progress,
                                  intptr_t value);
@@ -546,11 +666,17 @@ RTAV_API int RTAV_CALL RtavWrite(RtavHandle handle, const RtavManufacturerInfo* 
  *  nothing deleted) when DVD_RTAV or one of the three files is a link. */
 RTAV_API int RTAV_CALL RtavDeleteRecording(RtavHandle handle);
 
-/** 11. Opens the recording in DVD_RTAV under folder (87 when either folder is missing). Takes
+/** 11. Opens the recording that folder names (see "Naming a recording" at the top; 87 when the
+ *  path or the recording's folder is missing, or the path is a file none of a recording's). Takes
  *  no hold on it, and lets go of the one this handle had (unsaved deletions are dropped). An
  *  interrupted edit found there is completed or undone first (see RtavCloseCompacting); while
  *  another editor holds the recording, such an edit is its own and RtavOpen returns
- *  RTAV_E_RECORDING_LOCKED. */
+ *  RTAV_E_RECORDING_LOCKED. VR_MANGR.BUP is read where VR_MANGR.IFO is missing or damaged, and
+ *  an optional table that is damaged is left out (see "Names and damaged management files" at
+ *  the top); success then still returns 0, and RtavGetRecordingInfo and RtavGetReadNotes tell
+ *  the host. When neither file reads: 2 when both are missing, else the failure of VR_MANGR.IFO
+ *  (13 for damaged data; the backup's when the file is missing), RtavGetReadNotes saying why
+ *  each was refused. */
 RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder);
 
 /** 12. Saves VR_MANGR.IFO and VR_MANGR.BUP when a deletion changed the recording, and nothing
@@ -623,7 +749,8 @@ RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist,
  *  this size holds any text a recording can store (64 bytes in the file's character set). */
 #define RTAV_WHOLE_TEXT_SIZE 193
 
-/** A program's whole texts (pgc 0, program from 1) as zero-terminated UTF-8, where the query
+/** A program's whole texts (pgc 0, program from 1: primary the label, secondary the title) as
+ *  zero-terminated UTF-8, where the query
  *  record's 65-byte areas may hold only their start. primary and secondary take buffers of
  *  primarySize and secondarySize bytes; a size of 0 skips its text, and the buffer may then be
  *  null (a null buffer with another size is refused with 87). Returns 0 when both texts fit whole.
@@ -635,9 +762,17 @@ RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist,
 RTAV_API int RTAV_CALL RtavGetProgramTexts(RtavHandle handle, int pgc, int program, char* primary,
                                            size_t primarySize, char* secondary, size_t secondarySize);
 
-/** A play list's whole name and secondary text, as RtavGetProgramTexts. */
+/** A play list's whole texts (primary the label, secondary its name), as RtavGetProgramTexts. */
 RTAV_API int RTAV_CALL RtavGetPlaylistTexts(RtavHandle handle, int playlist, char* primary,
                                             size_t primarySize, char* secondary, size_t secondarySize);
+
+/** The recording folder that path names, as RtavWrite and RtavOpen find it (see "Naming a
+ *  recording" at the top), whether or not it exists yet: written to folder, zero-terminated,
+ *  when it fits size wide characters; it never takes more than wcslen(path) + 10. 87 for a
+ *  null or empty path, a file that is none of a recording's, or a folder holding DVD_RTAV in two
+ *  spellings but not in capitals; 122 when the buffer is too small (folder then holds ""). Needs
+ *  no handle. Exported by name only: not by rtav.dll. */
+RTAV_API int RTAV_CALL RtavLocateRecording(const wchar_t* path, wchar_t* folder, size_t size);
 
 /** Saves the recording as RtavClose does and takes the sectors of the VOBs that the deletions
  *  since RtavOpen (or the last save) removed out of VR_MOVIE.VRO, so that the movie file and
@@ -669,17 +804,47 @@ RTAV_API int RTAV_CALL RtavCloseCompacting(RtavHandle handle);
  *  Not exported by rtav.dll. */
 RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes);
 
+/** How the recording last opened or written through this handle was read, and what its management
+ *  information declares: readFlags (RTAV_READ_FROM_BACKUP), leftOutTables (the optional tables
+ *  that were damaged and left out; changes are refused while there are any) and protection
+ *  (RTAV_PROTECTION_DECLARED). All 0 for a handle that has opened nothing, or whose last
+ *  RtavOpen failed. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetRecordingInfo(RtavHandle handle, RtavRecordingRecord* record);
+
+/** What the last RtavOpen or RtavWrite of this handle found wrong in the management files and
+ *  did about it, in English: one line per note, each ending with a line feed, the whole
+ *  zero-terminated in buffer; "" when the files were read whole. For example
+ *  "VR_MANGR.IFO is damaged: the program table (ORG_PGCI) runs past the end of the file;
+ *  VR_MANGR.BUP was read instead". After a refused RtavOpen the notes say why each file was
+ *  refused. *length receives the notes' length in bytes (without the terminating zero); a size of
+ *  0 asks for the length alone (buffer may then be null). A buffer too small for the whole text
+ *  receives its longest start that ends between characters, zero-terminated, and the call
+ *  returns RTAV_ERROR_INSUFFICIENT_BUFFER. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetReadNotes(RtavHandle handle, char* buffer, size_t size, size_t* length);
+
+/** The path (UTF-8) of a file of the recording last opened or written through this handle:
+ *  RTAV_FILE_MOVIE, RTAV_FILE_IFO or RTAV_FILE_BUP, as the file is named in its folder (a disc's
+ *  vr_movie.vro, say), or as a save would name it when it is missing. Buffer and length as for
+ *  RtavGetReadNotes. 87 for another file number, or when the handle has opened or written no
+ *  recording. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetRecordingFile(RtavHandle handle, int file, char* buffer, size_t size,
+                                            size_t* length);
+
 /** Flags of RtavRepair. */
 #define RTAV_REPAIR_FORCE 0x1u /**< rebuild even when VR_MANGR.IFO or VR_MANGR.BUP still reads */
 
-/** Rebuilds VR_MANGR.IFO and VR_MANGR.BUP of the recording in DVD_RTAV under folder from
- *  VR_MOVIE.VRO alone, for a recording whose management files are both missing or damaged. The
- *  movie file is only read. Every VOBU starts with an RDI pack that carries its start time and
+/** Rebuilds VR_MANGR.IFO and VR_MANGR.BUP of the recording that folder names (the folder that
+ *  holds DVD_RTAV, the DVD_RTAV folder itself or a file of it, names in any case, as for RtavOpen;
+ *  see RtavLocateRecording) from VR_MOVIE.VRO alone, for a recording whose management files are
+ *  both missing or damaged. The movie file is only read, under the name it has (vr_movie.vro, say);
+ *  the new management files take the case of the recording's names. Every VOBU starts with an RDI pack that carries its start time and
  *  its VOB's recording time. Consecutive VOBUs form one VOB while they carry one recording time,
- *  their SCR goes on (a VOB starts its own), their time stamps go on (a VOBU that starts no later
- *  than the one before it, more than half a second before or after that one's pictures end, or
- *  more than 63 fields after it starts, opens a new VOB), their video keeps its picture size,
- *  aspect ratio and frame rate, and the time map has room (65535 VOBUs). Each VOB gets its stream attributes from the stream headers at its
+ *  their SCR goes on (a VOB starts its own), their time stamps go on as a recording keeps them in
+ *  one VOB (a VOBU that starts no later than the one before it, more than half a second before
+ *  that one's pictures end, or more than 63 fields after it starts, opens a new VOB; a recording
+ *  starts one where its video jumps 0.5 s back or 1.5 s ahead), their video keeps its picture
+ *  size, aspect ratio and frame rate, and the time map has room (65535 VOBUs). Each VOB gets its
+ *  stream attributes from the stream headers at its
  *  start, its VOBU entries, time map and times from its packs and pictures, as a recording
  *  would, and a program of its own with one cell, in the order of the movie file (the 99th
  *  program, the last the format allows, takes every VOB from there on). What only the
@@ -699,7 +864,8 @@ RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes
  *  Refused, with nothing written: RTAV_E_REPAIR_NOT_NEEDED when VR_MANGR.IFO or VR_MANGR.BUP
  *  still reads as management information, unless flags holds RTAV_REPAIR_FORCE;
  *  RTAV_E_NOTHING_RECOVERED when not even a first VOB can be recovered; 2 without VR_MOVIE.VRO;
- *  87 when folder or DVD_RTAV under it is missing, or for an unknown flag; maker as for RtavWrite.
+ *  87 when folder or the DVD_RTAV folder it names is missing, or for an unknown flag; maker as
+ *  for RtavWrite.
  *  The recording is held for the call as RtavWrite holds it (RTAV_E_RECORDING_LOCKED, and
  *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV, VR_MANGR.IFO or VR_MANGR.BUP), and an interrupted
  *  edit found there is completed or undone first (see RtavCloseCompacting). VR_MANGR.IFO is
@@ -716,6 +882,13 @@ RTAV_API int RTAV_CALL RtavRepair(RtavHandle handle, const wchar_t* folder, uint
  *  library returns; unknown codes get a generic text that names the number. Not exported by
  *  rtav.dll, which exports the ordinals above and nothing else. */
 RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size);
+
+/** As RtavGetErrorMessage for the code the handle's last call returned, followed by the
+ *  particulars of that failure where the library has them (the bit rates and the limit of a
+ *  source refused with RTAV_E_TOTAL_BIT_RATE, say): "<message>: <particulars>". An empty text
+ *  (length 0) when the handle's last call succeeded; the text of RTAV_ERROR_INVALID_HANDLE for
+ *  an invalid handle. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavGetLastErrorText(RtavHandle handle, char* buffer, size_t size);
 
 #ifdef __cplusplus
 }
@@ -753,6 +926,7 @@ RTAV_STATIC_ASSERT(sizeof(RtavPlaylistRecord) == 160, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, created) == 12, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, primaryText) == 28, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, secondaryText) == 93, "RtavPlaylistRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavRecordingRecord) == 16, "RtavRecordingRecord");
 RTAV_STATIC_ASSERT(sizeof(RtavRepairReport) == 40, "RtavRepairReport");
 RTAV_STATIC_ASSERT(offsetof(RtavRepairReport, duration) == 8, "RtavRepairReport");
 RTAV_STATIC_ASSERT(offsetof(RtavRepairReport, droppedVobus) == 32, "RtavRepairReport");

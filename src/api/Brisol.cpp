@@ -53,33 +53,42 @@ void CBrisol::LinkJobToTree()
 
 void CBrisol::DeleteRecording()
 {
-    using namespace RecordingFiles;
+    const std::wstring& folder = m_files.folder;
     // A link named DVD_RTAV is no recording of its own to remove: the lock refuses it.
-    if (m_strFolder.empty() || (!FolderExists(m_strFolder) && !IsSymbolicLink(m_strFolder)))
+    if (folder.empty() || (!FolderExists(folder) && !IsSymbolicLink(folder)))
         return;
     m_lock.Release();  // the handle's own editing hold would exclude the one below
-    const RecordingLock lock(m_strFolder);
-    RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
-    for (const wchar_t* name : {kMovie, kIfo, kBup})
-        DeleteFileIfExists(JoinPath(m_strFolder, name));
-    EditJournal::RemoveLeftovers(m_strFolder);
-    RemoveFolder(m_strFolder);
+    const RecordingLock lock(folder);
+    const RecordingFiles::Paths files = RecordingFiles::Locate(folder);
+    RecordingFiles::RefuseLinks({files.Movie(), files.Ifo(), files.Bup()});
+    for (const std::wstring& file : {files.Movie(), files.Ifo(), files.Bup()})
+        DeleteFileIfExists(file);
+    EditJournal::RemoveLeftovers(files);
+    RemoveFolder(folder);
+}
+
+void CBrisol::RefuseChangeOfPartialTree() const
+{
+    if (!m_pVmg->m_unreadTables.empty())
+        RaiseError(RTAV_E_DAMAGED_TABLE);
 }
 
 void CBrisol::LockForChange()
 {
-    using namespace RecordingFiles;
     if (m_lock.IsHeld())
         return;
-    m_lock.Acquire(m_strFolder);
+    RefuseChangeOfPartialTree();
+    m_lock.Acquire(m_files.folder);
     try {
-        RefuseLinks(m_strFolder, {kIfo, kBup});
+        RecordingFiles::RefuseLinks({m_files.Ifo(), m_files.Bup()});
         // Another program wrote the recording after this handle read it: saving this tree would
         // undo that program's work.
-        if (ReadFileBytes(JoinPath(m_strFolder, kIfo)) != m_openedIfo)
+        if (!m_read.Unchanged())
             RaiseError(RTAV_E_RECORDING_LOCKED);
     } catch (...) {
         m_lock.Release();
         throw;
     }
 }
+
+void CBrisol::ReadManagement() { AdoptTree(m_read.Read(m_files)); }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "api/ManagementRead.h"
 #include "api/MovieLayout.h"
+#include "api/RecordingFiles.h"
 #include "platform/RecordingLock.h"
 #include "rtav/rtav.h"
 
@@ -59,6 +61,11 @@ public:
     // when one does not fit, after both buffers were filled as far as they go.
     void GetProgramTexts(int pgc, int program, std::span<char> primary, std::span<char> secondary);
     void GetPlaylistTexts(int playlist, std::span<char> primary, std::span<char> secondary);
+    // How the management information was read, and what it declares (functions exported by
+    // name).
+    void GetRecordingInfo(RtavRecordingRecord* record) const;
+    void GetReadNotes(std::span<char> buffer, size_t* length) const;
+    void GetRecordingFile(int file, std::span<char> buffer, size_t* length) const;
 
     // Rebuilds the management files of the recording in `folder` from its movie file and takes
     // the rebuilt tree, as opened (RtavRepair).
@@ -95,9 +102,14 @@ public:
     // Links the job's programs to the tree's Original PGC (after the tree's tables were replaced).
     void LinkJobToTree();
     // The first change of an opened recording takes the handle's hold on it: refused while
-    // another writer or editor holds it, when VR_MANGR.IFO is no longer the file that was opened,
-    // or when VR_MANGR.IFO or VR_MANGR.BUP is a link. Saving the change releases it.
+    // another writer or editor holds it, when the management files are no longer as they were
+    // read, when VR_MANGR.IFO or VR_MANGR.BUP is a link, or when the tree was read without a
+    // damaged optional table (RTAV_E_DAMAGED_TABLE). Saving the change releases it.
     void LockForChange();
+    // Refuses a change to a tree read without a damaged optional table, which saving would lose.
+    void RefuseChangeOfPartialTree() const;
+    // Replaces the tree with the recording's management information as m_read finds it.
+    void ReadManagement();
     // Takes the VOBs' sectors as the tree describes them, after the tree was read or written.
     void RememberMovieLayout();
     // Completes or undoes an edit that a killed process left in the recording (see EditJournal).
@@ -105,12 +117,16 @@ public:
 
     std::unique_ptr<CRtrVmg> m_pVmg;
     CBrisol* m_pSelf = nullptr;
+    // The code of the handle's last call and the particulars of its failure (RtavGetLastErrorText).
+    uint32_t m_nLastCode = 0;
+    std::string m_strLastDetail;
     std::vector<std::unique_ptr<CPgc>> m_programs;
-    std::wstring m_strFolder;
-    // The editing hold on m_strFolder (writes and RtavDeleteRecording hold theirs for the call),
-    // and VR_MANGR.IFO as the handle last read or wrote it.
+    // The recording last written or opened (its folder empty before either).
+    RecordingFiles::Paths m_files;
+    // The editing hold on its folder (writes and RtavDeleteRecording hold theirs for the call),
+    // and how the handle last read or wrote its management files.
     RecordingLock m_lock;
-    std::vector<uint8_t> m_openedIfo;
+    CManagementRead m_read;
     // The movie file as the tree last described it on the disk, and the VOBs removed since.
     CMovieLayout m_movieLayout;
 

@@ -9,6 +9,7 @@
 #include "api/EditJournal.h"
 #include "api/MovieCompaction.h"
 #include "api/RecordingFiles.h"
+#include "api/RecordingLocation.h"
 #include "ifo/RtrVmg.h"
 #include "format/ByteReader.h"
 #include "io/Path.h"
@@ -18,10 +19,6 @@
 #include "platform/Win32Exception.h"
 
 namespace {
-
-using RecordingFiles::kBup;
-using RecordingFiles::kFolder;
-using RecordingFiles::kIfo;
 
 [[noreturn]] void Refuse() { RaiseError(Win32Error::InvalidParameter); }
 
@@ -47,15 +44,34 @@ void FillText(char (&area)[RTAV_TEXT_SIZE], const std::wstring& text)
 
 // A host buffer for a whole text, zero-terminated; false when the text does not fit, the buffer
 // then holding as much of it as fits between characters.
-bool CopyWholeText(std::span<char> buffer, const std::wstring& text)
+bool CopyWholeUtf8(std::span<char> buffer, const std::string& utf8)
 {
     if (buffer.empty())
         return true;  // the host skips this text
-    const std::string utf8 = WideToUtf8(text);
     const size_t length = WholeCharacters(utf8, buffer.size() - 1);
     std::memcpy(buffer.data(), utf8.data(), length);
     buffer[length] = '\0';
     return length == utf8.size();
+}
+
+bool CopyWholeText(std::span<char> buffer, const std::wstring& text) { return CopyWholeUtf8(buffer, WideToUtf8(text)); }
+
+// A text the host asks for whole, with its length; 122 when the buffer is too small for it.
+void CopyOut(std::span<char> buffer, const std::string& utf8, size_t* length)
+{
+    *length = utf8.size();
+    if (!CopyWholeUtf8(buffer, utf8))
+        RaiseError(Win32Error::InsufficientBuffer);
+}
+
+uint32_t TableBit(OptionalTable table)
+{
+    switch (table) {
+    case OptionalTable::Playlists: return RTAV_TABLE_PLAYLISTS;
+    case OptionalTable::Texts: return RTAV_TABLE_TEXTS;
+    case OptionalTable::Makers: return RTAV_TABLE_MAKERS;
+    }
+    return 0;
 }
 
 void CopyWholeTexts(std::span<char> primary, const std::wstring& primaryText, std::span<char> secondary,
@@ -176,26 +192,27 @@ void CBrisol::SelectEntryPoint(int pgc, int program, int cell, int entryPoint)
 
 void CBrisol::OpenRecording(const wchar_t* folder)
 {
-    if (!FolderExists(folder))
+    // The path must be there, as the recording's folder must; a file that is none of a
+    // recording's names nothing.
+    if (GetPathKind(folder) == PathKind::Missing)
         Refuse();
-    m_strFolder = JoinPath(folder, kFolder);
+    const std::optional<std::wstring> located = RecordingLocation::Locate(folder);
+    if (!located)
+        Refuse();
+    m_files = RecordingFiles::Paths{*located};
     // From here on the handle answers as a new one would: whatever the old tree held (and any
     // unsaved deletion in it) must never be written into this folder.
     ResetTree();
     m_lock.Release();
-    m_openedIfo.clear();
-    if (!FolderExists(m_strFolder))
+    m_read.Clear();
+    if (!FolderExists(m_files.folder))
         Refuse();
+    m_files = RecordingFiles::Locate(m_files.folder);
     RecoverInterruptedEdit();
-    // Opening takes no lock, so that queries never wait for or exclude a writer; the bytes are
-    // kept to tell, at the first change, whether someone wrote the file since.
-    std::vector<uint8_t> bytes = ReadFileBytes(JoinPath(m_strFolder, kIfo));
-    ByteReader reader(bytes);
-    // A refused file leaves the empty tree; a read one replaces the tables the job links to.
-    m_pVmg->Read(reader);
-    m_openedIfo = std::move(bytes);
-    LinkJobToTree();
-    RememberMovieLayout();
+    // Opening takes no lock, so that queries never wait for or exclude a writer; the files are
+    // remembered as read to tell, at the first change, whether someone wrote them since. A
+    // refused file leaves the empty tree.
+    ReadManagement();
 }
 
 void CBrisol::SaveRecording(bool compact)
@@ -203,15 +220,14 @@ void CBrisol::SaveRecording(bool compact)
     if (m_bModified) {
         LockForChange();
         if (compact && m_movieLayout.HasRemovals()) {
-            CMovieCompaction(m_strFolder, *m_pVmg, m_movieLayout.RemovedSpans(*m_pVmg->m_pMAvfit->m_pMAvfi)).Save();
+            CMovieCompaction(m_files, *m_pVmg, m_movieLayout.RemovedSpans(*m_pVmg->m_pMAvfit->m_pMAvfi)).Save();
         } else {
             // The file goes first: a crash before the backup is replaced leaves the new file and
             // the old backup, and the file is what opening reads.
-            const std::wstring ifo = JoinPath(m_strFolder, kIfo);
-            m_pVmg->WriteToFile(ifo);
-            CopyFileReplacing(ifo, JoinPath(m_strFolder, kBup));
+            m_pVmg->WriteToFile(m_files.Ifo());
+            CopyFileReplacing(m_files.Ifo(), m_files.Bup());
         }
-        m_openedIfo = m_pVmg->ToBytes();
+        m_read.Wrote(m_files.Ifo(), m_pVmg->ToBytes());
         m_bModified = 0;
         // From here on the tree describes the files as saved (a host that calls RtavClose after
         // a deletion cuts the movie file itself).
@@ -228,13 +244,13 @@ void CBrisol::RecoverInterruptedEdit()
 {
     RecordingLock hold;
     try {
-        hold.Acquire(m_strFolder);
+        hold.Acquire(m_files.folder);
     } catch (const CWin32Exception&) {
-        if (!FileExists(JoinPath(m_strFolder, RecordingFiles::kJournal)))
+        if (!FileExists(m_files.Journal()))
             return;
         throw;
     }
-    EditJournal::Recover(m_strFolder);
+    EditJournal::Recover(m_files);
 }
 
 uint64_t CBrisol::CompactionSpace()
@@ -244,7 +260,7 @@ uint64_t CBrisol::CompactionSpace()
     std::vector<SectorSpan> removed;
     if (m_movieLayout.HasRemovals())
         removed = m_movieLayout.RemovedSpans(*m_pVmg->m_pMAvfit->m_pMAvfi);
-    return CMovieCompaction(m_strFolder, *m_pVmg, std::move(removed)).SpaceNeeded();
+    return CMovieCompaction(m_files, *m_pVmg, std::move(removed)).SpaceNeeded();
 }
 
 // --- queries ---
@@ -380,3 +396,33 @@ void CBrisol::GetPlaylistTexts(int playlist, std::span<char> primary, std::span<
     CopyWholeTexts(primary, entry->m_strPrimaryText, secondary, entry->m_strSecondaryText);
 }
 
+void CBrisol::GetRecordingInfo(RtavRecordingRecord* record) const
+{
+    record->readFlags = m_read.FromBackup() ? RTAV_READ_FROM_BACKUP : 0;
+    record->leftOutTables = 0;
+    for (const UnreadTable& table : m_pVmg->m_unreadTables)
+        record->leftOutTables |= TableBit(table.table);
+    record->protection = m_pVmg->m_pRtrVmgi->m_pVmgiMat->DeclaresCopyProtection() ? RTAV_PROTECTION_DECLARED : 0;
+}
+
+void CBrisol::GetReadNotes(std::span<char> buffer, size_t* length) const
+{
+    std::string text;
+    for (const std::string& note : m_read.Notes())
+        text += note + "\n";
+    CopyOut(buffer, text, length);
+}
+
+void CBrisol::GetRecordingFile(int file, std::span<char> buffer, size_t* length) const
+{
+    if (m_files.folder.empty())
+        Refuse();
+    std::wstring path;
+    switch (file) {
+    case RTAV_FILE_MOVIE: path = m_files.Movie(); break;
+    case RTAV_FILE_IFO: path = m_files.Ifo(); break;
+    case RTAV_FILE_BUP: path = m_files.Bup(); break;
+    default: Refuse();
+    }
+    CopyOut(buffer, WideToUtf8(path), length);
+}

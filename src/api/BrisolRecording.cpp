@@ -6,6 +6,7 @@
 #include "api/EditJournal.h"
 #include "api/Pgc.h"
 #include "api/RecordingFiles.h"
+#include "api/RecordingLocation.h"
 #include "api/RecordingWrite.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
@@ -102,22 +103,26 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
                              intptr_t value)
 {
     using namespace RecordingFiles;
-    if (!FolderExists(destination))
+    // The recording's folder is created when missing, the folder it goes in never.
+    const std::optional<std::wstring> located = RecordingLocation::Locate(destination);
+    if (!located || !FolderExists(RecordingLocation::FolderOf(*located)))
         RaiseError(RTAV_E_NO_DESTINATION);
-    m_strFolder = JoinPath(destination, kFolder);
-    const bool createdFolder = CreateFolderUnlessThere(m_strFolder);
+    m_files = Paths{*located};
+    m_read.Clear();
+    const bool createdFolder = CreateFolderUnlessThere(m_files.folder);
     // Held to the end of the write, before anything in the folder is read or written; the
     // handle's own editing hold would exclude it. A folder this call created but another writer
     // holds is that writer's now, and stays.
     m_lock.Release();
-    const RecordingLock lock(m_strFolder);
-    CRecordingWrite write(m_strFolder, createdFolder);
+    const RecordingLock lock(m_files.folder);
+    m_files = Locate(m_files.folder);
+    CRecordingWrite write(m_files, createdFolder);
     CBrisolProgressCallback progress(proc, value);
     try {
-        RefuseLinks(m_strFolder, {kMovie, kIfo, kBup});
+        RefuseLinks({m_files.Movie(), m_files.Ifo(), m_files.Bup()});
         // An edit a killed process left is taken up first: until then the movie file may be
         // longer than the management information says, and the surplus is no leftover.
-        EditJournal::Recover(m_strFolder);
+        EditJournal::Recover(m_files);
         write.Look();
         // Every write starts from a fresh tree, so a second write never doubles the file's
         // tables; the recording already in the folder is read into it and the job is added
@@ -125,16 +130,17 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
         ResetTree();
         if (write.HasManagementFile()) {
             ReportPhase(progress, RTAV_PHASE_READ);
-            m_pVmg->ReadFromFile(write.ManagementFile());
-            LinkJobToTree();
+            ReadManagement();
+            // Written back, the tree would lose the table it was read without.
+            RefuseChangeOfPartialTree();
         }
         CheckJobFits(*m_pVmg, m_programs);
         SettleCharSet(write.HasManagementFile());
-        write.Begin(m_pVmg->m_pMAvfit->m_pMAvfi->GetDescribedSectors());
+        write.Begin(m_pVmg->m_pMAvfit->m_pMAvfi->GetDescribedSectors(), m_read.FromBackup());
         if (!write.HasManagementFile())
             write.CreateManagementFiles(m_pVmg->ToBytes());
         for (auto& program : m_programs)
-            program->WriteProgram(m_strFolder, progress);
+            program->WriteProgram(m_files.Movie(), progress);
         ReportPhase(progress, RTAV_PHASE_WRITE);
         m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
         write.Commit(m_pVmg->ToBytes());
@@ -142,7 +148,7 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
         write.RollBack();
         throw;
     }
-    m_openedIfo = m_pVmg->ToBytes();
+    m_read.Wrote(m_files.Ifo(), m_pVmg->ToBytes());
     RememberMovieLayout();
 }
 

@@ -1,8 +1,11 @@
 // Rebuilding a recording's management files from its movie file (RtavRepair).
 #include "api/Brisol.h"
 
+#include <optional>
+
 #include "api/EditJournal.h"
 #include "api/RecordingFiles.h"
+#include "api/RecordingLocation.h"
 #include "ifo/RtrVmg.h"
 #include "io/Path.h"
 #include "platform/Errors.h"
@@ -35,29 +38,32 @@ void CBrisol::RepairRecording(const wchar_t* folder, uint32_t flags, const RtavM
                               RtavRepairReport* report)
 {
     using namespace RecordingFiles;
-    if (!FolderExists(folder))
+    if (GetPathKind(folder) == PathKind::Missing)
         RaiseError(Win32Error::InvalidParameter);
-    m_strFolder = JoinPath(folder, kFolder);
+    const std::optional<std::wstring> located = RecordingLocation::Locate(folder);
+    if (!located)
+        RaiseError(Win32Error::InvalidParameter);
+    m_files = Paths{*located};
     // As for RtavOpen: whatever the handle held is gone, whatever the outcome.
     ResetTree();
     m_lock.Release();
-    m_openedIfo.clear();
+    m_read.Clear();
     // A link named DVD_RTAV is left for the lock to refuse.
-    if (!FolderExists(m_strFolder) && !IsSymbolicLink(m_strFolder))
+    if (!FolderExists(m_files.folder) && !IsSymbolicLink(m_files.folder))
         RaiseError(Win32Error::InvalidParameter);
-    const RecordingLock lock(m_strFolder);
-    RefuseLinks(m_strFolder, {kIfo, kBup});
-    EditJournal::Recover(m_strFolder);
-    if ((flags & RTAV_REPAIR_FORCE) == 0 &&
-        (ReadsAsManagement(JoinPath(m_strFolder, kIfo)) || ReadsAsManagement(JoinPath(m_strFolder, kBup))))
+    const RecordingLock lock(m_files.folder);
+    m_files = Locate(m_files.folder);
+    RefuseLinks({m_files.Ifo(), m_files.Bup()});
+    EditJournal::Recover(m_files);
+    if ((flags & RTAV_REPAIR_FORCE) == 0 && (ReadsAsManagement(m_files.Ifo()) || ReadsAsManagement(m_files.Bup())))
         RaiseError(RTAV_E_REPAIR_NOT_NEEDED);
-    RebuiltRecording rebuilt = RebuildFromMovie(JoinPath(m_strFolder, kMovie));
+    RebuiltRecording rebuilt = RebuildFromMovie(m_files.Movie());
     rebuilt.vmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
-    const std::vector<uint8_t> bytes = rebuilt.vmg->ToBytes();
+    std::vector<uint8_t> bytes = rebuilt.vmg->ToBytes();
     bool ifoReplaced = false;
-    ReplaceManagementFiles(m_strFolder, bytes, ifoReplaced);
+    ReplaceManagementFiles(m_files, bytes, ifoReplaced);
     AdoptTree(std::move(rebuilt.vmg));
-    m_openedIfo = bytes;
+    m_read.Wrote(m_files.Ifo(), std::move(bytes));
     if (report) {
         report->vobCount = rebuilt.vobs;
         report->duration = rebuilt.duration;

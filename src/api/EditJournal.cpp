@@ -53,7 +53,7 @@ void RemoveJournalTemporaries(const std::wstring& folder) noexcept
 
 }  // namespace
 
-void EditJournal::Write(const std::wstring& folder) const
+void EditJournal::Write(const RecordingFiles::Paths& files) const
 {
     ByteWriter w;
     w.bytes(kMagic);
@@ -64,12 +64,12 @@ void EditJournal::Write(const std::wstring& folder) const
     w.u64(tailLength);
     WriteName(w, tailName);
     WriteName(w, ifoName);
-    WriteFileReplacing(JoinPath(folder, RecordingFiles::kJournal), w.data().data(), w.size());
+    WriteFileReplacing(files.Journal(), w.data().data(), w.size());
 }
 
-std::optional<EditJournal> EditJournal::Read(const std::wstring& folder)
+std::optional<EditJournal> EditJournal::Read(const RecordingFiles::Paths& files)
 {
-    const std::wstring path = JoinPath(folder, RecordingFiles::kJournal);
+    const std::wstring path = files.Journal();
     if (GetPathKind(path) == PathKind::Missing)
         return std::nullopt;
     try {
@@ -90,8 +90,7 @@ std::optional<EditJournal> EditJournal::Read(const std::wstring& folder)
         if (!std::equal(magic.begin(), magic.end(), kMagic.begin()) || version != kVersion ||
             (journal.state != State::Prepared && journal.state != State::Committed) || r.remaining() != 0 ||
             journal.cutFrom > journal.movieLength || journal.tailLength > journal.movieLength - journal.cutFrom ||
-            !IsTemporaryNameOf(journal.tailName, RecordingFiles::kMovie) ||
-            !IsTemporaryNameOf(journal.ifoName, RecordingFiles::kIfo))
+            !IsTemporaryNameOf(journal.tailName, files.movieName) || !IsTemporaryNameOf(journal.ifoName, files.ifoName))
             Incomplete();
         return journal;
     } catch (const CWin32Exception&) {
@@ -99,12 +98,13 @@ std::optional<EditJournal> EditJournal::Read(const std::wstring& folder)
     }
 }
 
-void EditJournal::Complete(const std::wstring& folder) const
+void EditJournal::Complete(const RecordingFiles::Paths& files) const
 {
+    const std::wstring& folder = files.folder;
     const std::wstring tail = JoinPath(folder, tailName);
     const std::wstring newIfo = JoinPath(folder, ifoName);
-    const std::wstring ifo = JoinPath(folder, RecordingFiles::kIfo);
-    File movie(JoinPath(folder, RecordingFiles::kMovie), File::Mode::ReadWrite);
+    const std::wstring ifo = files.Ifo();
+    File movie(files.Movie(), File::Mode::ReadWrite);
     const uint64_t end = cutFrom + tailLength;
     const bool tailPresent = GetPathKind(tail) != PathKind::Missing;
     if (tailPresent) {
@@ -129,21 +129,22 @@ void EditJournal::Complete(const std::wstring& folder) const
         MoveFileReplacing(newIfo, ifo);
         SyncFolder(folder);
     }
-    CopyFileReplacing(ifo, JoinPath(folder, RecordingFiles::kBup));
+    CopyFileReplacing(ifo, files.Bup());
     if (tailPresent) {
         RemoveFile(tail);
         SyncFolder(folder);
     }
-    RemoveFile(JoinPath(folder, RecordingFiles::kJournal));
+    RemoveFile(files.Journal());
     RemoveJournalTemporaries(folder);
     // A backup copy that an earlier, killed completion began; while the journal stood, the
     // recording was this edit's alone.
-    RemoveTemporariesOf(folder, RecordingFiles::kBup);
+    RemoveTemporariesOf(folder, files.bupName);
     SyncFolder(folder);
 }
 
-void EditJournal::Discard(const std::wstring& folder) const noexcept
+void EditJournal::Discard(const RecordingFiles::Paths& files) const noexcept
 {
+    const std::wstring& folder = files.folder;
     for (const std::wstring& name : {tailName, ifoName, std::wstring(RecordingFiles::kJournal)}) {
         if (name.empty())
             continue;  // the edit failed before it made that temporary
@@ -157,32 +158,32 @@ void EditJournal::Discard(const std::wstring& folder) const noexcept
     SyncFolder(folder);
 }
 
-void EditJournal::Recover(const std::wstring& folder)
+void EditJournal::Recover(const RecordingFiles::Paths& files)
 {
-    const std::optional<EditJournal> journal = Read(folder);
+    const std::optional<EditJournal> journal = Read(files);
     if (!journal) {
         // The process died while it wrote the first journal: nothing else of the edit happened.
-        RemoveJournalTemporaries(folder);
+        RemoveJournalTemporaries(files.folder);
         return;
     }
     if (journal->state == State::Prepared) {
-        journal->Discard(folder);
+        journal->Discard(files);
         return;
     }
     try {
-        journal->Complete(folder);
+        journal->Complete(files);
     } catch (const CWin32Exception&) {
         Incomplete();
     }
 }
 
-void EditJournal::RemoveLeftovers(const std::wstring& folder)
+void EditJournal::RemoveLeftovers(const RecordingFiles::Paths& files)
 {
-    for (const std::wstring& name : ListFolder(folder)) {
+    for (const std::wstring& name : ListFolder(files.folder)) {
         const bool leftover = name == RecordingFiles::kJournal || IsTemporaryNameOf(name, RecordingFiles::kJournal) ||
-                              IsTemporaryNameOf(name, RecordingFiles::kMovie) ||
-                              IsTemporaryNameOf(name, RecordingFiles::kIfo) || IsTemporaryNameOf(name, RecordingFiles::kBup);
+                              IsTemporaryNameOf(name, files.movieName) || IsTemporaryNameOf(name, files.ifoName) ||
+                              IsTemporaryNameOf(name, files.bupName);
         if (leftover)
-            RemoveFile(JoinPath(folder, name));
+            RemoveFile(JoinPath(files.folder, name));
     }
 }

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "api/RecordingFiles.h"
+
 class EditJournal {
 public:
     enum class State : uint8_t { Prepared = 1, Committed = 2 };
@@ -21,21 +23,22 @@ public:
     std::wstring tailName;     // in the recording's folder, beside VR_MOVIE.VRO
     std::wstring ifoName;      // beside VR_MANGR.IFO
 
-    // Puts the journal in place in `folder` (through a flushed temporary file and a rename).
-    void Write(const std::wstring& folder) const;
-    // The journal in `folder`, or none. RTAV_E_INCOMPLETE_EDIT when it does not read as one.
-    static std::optional<EditJournal> Read(const std::wstring& folder);
+    // Puts the journal in place in the recording's folder (through a flushed temporary file and a
+    // rename).
+    void Write(const RecordingFiles::Paths& files) const;
+    // The journal of the recording, or none. RTAV_E_INCOMPLETE_EDIT when it does not read as one.
+    static std::optional<EditJournal> Read(const RecordingFiles::Paths& files);
 
     // Rolls the edit forward: the tail over the movie file, the new VR_MANGR.IFO and its backup
     // into place, then the temporaries and the journal away.
-    void Complete(const std::wstring& folder) const;
+    void Complete(const RecordingFiles::Paths& files) const;
     // Rolls an edit that was not committed back: its temporaries and the journal away.
-    void Discard(const std::wstring& folder) const noexcept;
+    void Discard(const RecordingFiles::Paths& files) const noexcept;
 
-    // Completes a committed edit found in `folder` and undoes one that was not committed;
+    // Completes a committed edit found in the recording and undoes one that was not committed;
     // RTAV_E_INCOMPLETE_EDIT when that fails.
-    static void Recover(const std::wstring& folder);
+    static void Recover(const RecordingFiles::Paths& files);
     // Removes the journal and every temporary file that an interrupted write or edit can leave
-    // in `folder`.
-    static void RemoveLeftovers(const std::wstring& folder);
+    // in the recording's folder.
+    static void RemoveLeftovers(const RecordingFiles::Paths& files);
 };

@@ -42,9 +42,8 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_PROGRAM_PROTECTED), "the program is protected"},
     ErrorMessage{U(RTAV_E_VOB_IN_USE), "a play list still plays this VOB"},
     ErrorMessage{U(RTAV_E_RECORDING_MISMATCH),
-                 "VR_MOVIE.VRO is shorter than VR_MANGR.IFO describes, or VR_MANGR.IFO is missing beside "
-                 "VR_MOVIE.VRO or VR_MANGR.BUP; nothing was written: complete the copy of the movie file, "
-                 "or restore VR_MANGR.IFO from VR_MANGR.BUP"},
+                 "VR_MOVIE.VRO does not match the management information (shorter than it describes, longer than "
+                 "a backup read in place of VR_MANGR.IFO describes, or without both); nothing was written"},
     ErrorMessage{U(RTAV_E_RECORDING_LOCKED),
                  "another program is writing or editing the recording, or changed it after it was opened; "
                  "try again when it has finished"},
@@ -60,12 +59,28 @@ constexpr std::array kMessages = {
                  "written: open the recording as it is, or force the repair"},
     ErrorMessage{U(RTAV_E_NOTHING_RECOVERED),
                  "VR_MOVIE.VRO does not start with a VOB that can be read back; nothing was written"},
+    ErrorMessage{U(RTAV_E_DAMAGED_TABLE),
+                 "the management information was read without a damaged table (play lists, texts or "
+                 "manufacturers' records), which a change would lose; nothing was changed: restore the management "
+                 "files from a copy"},
+    ErrorMessage{U(RTAV_E_TOTAL_BIT_RATE),
+                 "the source's video and audio bit rates together exceed what the movie file's 10.08 Mbit/s of "
+                 "packs carry with their headers; lower the video's or the audio's rate"},
     ErrorMessage{U(RTAV_E_MUX_FAILED), "multiplexing failed"},
     ErrorMessage{U(RTAV_E_BAD_SOURCE), "the source kind is unknown, or an entry point lies outside its VOB"},
     ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},
     ErrorMessage{U(RTAV_E_ABORTED), "the write was aborted"},
     ErrorMessage{U(RTAV_E_INPUT_FAILED), "a source stopped delivering data"},
     ErrorMessage{U(RTAV_E_SOURCE_UNREADABLE), "the source file cannot be read as MPEG or lacks a stream"},
+    ErrorMessage{U(RTAV_E_SOURCE_DAMAGED),
+                 "the source's video is damaged: a picture is larger than its decoder buffer allows (data "
+                 "without a picture's end, such as zeros or junk appended); nothing was recorded"},
+    ErrorMessage{U(RTAV_E_MUX_RUNAWAY),
+                 "the multiplexer wrote far more than the source can fill and was stopped (a fault of the "
+                 "multiplexer on this source: please report it with the source); nothing was recorded"},
+    ErrorMessage{U(RTAV_E_DISCONTINUITY),
+                 "the source's audio time stamps jump where its video's go on; nothing was written: remultiplex "
+                 "the source (for example with ffmpeg -c copy) so that both streams keep one time line"},
     ErrorMessage{U(RTAV_E_VIDEO_FORMAT), "the video is neither MPEG-1 nor MPEG-2"},
     ErrorMessage{U(RTAV_E_VIDEO_FRAME_RATE), "the video frame rate is neither 29.97 nor 25 Hz"},
     ErrorMessage{U(RTAV_E_VIDEO_BIT_RATE), "the video bit rate is too high"},
@@ -93,19 +108,30 @@ const char* FindErrorMessage(uint32_t code)
     return nullptr;
 }
 
-extern "C" RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size)
+std::string ErrorText(uint32_t code)
 {
-    const char* known = FindErrorMessage(static_cast<uint32_t>(code));
+    if (const char* known = FindErrorMessage(code))
+        return known;
     char generic[48];
-    if (!known) {
-        std::snprintf(generic, sizeof generic, "error 0x%08X", static_cast<unsigned>(code));
-        known = generic;
-    }
-    const size_t length = std::strlen(known);
+    std::snprintf(generic, sizeof generic, "error 0x%08X", static_cast<unsigned>(code));
+    return generic;
+}
+
+int CopyOutText(std::string_view text, char* buffer, size_t size) noexcept
+{
     if (buffer && size > 0) {
-        const size_t n = length < size - 1 ? length : size - 1;
-        std::memcpy(buffer, known, n);
+        const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+        std::memcpy(buffer, text.data(), n);
         buffer[n] = '\0';
     }
-    return static_cast<int>(length);
+    return static_cast<int>(text.size());
+}
+
+extern "C" RTAV_API int RTAV_CALL RtavGetErrorMessage(int code, char* buffer, size_t size)
+{
+    try {
+        return CopyOutText(ErrorText(static_cast<uint32_t>(code)), buffer, size);
+    } catch (...) {
+        return CopyOutText(FindErrorMessage(Win32Error::NotEnoughMemory), buffer, size);
+    }
 }

@@ -1,10 +1,14 @@
 // The exported functions: a thin frame around one CBrisol operation each. The handle is checked
 // first (6), then the arguments left to right (87); every failure below becomes its code, and no
 // exception leaves a function.
+#include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "api/Brisol.h"
+#include "api/ErrorMessages.h"
 #include "api/HandleRegistry.h"
+#include "api/RecordingLocation.h"
 #include "platform/Errors.h"
 #include "platform/Text.h"
 #include "platform/Win32Exception.h"
@@ -62,16 +66,25 @@ int Guarded(Operation&& operation) noexcept
     }
 }
 
-// The common frame of ordinals 2 to 5 and 11 to 24, and of the functions exported by name.
+// The common frame of ordinals 2 to 5 and 11 to 24, and of the functions exported by name. The
+// handle keeps the call's code and the particulars of its failure.
 template <class Checks, class Operation>
 int Frame(RtavHandle handle, Checks&& argumentsValid, Operation&& operation) noexcept
 {
     CBrisol* brisol = LiveBrisol(handle);
     if (!brisol)
         return static_cast<int>(Win32Error::InvalidHandle);
-    if (!argumentsValid())
-        return static_cast<int>(Win32Error::InvalidParameter);
-    return Guarded([&] { operation(*brisol); });
+    brisol->m_strLastDetail.clear();
+    const int code = !argumentsValid() ? static_cast<int>(Win32Error::InvalidParameter) : Guarded([&] {
+        try {
+            operation(*brisol);
+        } catch (const CDetailedError& e) {
+            brisol->m_strLastDetail = e.m_strDetail;
+            throw;
+        }
+    });
+    brisol->m_nLastCode = static_cast<uint32_t>(code);
+    return code;
 }
 
 constexpr auto kNoChecks = [] { return true; };
@@ -230,10 +243,63 @@ RTAV_API int RTAV_CALL RtavGetPlaylistTexts(RtavHandle handle, int playlist, cha
         [&](CBrisol& b) { b.GetPlaylistTexts(playlist, {primary, primarySize}, {secondary, secondarySize}); });
 }
 
+RTAV_API int RTAV_CALL RtavLocateRecording(const wchar_t* path, wchar_t* folder, size_t size)
+{
+    if (!path || !*path || (!folder && size != 0))
+        return static_cast<int>(Win32Error::InvalidParameter);
+    return Guarded([&] {
+        if (size > 0)
+            folder[0] = 0;
+        const std::optional<std::wstring> located = RecordingLocation::Locate(path);
+        if (!located)
+            RaiseError(Win32Error::InvalidParameter);
+        if (located->size() >= size)
+            RaiseError(Win32Error::InsufficientBuffer);
+        std::copy(located->begin(), located->end(), folder);
+        folder[located->size()] = 0;
+    });
+}
+
 RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist, const RtavManufacturerInfo* maker)
 {
     return Frame(
         handle, [&] { return ValidMaker(maker); }, [&](CBrisol& b) { b.DeletePlaylist(playlist, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavGetRecordingInfo(RtavHandle handle, RtavRecordingRecord* record)
+{
+    return Frame(handle, [&] { return SizedRecord(record); }, [&](CBrisol& b) { b.GetRecordingInfo(record); });
+}
+
+RTAV_API int RTAV_CALL RtavGetReadNotes(RtavHandle handle, char* buffer, size_t size, size_t* length)
+{
+    return Frame(
+        handle, [&] { return TextBuffer(buffer, size) && length; },
+        [&](CBrisol& b) { b.GetReadNotes({buffer, size}, length); });
+}
+
+RTAV_API int RTAV_CALL RtavGetRecordingFile(RtavHandle handle, int file, char* buffer, size_t size, size_t* length)
+{
+    return Frame(
+        handle, [&] { return TextBuffer(buffer, size) && length; },
+        [&](CBrisol& b) { b.GetRecordingFile(file, {buffer, size}, length); });
+}
+
+RTAV_API int RTAV_CALL RtavGetLastErrorText(RtavHandle handle, char* buffer, size_t size)
+{
+    const CBrisol* brisol = LiveBrisol(handle);
+    try {
+        if (!brisol)
+            return CopyOutText(ErrorText(Win32Error::InvalidHandle), buffer, size);
+        if (brisol->m_nLastCode == 0)
+            return CopyOutText("", buffer, size);
+        std::string text = ErrorText(brisol->m_nLastCode);
+        if (!brisol->m_strLastDetail.empty())
+            text += ": " + brisol->m_strLastDetail;
+        return CopyOutText(text, buffer, size);
+    } catch (...) {
+        return CopyOutText(FindErrorMessage(Win32Error::NotEnoughMemory), buffer, size);
+    }
 }
 
 RTAV_API int RTAV_CALL RtavRepair(RtavHandle handle, const wchar_t* folder, uint32_t flags,

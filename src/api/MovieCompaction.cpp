@@ -29,12 +29,13 @@ void CloseWritten(File& file)
 
 }  // namespace
 
-CMovieCompaction::CMovieCompaction(const std::wstring& folder, const CRtrVmg& vmg, std::vector<SectorSpan> removed)
-    : m_folder(folder), m_ifo(vmg.ToBytes()), m_removed(std::move(removed))
+CMovieCompaction::CMovieCompaction(const RecordingFiles::Paths& files, const CRtrVmg& vmg,
+                                   std::vector<SectorSpan> removed)
+    : m_files(files), m_ifo(vmg.ToBytes()), m_removed(std::move(removed))
 {
     if (m_removed.empty())
         return;  // the management files alone
-    m_movieLength = File(JoinPath(folder, RecordingFiles::kMovie), File::Mode::Read).Size();
+    m_movieLength = File(m_files.Movie(), File::Mode::Read).Size();
     uint64_t removedBytes = 0;
     for (const SectorSpan& span : m_removed) {
         if ((span.first + span.count) * kSectorSize > m_movieLength)
@@ -54,7 +55,7 @@ uint64_t CMovieCompaction::SpaceNeeded() const
 // behind the last one move down with the VOBs, as the lowered start sectors expect.
 void CMovieCompaction::CopyTail(File& tail) const
 {
-    File movie(JoinPath(m_folder, RecordingFiles::kMovie), File::Mode::Read);
+    File movie(m_files.Movie(), File::Mode::Read);
     auto copy = [&](uint64_t from, uint64_t to) {
         movie.Seek(static_cast<int64_t>(from), File::Origin::Begin);
         // The movie file shrank under the edit: another program changed it.
@@ -72,34 +73,34 @@ void CMovieCompaction::CopyTail(File& tail) const
 void CMovieCompaction::Save() const
 {
     // The movie file is written up to the tail's end in place, so the size limit counts from 0.
-    if (FreeSpace(m_folder) < SpaceNeeded() || FileSizeLimit() < m_cutFrom + m_tailLength)
+    if (FreeSpace(m_files.folder) < SpaceNeeded() || FileSizeLimit() < m_cutFrom + m_tailLength)
         RaiseError(Win32Error::DiskFull);
-    if (EditJournal::Read(m_folder))
+    if (EditJournal::Read(m_files))
         RaiseError(RTAV_E_INCOMPLETE_EDIT);
     EditJournal journal;
     journal.movieLength = m_movieLength;
     journal.cutFrom = m_cutFrom;
     journal.tailLength = m_tailLength;
     std::wstring tailPath, ifoPath;
-    File tail = CreateTemporaryBeside(JoinPath(m_folder, RecordingFiles::kMovie), tailPath);
+    File tail = CreateTemporaryBeside(m_files.Movie(), tailPath);
     journal.tailName = NameOf(tailPath);
     try {
-        File ifo = CreateTemporaryBeside(JoinPath(m_folder, RecordingFiles::kIfo), ifoPath);
+        File ifo = CreateTemporaryBeside(m_files.Ifo(), ifoPath);
         journal.ifoName = NameOf(ifoPath);
-        journal.Write(m_folder);
+        journal.Write(m_files);
         CopyTail(tail);
         CloseWritten(tail);
         ifo.Write(m_ifo.data(), m_ifo.size());
         CloseWritten(ifo);
         journal.state = EditJournal::State::Committed;
-        journal.Write(m_folder);
+        journal.Write(m_files);
     } catch (...) {
         tail.Close();
-        journal.Discard(m_folder);
+        journal.Discard(m_files);
         throw;
     }
     try {
-        journal.Complete(m_folder);
+        journal.Complete(m_files);
     } catch (const CWin32Exception&) {
         RaiseError(RTAV_E_INCOMPLETE_EDIT);
     }

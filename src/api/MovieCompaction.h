@@ -8,16 +8,17 @@
 #include <vector>
 
 #include "api/MovieLayout.h"
+#include "api/RecordingFiles.h"
 
 class CRtrVmg;
 class File;
 
 class CMovieCompaction {
 public:
-    // Plans taking `removed` (sector spans in the order of the file) out of the movie file in
-    // `folder`, with `vmg` as the new management information. Raises 13 when the movie file ends
+    // Plans taking `removed` (sector spans in the order of the file) out of the movie file of
+    // `files`, with `vmg` as the new management information. Raises 13 when the movie file ends
     // before the last removed sector.
-    CMovieCompaction(const std::wstring& folder, const CRtrVmg& vmg, std::vector<SectorSpan> removed);
+    CMovieCompaction(const RecordingFiles::Paths& files, const CRtrVmg& vmg, std::vector<SectorSpan> removed);
 
     // The free space Save needs: the tail, the new VR_MANGR.IFO and its backup beside the old
     // ones, and the journal with its temporary, each rounded up to a generous allocation unit.
@@ -30,7 +31,7 @@ private:
     // The kept data behind the first removed sector, in the order of the file.
     void CopyTail(File& tail) const;
 
-    std::wstring m_folder;
+    RecordingFiles::Paths m_files;
     std::vector<uint8_t> m_ifo;
     std::vector<SectorSpan> m_removed;
     uint64_t m_movieLength = 0;

@@ -27,8 +27,8 @@ public:
     void AddVob(const RtavSourceInfo* source) { m_vobs.push_back(CreateVob(m_pVmg, source)); }
     // The movie cell that plays the whole of `vobi`, in this program.
     CMCi* AddCell(CMVobi* vobi);
-    // Creates the program entry and records every VOB into the movie file in `folder`.
-    void WriteProgram(const std::wstring& folder, CBrisolProgressCallback& progress);
+    // Creates the program entry and records every VOB into the movie file at `movie`.
+    void WriteProgram(const std::wstring& movie, CBrisolProgressCallback& progress);
 
     std::wstring m_strPrimaryText;
     std::wstring m_strSecondaryText;

@@ -15,24 +15,24 @@ constexpr uint64_t kSectorSize = 2048;  // one pack of VR_MOVIE.VRO
 
 }  // namespace
 
-CRecordingWrite::CRecordingWrite(std::wstring folder, bool createdFolder)
-    : m_folder(std::move(folder)), m_movie(JoinPath(m_folder, RecordingFiles::kMovie)),
-      m_ifo(JoinPath(m_folder, RecordingFiles::kIfo)), m_bup(JoinPath(m_folder, RecordingFiles::kBup)),
+CRecordingWrite::CRecordingWrite(const RecordingFiles::Paths& files, bool createdFolder)
+    : m_files(files), m_movie(files.Movie()), m_ifo(files.Ifo()), m_bup(files.Bup()),
       m_createdFolder(createdFolder)
 {
 }
 
 void CRecordingWrite::Look()
 {
-    m_hadIfo = FileExists(m_ifo);
+    m_hadIfo = GetPathKind(m_ifo) != PathKind::Missing;
+    m_hadBup = GetPathKind(m_bup) != PathKind::Missing;
     m_hadMovie = GetPathKind(m_movie) != PathKind::Missing;
 }
 
-void CRecordingWrite::Begin(uint64_t sectors)
+void CRecordingWrite::Begin(uint64_t sectors, bool fromBackup)
 {
-    // Without VR_MANGR.IFO, a movie file or backup is a recording whose index is lost (or an
+    // Without management files, a movie file is a recording whose index is lost (or an
     // interrupted first write): a new recording would write over it.
-    if (!m_hadIfo && (m_hadMovie || GetPathKind(m_bup) != PathKind::Missing))
+    if (!HasManagementFile() && m_hadMovie)
         RaiseError(RTAV_E_RECORDING_MISMATCH);
     m_movieLength = sectors * kSectorSize;
     if (m_hadMovie) {
@@ -42,8 +42,11 @@ void CRecordingWrite::Begin(uint64_t sectors)
             RaiseError(RTAV_E_RECORDING_MISMATCH);  // an incomplete copy: VOBs would be placed past the data
         // Packs behind the last VOB that the management information describes were left by a
         // write that was killed before it wrote the management files.
-        if (length > m_movieLength)
+        if (length > m_movieLength) {
+            if (fromBackup)
+                RaiseError(RTAV_E_RECORDING_MISMATCH);
             movie.Truncate(m_movieLength);
+        }
     } else if (m_movieLength > 0) {
         RaiseError(RTAV_E_RECORDING_MISMATCH);
     }
@@ -65,7 +68,7 @@ void CRecordingWrite::Commit(const std::vector<uint8_t>& management)
         File(m_movie, File::Mode::ReadWrite).Flush();
     // Once the new VR_MANGR.IFO is in place it describes the new VOBs: only with the old one
     // back can a rollback take them away.
-    RecordingFiles::ReplaceManagementFiles(m_folder, management, m_committed);
+    RecordingFiles::ReplaceManagementFiles(m_files, management, m_committed);
 }
 
 // Each step of a rollback on its own: what cannot be taken back stays, and the write's own
@@ -97,7 +100,7 @@ void CRecordingWrite::RollBack() noexcept
     }
     try {
         if (m_createdFolder)
-            RemoveFolder(m_folder);
+            RemoveFolder(m_files.folder);
     } catch (...) {
     }
 }

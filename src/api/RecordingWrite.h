@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "api/RecordingFiles.h"
+
 class CRecordingWrite {
 public:
-    // For the write into `folder`, which exists (and which the write made when `createdFolder`).
-    CRecordingWrite(std::wstring folder, bool createdFolder);
+    // For the write into the folder of `files`, which exists (and which the write made when
+    // `createdFolder`).
+    CRecordingWrite(const RecordingFiles::Paths& files, bool createdFolder);
 
     // Looks at the files in the folder (once the write holds it, and before it reads any);
     // changes nothing.
@@ -17,15 +20,17 @@ public:
     CRecordingWrite(const CRecordingWrite&) = delete;
     CRecordingWrite& operator=(const CRecordingWrite&) = delete;
 
-    bool HasManagementFile() const { return m_hadIfo; }
-    const std::wstring& ManagementFile() const { return m_ifo; }
+    // Whether VR_MANGR.IFO or VR_MANGR.BUP is there: the write adds to that recording.
+    bool HasManagementFile() const { return m_hadIfo || m_hadBup; }
 
     // Before anything is touched: compares VR_MOVIE.VRO with the `sectors` the management
     // information describes (none for a new recording). A shorter movie file, and a movie file
-    // or backup without VR_MANGR.IFO, are refused with RTAV_E_RECORDING_MISMATCH. Longer is an
+    // without management files, are refused with RTAV_E_RECORDING_MISMATCH. Longer is an
     // interrupted write's leftover: it is cut, so that the new VOBs start where the management
-    // information says.
-    void Begin(uint64_t sectors);
+    // information says; but not `fromBackup`, when the management information is VR_MANGR.BUP
+    // read in place of a damaged VR_MANGR.IFO: the packs behind may be VOBs that only the file
+    // described, and the write is refused instead.
+    void Begin(uint64_t sectors, bool fromBackup);
     // A new recording gets its management files, describing no VOB, before its first VOB: a
     // write killed later leaves an empty recording with a leftover (which the next write cuts),
     // never a movie file without management information (which no write may touch).
@@ -39,11 +44,12 @@ public:
 private:
     void RestoreMovie() noexcept;
 
-    std::wstring m_folder;
+    RecordingFiles::Paths m_files;
     std::wstring m_movie;
     std::wstring m_ifo;
     std::wstring m_bup;
     bool m_hadIfo = false;
+    bool m_hadBup = false;
     bool m_hadMovie = false;
     bool m_createdFolder = false;
     bool m_createdManagement = false;

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "format/BigEndian.h"
+
 CAccessUnit::CAccessUnit(const uint8_t* data, uint32_t length)
 {
     Append(data, length);
@@ -53,6 +55,8 @@ uint32_t CAccessUnit::CopyOut(uint8_t* destination, uint32_t offset, uint32_t n)
 }
 
 void CAccessUnit::Truncate(uint32_t n) { m_nLength -= std::min(m_nLength, n); }
+
+void CAccessUnit::SwapWordBytes() { ::SwapWordBytes(m_pData, m_nLength); }
 
 void CAccessUnit::GetInfo(_tagMuxAccessUnit& record) const
 {

@@ -81,6 +81,8 @@ public:
     uint32_t CopyOut(uint8_t* destination, uint32_t offset, uint32_t n) const;
     // Drops up to n bytes from the end; the capacity stays.
     void Truncate(uint32_t n);
+    // Swaps the two bytes of every 16-bit word: little-endian words become big-endian.
+    void SwapWordBytes();
 
     // Fills the multiplexer's record; it points into this unit, which must outlive it.
     virtual void GetInfo(_tagMuxAccessUnit& record) const;

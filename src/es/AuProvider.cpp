@@ -33,18 +33,23 @@ void CAuProvider::RecordTimeStamps(int64_t pts, int64_t dts)
     m_nFirstDts = dts == kNoTimeStamp ? m_nFirstPts : dts;
     if (!m_pMaster)
         return;
-    if (m_pMaster->m_nSyncTime < 0)
+    // A block without time stamps stands at 0 without being a time: 0 itself is one, and a
+    // source stamped from 0 is rebased like any other.
+    const bool stamped = pts != kNoTimeStamp || dts != kNoTimeStamp;
+    if (m_pMaster->m_nSyncTime < 0) {
         m_pMaster->m_nSyncTime = m_nFirstDts;
-    const int64_t sync = m_pMaster->m_nSyncTime;
-    if (sync <= 0 || m_nFirstDts <= 0)
+        m_pMaster->m_bSyncStamped = stamped;
+    }
+    if (!stamped || !m_pMaster->m_bSyncStamped)
         return;
     // A master carries the start time; the others only their distance from the sync point.
-    m_nOffset = (m_pMaster == this ? m_nStartTime : 0) + m_nFirstDts - sync;
+    m_nOffset = (m_pMaster == this ? m_nStartTime : 0) + m_nFirstDts - m_pMaster->m_nSyncTime;
 }
 
 void CAuProvider::EndOfStream(bool abort)
 {
     FlushPending();
+    m_bEnded = true;
     if (m_pConsumer)
         m_pConsumer->EndOfStream(abort);
 }
@@ -60,6 +65,9 @@ void CAuProvider::Reset()
     m_pMaster = nullptr;
     m_nStartTime = 0;
     m_nSyncTime = -1;
+    m_bSyncStamped = false;
+    m_nRecordingStart = kNoTimeStamp;
+    m_bEnded = false;
     ResetState();
 }
 

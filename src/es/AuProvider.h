@@ -48,6 +48,11 @@ public:
     CAuProvider* Master() const { return m_pMaster; }
     // The first DTS reported to this provider as master; -1 while none.
     int64_t SyncTime() const { return m_nSyncTime; }
+    // A master's first recorded presentation time, from which its followers record as well;
+    // kNoTimeStamp until the master knows it.
+    int64_t RecordingStart() const { return m_nRecordingStart; }
+    // The stream has ended (after the last unit was delivered).
+    bool HasEnded() const { return m_bEnded; }
 
 protected:
     // Cuts one block; its time stamps belong to the first unit that begins in it.
@@ -64,6 +69,9 @@ protected:
     CAuProvider* m_pMaster = nullptr;
     int64_t m_nStartTime = 0;
     int64_t m_nSyncTime = -1;  // kept by a master only
+    bool m_bSyncStamped = false;  // the sync time is a real time stamp, not an unstamped block's 0
+    int64_t m_nRecordingStart = kNoTimeStamp;  // kept by a master only
+    bool m_bEnded = false;
 
 private:
     CDemuxOutputImpl m_demuxOutput{*this};

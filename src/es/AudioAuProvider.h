@@ -6,6 +6,8 @@
 #include <optional>
 
 #include "es/AudioFrameProvider.h"
+#include "format/AudioHeaders.h"
+#include "format/BigEndian.h"
 
 class CAudioAuProvider : public CSyncedAudioProvider {
 public:
@@ -17,6 +19,8 @@ protected:
     void ResetState() override;
     bool ShiftHeaderByte(uint8_t byte, AudioFrameHeader& header) override;
     uint32_t TakeHeaderBytes(uint8_t* out) override;
+    uint32_t HeaderSize() const override { return static_cast<uint32_t>(MpegAudio::kHeaderSize); }
+    bool StartsFrame(const uint8_t* bytes) const override { return ParseHeader(LoadBE32(bytes)).has_value(); }
 
 private:
     uint32_t m_nHeaderRegister = 0;  // the last four bytes, most recent in the low byte

@@ -9,6 +9,9 @@ constexpr int64_t kClock = 27000000;
 void CAudioFrameProvider::ResetState()
 {
     m_pPending.Reset();
+    m_held.clear();
+    m_bStarted = false;
+    m_bFollowsStart = true;
     m_nSamplesPerFrame = 0;
     m_nSamplingFrequency = 0;
     m_nTimeOrigin = 0;
@@ -20,7 +23,7 @@ uint32_t CAudioFrameProvider::CompletePending(const uint8_t* data, uint32_t leng
     if (!m_pPending)
         return 0;
     if (m_pPending->IsComplete()) {
-        DeliverAu(m_pPending.Detach());
+        DeliverFrame(m_pPending.Detach());
         return 0;
     }
     const uint32_t missing = m_pPending->m_nExpectedLength - m_pPending->Length();
@@ -29,7 +32,7 @@ uint32_t CAudioFrameProvider::CompletePending(const uint8_t* data, uint32_t leng
         return length;
     }
     m_pPending->Append(data, missing);
-    DeliverAu(m_pPending.Detach());
+    DeliverFrame(m_pPending.Detach());
     return missing;
 }
 
@@ -46,14 +49,72 @@ void CAudioFrameProvider::StampFrame(CAudioAU& unit)
     m_nSampleCounter += unit.m_nSamplesPerFrame;
 }
 
+void CAudioFrameProvider::DeliverFrame(CAudioAU* unit)
+{
+    CItemRef<CAudioAU> own(unit);
+    FinishFrame(*unit);
+    DeliverAu(own.Detach());
+}
+
 bool CAudioFrameProvider::DeliverOrKeep(CItemRef<CAudioAU> unit)
 {
     if (!unit->IsComplete()) {
         m_pPending = std::move(unit);
         return false;
     }
-    DeliverAu(unit.Detach());
+    DeliverFrame(unit.Detach());
     return true;
+}
+
+void CAudioFrameProvider::FlushPending()
+{
+    m_pPending.Reset();
+    ReleaseHeld(true);
+}
+
+int CAudioFrameProvider::DeliverAu(CAccessUnit* unit)
+{
+    const auto& frame = static_cast<const CAudioAU&>(*unit);
+    const int64_t duration = m_nSamplingFrequency > 0 ? frame.m_nSamplesPerFrame * kClock / m_nSamplingFrequency : 0;
+    m_held.push_back({CItemRef<CAccessUnit>(unit), frame.m_nPts + duration});
+    ReleaseHeld(false);
+    return 0;
+}
+
+void CAudioFrameProvider::ReleaseHeld(bool streamEnds)
+{
+    const CAuProvider* master = m_bFollowsStart && m_pMaster != this ? m_pMaster : nullptr;
+    if (master && master->RecordingStart() == kNoTimeStamp && !master->HasEnded() && !streamEnds) {
+        while (!m_held.empty() && m_held.back().frame->m_nPts - m_held.front().frame->m_nPts > kMaxHeldSpan)
+            m_held.pop_front();
+        return;
+    }
+    // Only the frames before the start are judged against it: later ones are the recording's,
+    // whatever their stamps do (a clock that wraps, a source that goes on in a new VOB).
+    const int64_t start = master && !m_bStarted ? master->RecordingStart() : kNoTimeStamp;
+    while (!m_held.empty()) {
+        Held held = std::move(m_held.front());
+        m_held.pop_front();
+        if (start == kNoTimeStamp || held.end > start) {
+            m_bStarted = true;
+            CAuProvider::DeliverAu(held.frame.Detach());
+        }
+    }
+}
+
+void CSyncedAudioProvider::ResetState()
+{
+    CAudioFrameProvider::ResetState();
+    m_bSynchronised = false;
+}
+
+bool CSyncedAudioProvider::Confirmed(const uint8_t* data, uint32_t length, uint32_t behindHeader, uint32_t headerSize,
+                                     const AudioFrameHeader& header) const
+{
+    if (m_bSynchronised || behindHeader < headerSize)
+        return true;  // a header begun in an earlier block shows nothing of its neighbour here
+    const uint64_t next = uint64_t{behindHeader} - headerSize + header.frameLength;
+    return next + kMaxHeaderBytes > length || StartsFrame(data + next);
 }
 
 bool CSyncedAudioProvider::FindHeader(const uint8_t* data, uint32_t length, uint32_t& i, AudioFrameHeader& header)
@@ -74,9 +135,13 @@ void CSyncedAudioProvider::CutData(const uint8_t* data, uint32_t length, int64_t
         AudioFrameHeader header;
         if (!FindHeader(data, length, i, header))
             return;  // bytes outside any frame are dropped; the window keeps the last ones
-        CItemRef<CAudioAU> unit(new CAudioAU);
         uint8_t headerBytes[kMaxHeaderBytes];
-        const uint32_t headerSize = TakeHeaderBytes(headerBytes);
+        const uint32_t headerSize = HeaderSize();
+        if (!Confirmed(data, length, i, headerSize, header))
+            continue;  // frame data: the search goes on from the byte behind
+        m_bSynchronised = true;
+        TakeHeaderBytes(headerBytes);
+        CItemRef<CAudioAU> unit(new CAudioAU);
         unit->Append(headerBytes, headerSize);
         const uint32_t take = std::min(header.frameLength - headerSize, length - i);
         unit->Append(data + i, take);

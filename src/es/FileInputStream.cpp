@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/Errors.h"
 #include "platform/Win32Exception.h"
 
 namespace {
@@ -15,6 +16,14 @@ CFileInputStream::CFileInputStream(const std::wstring& path)
         RaiseError(m_file.GetLastError());
 }
 
+CFileInputStream::CFileInputStream(const std::wstring& path, uint64_t from) : CFileInputStream(path)
+{
+    if (from > static_cast<uint64_t>(INT64_MAX) ||
+        m_file.Seek(static_cast<int64_t>(from), CSplitFile::Begin) == CSplitFile::kInvalidPosition)
+        RaiseError(m_file.GetLastError() != 0 ? m_file.GetLastError() : static_cast<uint32_t>(Win32Error::InvalidParameter));
+    m_nPosition = from;
+}
+
 size_t CFileInputStream::Read(uint8_t* buffer, size_t n)
 {
     if (n == 0 || (m_nTaken == m_nBuffered && !Refill()))
@@ -22,6 +31,7 @@ size_t CFileInputStream::Read(uint8_t* buffer, size_t n)
     const size_t count = std::min(n, m_nBuffered - m_nTaken);
     std::memcpy(buffer, m_readAhead.data() + m_nTaken, count);
     m_nTaken += count;
+    m_nPosition += count;
     return count;
 }
 

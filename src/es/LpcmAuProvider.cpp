@@ -1,5 +1,7 @@
 #include "es/LpcmAuProvider.h"
 
+#include <cstdlib>
+
 #include "format/AudioHeaders.h"
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
@@ -37,6 +39,14 @@ void CLpcmAuProvider::ResetState()
     m_nHeaderByte2 = 0;
     m_bBlockStartTimeStamps = false;
     m_nFrameNumber = 0;
+    m_bStamped = false;
+}
+
+bool CLpcmAuProvider::FollowsTheSamples(int64_t pts, uint32_t blockLength) const
+{
+    const int64_t counted = m_nSampleCounter * kClock / m_nSamplingFrequency + m_nTimeOrigin;
+    const int64_t blockSamples = int64_t{blockLength} * 8 / (int64_t{m_nBitsPerSample} * m_nChannels);
+    return std::abs(pts - m_nFirstPts - counted) <= blockSamples * kClock / m_nSamplingFrequency;
 }
 
 void CLpcmAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts, int64_t)
@@ -62,7 +72,9 @@ void CLpcmAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts,
         m_nFrameNumber = (m_nFrameNumber + 1) % kFrameNumbers;
         unit->m_nSamplesPerFrame = m_nSamplesPerFrame;
         if (pts != kNoTimeStamp && !ptsUsed) {
-            TakeTimeStamp(pts);
+            if (!m_bStamped || m_bBlockStartTimeStamps || !FollowsTheSamples(pts, length))
+                TakeTimeStamp(pts);
+            m_bStamped = true;
             ptsUsed = true;
         }
         StampFrame(*unit);

@@ -1,5 +1,6 @@
 // Cuts linear PCM, which has no frame headers, into fixed frames of 80 samples (160 at 96 kHz)
-// and gives each the three header bytes the multiplexer writes in front of it.
+// and gives each the three header bytes the multiplexer writes in front of it. The samples count
+// the time from the first stamp on; a later stamp restarts the count where it jumps.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,12 @@ protected:
 private:
     friend class CMpaToLpcmConverter;  // feeds decoded PCM on the MPEG audio side's time base
 
+    // Whether a block's stamp lies on the time the samples so far reach, within the block's own
+    // length. Which byte of its block a stamp belongs to, sources disagree (the first, the frame
+    // the packet's pointer names, the first one an encoder cut): LPCM's samples are its clock,
+    // so a stamp somewhere in its block keeps the count, and only one that jumps restarts it.
+    bool FollowsTheSamples(int64_t pts, uint32_t blockLength) const;
+
     int32_t m_nChannels = 0;
     int32_t m_nBitsPerSample = 0;
     int32_t m_nFrameBytes = 0;
@@ -35,4 +42,5 @@ private:
     uint8_t m_nHeaderByte2 = 0;
     bool m_bBlockStartTimeStamps = false;
     int32_t m_nFrameNumber = 0;
+    bool m_bStamped = false;  // a block stamp has set the time
 };

@@ -2,23 +2,18 @@
 
 #include <utility>
 
+#include "format/BigEndian.h"
+
 namespace {
 
 constexpr uint32_t kBytesPerSampleFrame = 4;  // two channels of 16 bits
-
-// The decoder writes least significant byte first; LPCM is recorded most significant first.
-void SwapSampleBytes(uint8_t* pcm, uint32_t count)
-{
-    for (uint32_t i = 0; i + 1 < count; i += 2)
-        std::swap(pcm[i], pcm[i + 1]);
-}
 
 }  // namespace
 
 CMpaToLpcmConverter::CMpaToLpcmConverter(CFirnel& firnel) : m_decoder(firnel)
 {
     m_mpegAudio.SetConsumer(&m_frameSink);
-    m_lpcm.SetBlockStartTimeStamps(true);
+    ConfigureLpcm();
     m_decoder.Open();
 }
 
@@ -33,7 +28,13 @@ void CMpaToLpcmConverter::Reset()
 {
     m_mpegAudio.Reset();
     m_lpcm.Reset();
-    m_lpcm.SetBlockStartTimeStamps(true);  // the decoded PCM still starts at each frame's stamp
+    ConfigureLpcm();
+}
+
+void CMpaToLpcmConverter::ConfigureLpcm()
+{
+    m_lpcm.SetBlockStartTimeStamps(true);  // the decoded PCM starts at each frame's stamp
+    m_lpcm.FollowRecordingStart(false);    // of frames the MPEG audio side has kept already
 }
 
 void CMpaToLpcmConverter::SetStartTime(int64_t startTime)
@@ -63,7 +64,7 @@ int CMpaToLpcmConverter::CAuConsumerImpl::PutAu(CAccessUnit* unit)
     const uint32_t count = m_owner.m_decoder.Decode(frame.Data(), frame.Length(), m_pcm.data(),
                                                     static_cast<uint32_t>(m_pcm.size()));
     if (count > 0) {
-        SwapSampleBytes(m_pcm.data(), count);
+        SwapWordBytes(m_pcm.data(), count);  // the decoder's samples come least significant byte first
         lpcm.PutData(m_pcm.data(), count, frame.m_nPts, frame.m_nDts);
     }
     return 1;

@@ -30,6 +30,8 @@ public:
     const CLpcmAuProvider& LpcmProvider() const { return m_lpcm; }
 
 private:
+    void ConfigureLpcm();
+
     // Decodes each MPEG audio frame and feeds its PCM to the LPCM side.
     class CAuConsumerImpl : public CAuConsumer {
     public:

@@ -1,7 +1,6 @@
 #include "es/MpegParser.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "module/Quessa.h"
 
@@ -67,6 +66,14 @@ bool CMpegParser::Analyse(MpsReadProc read, void* source, uint64_t size)
     return true;
 }
 
+std::optional<RtavVideoInfo> CMpegParser::ReadVideoHeaders(std::span<const uint8_t> bytes)
+{
+    CMpegParser parser;
+    if (!parser.Open(bytes) || parser.GetStreamType() != MPS_STREAM_VIDEO || !parser.HasVideo())
+        return std::nullopt;
+    return parser.GetVideoInfo();
+}
+
 uint32_t QUESSA_CALL CMpegParser::ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)
 {
     auto* file = static_cast<CSplitFile*>(context);
@@ -84,7 +91,7 @@ uint32_t QUESSA_CALL CMpegParser::ReadMemory(intptr_t, uint64_t offset, uint8_t*
     if (!data || offset >= data->size())
         return 0;
     const size_t count = std::min<size_t>(length, data->size() - static_cast<size_t>(offset));
-    std::memcpy(buffer, data->data() + offset, count);
+    std::copy_n(data->data() + offset, count, buffer);
     return static_cast<uint32_t>(count);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     bool Open(const std::wstring& path);
     // The same for `data`, which must stay valid until Close.
     bool Open(std::span<const uint8_t> data);
+    // The video properties of the sequence header (with its extensions) at the start of the
+    // bytes, as Open reads them; nothing when they do not start with one that parses.
+    static std::optional<RtavVideoInfo> ReadVideoHeaders(std::span<const uint8_t> bytes);
     void Close();
 
     bool IsValid() const { return m_bValid; }

@@ -1,5 +1,6 @@
 #include "es/Queue.h"
 
+#include <algorithm>
 #include <chrono>
 
 CQueue::~CQueue() { Drain(); }
@@ -94,7 +95,16 @@ CQueueItem* CQueue::Wait(uint32_t timeoutMs)
 int CQueueAuConsumer::PutAu(CAccessUnit* unit)
 {
     m_queue.Put(unit);
+    m_nQueuedBytes += unit->Length();
     return 1;
+}
+
+CAccessUnit* CQueueAuConsumer::GetAu(uint32_t timeoutMs)
+{
+    CAccessUnit* unit = m_queue.Wait(timeoutMs);
+    if (unit)
+        m_nQueuedBytes -= std::min<uint64_t>(m_nQueuedBytes, unit->Length());
+    return unit;
 }
 
 void CQueueAuConsumer::EndOfStream(bool abort)
@@ -105,4 +115,8 @@ void CQueueAuConsumer::EndOfStream(bool abort)
         m_queue.SetEndOfStream();
 }
 
-void CQueueAuConsumer::Reset() { m_queue.Reset(); }
+void CQueueAuConsumer::Reset()
+{
+    m_queue.Reset();
+    m_nQueuedBytes = 0;
+}

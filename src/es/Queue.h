@@ -81,11 +81,14 @@ public:
     void EndOfStream(bool abort) override;
     void Reset() override;
     // The next unit (the caller owns the reference), or null; see CQueue::Wait.
-    CAccessUnit* GetAu(uint32_t timeoutMs) { return m_queue.Wait(timeoutMs); }
+    CAccessUnit* GetAu(uint32_t timeoutMs);
+    // The bytes of the units waiting: what a source stored far from its other stream costs.
+    uint64_t QueuedBytes() const { return m_nQueuedBytes; }
 
     CTypedQueue<CAccessUnit>& Queue() { return m_queue; }
     const CTypedQueue<CAccessUnit>& Queue() const { return m_queue; }
 
 private:
     CTypedQueue<CAccessUnit> m_queue;
+    uint64_t m_nQueuedBytes = 0;  // kept on the pass's thread, as the queue is used
 };

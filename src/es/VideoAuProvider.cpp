@@ -53,9 +53,16 @@ void CVideoAuProvider::ResetState()
     m_bSequenceFixed = false;
     m_bProgressiveSequence = false;
     m_bSecondFieldExpected = false;
+    m_bLowDelay = false;
+    m_bStarted = false;
+    m_bLeadingB = false;
+    m_bGopIndependent = false;
     m_nFrameRateCode = 0;
     m_nFrameRateExtensionN = 0;
     m_nFrameRateExtensionD = 0;
+    m_nVbvBufferSize = 0;
+    m_nBitRateValue = 0;
+    m_nMaxPictureBytes = Video::kMaxVbvBytes;
     m_nFieldPeriod = 0;
     m_nPendingTimeStamp = kNoTimeStamp;
     m_nCarriedTimeStamp = kNoTimeStamp;
@@ -71,12 +78,19 @@ void CVideoAuProvider::AppendToCurrent(const uint8_t* data, uint32_t n)
 {
     if (n == 0)
         return;  // an empty block never makes an empty unit
-    if (uint64_t{m_pCurrent ? m_pCurrent->Length() : 0} + n > kMaxPictureBytes)
-        RaiseError(RTAV_E_SOURCE_UNREADABLE);
+    if (uint64_t{m_pCurrent ? m_pCurrent->Length() : 0} + n > m_nMaxPictureBytes)
+        RaiseError(RTAV_E_SOURCE_DAMAGED);
     if (m_pCurrent)
         m_pCurrent->Append(data, n);
     else
         m_pCurrent.Reset(new CVideoAU(data, n));
+}
+
+void CVideoAuProvider::EndUnit()
+{
+    if (m_pCurrent && m_pCurrent->Length() == 0)
+        m_pCurrent.Reset();
+    CompletePicture();
 }
 
 void CVideoAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts, int64_t dts)
@@ -91,15 +105,20 @@ void CVideoAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts
         }
         p = found;
         const uint32_t code = m_scanner.Code();
+        // Until the recording starts, bytes in front of a sequence header are a unit of their
+        // own (the rest of a cut picture), so that the first recorded unit begins with it.
+        const bool ends = m_bInPicture
+                              ? code == kPictureStartCode || code == kSequenceHeaderCode || code == kGroupStartCode
+                              : !m_bStarted && code == kSequenceHeaderCode;
         bool straddling = false;
-        if (m_bInPicture && (code == kPictureStartCode || code == kSequenceHeaderCode || code == kGroupStartCode)) {
+        if (ends) {
             if (p >= 4) {
                 const uint32_t before = static_cast<uint32_t>(p - 4);
                 AppendToCurrent(data, before);
                 data += before;
                 length -= before;
                 p = 4;
-                CompletePicture();
+                EndUnit();
             } else {
                 // The code began in the previous block: its first bytes end the current unit.
                 straddling = true;
@@ -108,7 +127,7 @@ void CVideoAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts
                     const uint32_t k = std::min<uint32_t>(static_cast<uint32_t>(4 - p), m_pCurrent->Length());
                     m_pCurrent->CopyOut(head, m_pCurrent->Length() - k, k);
                     m_pCurrent->Truncate(k);
-                    CompletePicture();
+                    EndUnit();
                     AppendToCurrent(head, k);
                 }
             }
@@ -152,6 +171,18 @@ void CVideoAuProvider::CompletePicture()
         m_nPendingTimeStamp = kNoTimeStamp;
     }
     unit.m_nDts = m_nFieldPeriod * m_nFieldCounter + m_nTimeOrigin + m_nOffset;
+    const bool recorded = Records(unit, unit.m_bFieldPicture && m_bSecondFieldExpected);
+    if (m_bLowDelay) {
+        // Nothing waits for a later picture: each is shown as it is decoded.
+        ReleaseReferences();
+        unit.m_nPts = unit.m_nDts;
+        SetFieldCount(unit);
+        m_nFieldCounter += unit.m_nFieldCount;
+        if (recorded && m_nRecordingStart == kNoTimeStamp)
+            m_nRecordingStart = unit.m_nPts;
+        Deliver({std::move(m_pCurrent), recorded});
+        return;
+    }
     if (unit.m_nPictureCodingType == CVideoAU::kB) {
         unit.m_nPts = unit.m_nDts;
         SetFieldCount(unit);
@@ -166,7 +197,21 @@ void CVideoAuProvider::CompletePicture()
             m_nFieldCounter += m_nReferenceFields;
         SetFieldCount(unit);
     }
-    m_reorderList.push_back(std::move(m_pCurrent));
+    m_reorderList.push_back({std::move(m_pCurrent), recorded});
+}
+
+bool CVideoAuProvider::Records(const CVideoAU& unit, bool secondField)
+{
+    if (!m_bStarted) {
+        m_bStarted = unit.m_bHasSequenceHeader && unit.m_nPictureCodingType == CVideoAU::kI;
+        m_bLeadingB = !m_bGopIndependent;
+        return m_bStarted;
+    }
+    if (unit.m_nPictureCodingType == CVideoAU::kB)
+        return !m_bLeadingB;
+    if (!secondField)
+        m_bLeadingB = false;  // the next reference: later B pictures lean on recorded ones only
+    return true;
 }
 
 void CVideoAuProvider::SetFieldCount(CVideoAU& unit)
@@ -186,25 +231,39 @@ void CVideoAuProvider::ReleaseReferences()
 {
     if (m_reorderList.empty())
         return;
-    CVideoAU& head = *m_reorderList.front();
+    CVideoAU& head = *m_reorderList.front().unit;
     head.m_nPts = m_nReferenceDelay * m_nFieldPeriod + head.m_nDts;
     m_nReferenceFields = head.m_nFieldCount;
     if (head.m_bFieldPicture && m_reorderList.size() > 1) {
-        CVideoAU& secondField = *m_reorderList[1];
+        CVideoAU& secondField = *m_reorderList[1].unit;
         secondField.m_nPts = head.m_nFieldCount * m_nFieldPeriod + head.m_nPts;
         m_nReferenceFields += secondField.m_nFieldCount;
     }
-    while (!m_reorderList.empty()) {
-        CItemRef<CVideoAU> unit = std::move(m_reorderList.front());
-        m_reorderList.pop_front();
+    // The recording starts with the earliest picture shown of the first ones recorded (no time
+    // stamp is as late as kNoTimeStamp, which stands for "not yet").
+    const bool first = m_nRecordingStart == kNoTimeStamp;
+    for (Held& held : m_reorderList) {
         // Damaged field order can leave a reference picture here that no rule above timed:
         // it is shown when it is decoded rather than at no time at all.
-        if (unit->m_nPts == kNoTimeStamp)
-            unit->m_nPts = unit->m_nDts;
-        unit->m_nPresentationEnd = unit->m_nFieldCount * m_nFieldPeriod + unit->m_nPts;
-        DeliverAu(unit.Detach());
+        if (held.unit->m_nPts == kNoTimeStamp)
+            held.unit->m_nPts = held.unit->m_nDts;
+        if (first && held.recorded)
+            m_nRecordingStart = std::min(m_nRecordingStart, held.unit->m_nPts);
+    }
+    while (!m_reorderList.empty()) {
+        Held held = std::move(m_reorderList.front());
+        m_reorderList.pop_front();
+        Deliver(std::move(held));
     }
     m_nReferenceDelay = m_nReferenceFields;
+}
+
+void CVideoAuProvider::Deliver(Held held)
+{
+    CVideoAU& unit = *held.unit;
+    unit.m_nPresentationEnd = unit.m_nFieldCount * m_nFieldPeriod + unit.m_nPts;
+    if (held.recorded)
+        DeliverAu(held.unit.Detach());
 }
 
 void CVideoAuProvider::FlushPending()
@@ -217,6 +276,7 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
 {
     CByteArrayInputStream input(unit.Data(), unit.Length());
     CBitStream bits(input);
+    m_bGopIndependent = false;  // without a group-of-pictures header, nothing says so
     while (NextStartCode(bits)) {
         const int64_t offset = bits.GetBytePosition();
         const uint32_t code = bits.GetWord32();
@@ -234,6 +294,7 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
                 ReadPictureCodingExtension(bits, unit, offset);
         } else if (code == kGroupStartCode) {
             unit.m_bHasGopHeader = true;
+            ReadGopHeader(unit, offset);
         } else if (code == kPictureStartCode) {
             unit.m_bHasPictureHeader = true;
             unit.m_nPictureHeaderOffset = static_cast<int32_t>(offset);
@@ -245,6 +306,7 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
     if (unit.m_bHasSequenceHeader && !m_bSequenceFixed) {
         m_bSequenceFixed = true;
         m_nFieldPeriod = Video::FieldPeriod(m_nFrameRateCode, m_nFrameRateExtensionN, m_nFrameRateExtensionD);
+        m_nMaxPictureBytes = Video::MaxPictureBytes(m_nVbvBufferSize, m_nBitRateValue);
     }
 }
 
@@ -255,6 +317,8 @@ void CVideoAuProvider::ReadSequenceHeader(CBitStream& bits, const CVideoAU& unit
     if (!header)
         return;
     m_nFrameRateCode = header->frameRateCode;
+    m_nVbvBufferSize = header->vbvValue;
+    m_nBitRateValue = header->bitRateValue;
     m_bProgressiveSequence = true;  // MPEG-1 has no extension to say otherwise
     bits.SkipBits(static_cast<unsigned>(header->size - kStartCodeSize) * 8);
 }
@@ -266,9 +330,17 @@ void CVideoAuProvider::ReadSequenceExtension(CBitStream& bits, const CVideoAU& u
     if (!extension)
         return;
     m_bProgressiveSequence = extension->progressive;
+    m_bLowDelay = extension->lowDelay;
     m_nFrameRateExtensionN = extension->frameRateExtensionN;
     m_nFrameRateExtensionD = extension->frameRateExtensionD;
+    m_nVbvBufferSize |= extension->vbvExtension << 10;
     bits.SkipBits(kExtensionFieldBits);
+}
+
+void CVideoAuProvider::ReadGopHeader(const CVideoAU& unit, int64_t offset)
+{
+    const auto gop = Video::ParseGopHeader(HeaderBytes<Video::kGopHeaderSize>(unit, offset));
+    m_bGopIndependent = gop && gop->closedGop && !gop->brokenLink;
 }
 
 void CVideoAuProvider::ReadPictureHeader(CBitStream& bits, CVideoAU& unit, int64_t offset)

@@ -90,7 +90,6 @@ namespace SubStreamId {
 constexpr uint8_t Ac3First = 0x80;
 constexpr uint8_t Ac3Last = 0x87;
 }  // namespace SubStreamId
-inline bool IsAc3SubStream(uint8_t sub) { return sub >= SubStreamId::Ac3First && sub <= SubStreamId::Ac3Last; }
 
 namespace Ac3 {
 
@@ -171,7 +170,6 @@ namespace SubStreamId {
 constexpr uint8_t LpcmFirst = 0xA0;
 constexpr uint8_t LpcmLast = 0xA7;
 }  // namespace SubStreamId
-inline bool IsLpcmSubStream(uint8_t sub) { return sub >= SubStreamId::LpcmFirst && sub <= SubStreamId::LpcmLast; }
 
 namespace Lpcm {
 
@@ -221,3 +219,15 @@ inline std::optional<Format> ParseFormat(uint8_t format)
 }
 
 }  // namespace Lpcm
+
+// The header in front of private stream 1 data: the sub-stream id and what its kind puts behind
+// it (AC-3 and DTS: frame count and first access unit; LPCM: also emphasis, format and dynamic
+// range). Other sub-streams carry their id only.
+inline size_t SubStreamHeaderSize(uint8_t sub)
+{
+    if (sub >= SubStreamId::Ac3First && sub <= 0x8F)
+        return Ac3::kSubStreamHeaderSize;
+    if (sub >= SubStreamId::LpcmFirst && sub <= 0xAF)
+        return Lpcm::kHeaderSize;
+    return 1;
+}

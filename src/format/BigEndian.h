@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "rtav/rtav.h"
 
@@ -26,6 +27,14 @@ inline void StoreBE32(uint8_t* p, uint32_t v)
 {
     p[0] = static_cast<uint8_t>(v >> 24);
     StoreBE24(p + 1, v);
+}
+
+// 16-bit words stored least significant byte first, turned big-endian in place (an odd last
+// byte stays).
+inline void SwapWordBytes(uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i + 1 < n; i += 2)
+        std::swap(p[i], p[i + 1]);
 }
 
 // PTM field, 6 bytes: a 32-bit base of 90 kHz units and a 16-bit extension of 27 MHz units

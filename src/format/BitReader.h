@@ -21,6 +21,8 @@ public:
     void Skip(unsigned bits) { m_bit += bits; }
 
     bool Overrun() const { return m_bit > m_data.size() * 8; }
+    // Bits read or skipped so far.
+    size_t Position() const { return m_bit; }
 
 private:
     uint32_t Bit(size_t at) const { return at / 8 < m_data.size() ? (m_data[at / 8] >> (7 - at % 8)) & 1u : 0; }

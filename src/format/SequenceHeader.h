@@ -25,6 +25,22 @@ constexpr uint32_t kPictureCodingExtensionId = 8;
 // The bound a system header announces for the video stream's buffer: above every size below.
 constexpr uint32_t kBufferBound = 232 * 1024;  // bytes
 
+// vbv_buffer_size counts units of 16 kbit; no coded picture is larger than the buffer it names.
+constexpr uint32_t kVbvUnitBytes = 2048;
+// The largest VBV buffer of the video a recording holds: MPEG-2 main level's 1835008 bits.
+constexpr uint32_t kMaxVbvBytes = 1835008 / 8;
+// bit_rate_value of a stream that declares no rate (variable bit rate).
+constexpr uint32_t kVariableBitRate = 0x3FFFF;
+// The most bytes one coded picture may have under a sequence header's vbv_buffer_size (its
+// extension's high bits included) and bit_rate_value: what it names, at most kMaxVbvBytes. A
+// size of 0, or one beside a variable rate (encoders write a token one there), names nothing.
+constexpr uint32_t MaxPictureBytes(uint32_t vbvBufferSize, uint32_t bitRateValue)
+{
+    if (vbvBufferSize == 0 || bitRateValue == kVariableBitRate)
+        return kMaxVbvBytes;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{vbvBufferSize} * kVbvUnitBytes, kMaxVbvBytes));
+}
+
 // The decoder buffer in bytes that a stream of this MPEG version, profile and level needs, the
 // profile and level numbered as in RtavVideoInfo; 0 for a version other than 1 and 2.
 constexpr uint32_t DecoderBufferSize(int mpegVersion, int profile, int level)
@@ -119,6 +135,7 @@ struct SequenceExtension {
     uint32_t heightExtension = 0;
     uint32_t bitRateExtension = 0;  // bit_rate_value's bits 29 to 18
     uint32_t vbvExtension = 0;      // vbv_buffer_size_value's bits 17 to 10
+    bool lowDelay = false;  // no B pictures: each picture is shown as it is decoded
     uint32_t frameRateExtensionN = 0;
     uint32_t frameRateExtensionD = 0;
 };
@@ -141,10 +158,31 @@ inline std::optional<SequenceExtension> ParseSequenceExtension(std::span<const u
     e.bitRateExtension = bits.Read(12);
     bits.Skip(1);  // marker
     e.vbvExtension = bits.Read(8);
-    bits.Skip(1);  // low_delay
+    e.lowDelay = bits.Read(1) != 0;
     e.frameRateExtensionN = bits.Read(2);
     e.frameRateExtensionD = bits.Read(5);
     return e;
+}
+
+constexpr size_t kGopHeaderSize = 8;  // start code and 27 bits
+
+struct GopHeader {
+    bool closedGop = false;   // its B pictures before the I picture need nothing before it
+    bool brokenLink = false;  // the picture its first B pictures lean on is missing (an edit)
+};
+
+// The group-of-pictures header whose start code is at the data's start, or nothing when it is
+// another code or is cut off.
+inline std::optional<GopHeader> ParseGopHeader(std::span<const uint8_t> p)
+{
+    if (p.size() < kGopHeaderSize || LoadBE32(p.data()) != VideoStartCode::Gop)
+        return std::nullopt;
+    BitReader bits(p.subspan(4));
+    bits.Skip(25);  // time_code
+    GopHeader g;
+    g.closedGop = bits.Read(1) != 0;
+    g.brokenLink = bits.Read(1) != 0;
+    return g;
 }
 
 }  // namespace Video

@@ -1,7 +1,9 @@
 #include "ifo/Avfit.h"
 
 #include <algorithm>
+#include <string>
 
+#include "ifo/DamagedData.h"
 #include "ifo/RtrVmg.h"
 
 namespace {
@@ -295,7 +297,7 @@ void CMVobGi::Read(ByteReader& r)
     std::copy(kept.begin(), kept.end(), m_abByte21.begin());
     m_pSti = m_pMVobi->m_pMAvfi->m_pMAvfit->GetSti(stiNumber);
     if (!m_pSti)
-        RaiseError(Win32Error::InvalidData);
+        RaiseDamaged("has a VOB of stream attribute set " + std::to_string(stiNumber) + ", which it does not hold");
 }
 
 void CMVobGi::Write(ByteWriter& w) const
@@ -400,7 +402,7 @@ void CSAvfiti::Read(ByteReader& r)
     std::copy(header.begin(), header.end(), m_abHeader.begin());
     m_nEndAddress = r.u32();                          // 4
     if (m_nEndAddress < kSize - 1)
-        RaiseError(Win32Error::InvalidData);
+        RaiseDamaged("ends inside its own header");
 }
 
 void CSAvfiti::Write(ByteWriter& w) const

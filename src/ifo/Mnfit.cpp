@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ifo/DamagedData.h"
 #include "ifo/RtrVmg.h"
 
 namespace {
@@ -83,7 +84,7 @@ void CMnfit::Read(ByteReader& r)
         const int64_t end = k + 1 < count ? int64_t{addresses[k + 1]} : int64_t{m_pMnfiti->m_nEndAddress} + 1;
         const int64_t size = end - addresses[k];
         if (size < static_cast<int64_t>(CMnfi::kFixedSize))
-            RaiseError(Win32Error::InvalidData);
+            RaiseDamaged("has a manufacturer record shorter than its fixed part");
         ByteReader record = r.sub(static_cast<size_t>(size));
         auto mnfi = std::make_unique<CMnfi>(this, std::span<const uint8_t>(), std::span<const uint8_t>());
         mnfi->Initialize();

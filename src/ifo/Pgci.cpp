@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ifo/DamagedData.h"
 #include "ifo/RtrVmg.h"
 #include "platform/Text.h"
 
@@ -210,7 +211,7 @@ void CMCGi::Read(ByteReader& r)
     m_nEndPtm = r.ptm();                    // 12
     m_pMVobi = m_pCi->m_pPgci->m_pRtrVmg->m_pMAvfit->m_pMAvfi->GetVobi(vobNumber);
     if (!m_pMVobi)
-        RaiseError(Win32Error::InvalidData);
+        RaiseDamaged("has a cell that plays VOB " + std::to_string(vobNumber) + ", which the recording does not hold");
 }
 
 void CMCGi::Write(ByteWriter& w) const

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "ifo/DamagedData.h"
 #include "platform/FileSystem.h"
 #include "platform/TextEscape.h"
 #include "platform/Time.h"
@@ -105,10 +106,13 @@ struct StartAddress {
 enum class Presence { EveryFile, Optional };
 
 // One table of the file and what every pass over the tables needs of it. `start` is none for
-// RTR_VMGI alone, which opens the file and holds the others' start addresses.
+// RTR_VMGI alone, which opens the file and holds the others' start addresses. `label` names the
+// table in messages; `optional` is the kind of a table a file can be read without.
 struct Table {
     Presence presence;
     std::optional<StartAddress> start;
+    const char* label;
+    std::optional<OptionalTable> optional;
     CRtrVmgInformation* (*get)(const CRtrVmg& root);
     void (*make)(CRtrVmg& root);
     uint32_t (*size)(const CRtrVmg& root);
@@ -124,12 +128,15 @@ struct TableType<std::unique_ptr<T> CRtrVmg::*> {
 
 // The entry of the table the root owns in `Member`.
 template <auto Member>
-constexpr Table MakeTable(Presence presence, std::optional<StartAddress> start)
+constexpr Table MakeTable(Presence presence, std::optional<StartAddress> start, const char* label,
+                          std::optional<OptionalTable> optional = std::nullopt)
 {
     using T = typename TableType<decltype(Member)>::Type;
     return Table{
         presence,
         start,
+        label,
+        optional,
         [](const CRtrVmg& root) -> CRtrVmgInformation* { return (root.*Member).get(); },
         [](CRtrVmg& root) {
             root.*Member = std::make_unique<T>(&root);
@@ -142,14 +149,51 @@ constexpr Table MakeTable(Presence presence, std::optional<StartAddress> start)
 
 // The tables in file order, laid out one after the other without gaps.
 constexpr std::array kTables{
-    MakeTable<&CRtrVmg::m_pRtrVmgi>(Presence::EveryFile, std::nullopt),
-    MakeTable<&CRtrVmg::m_pMAvfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nMAvfitSa, 256}),
-    MakeTable<&CRtrVmg::m_pSAvfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nSAvfitSa, 260}),
-    MakeTable<&CRtrVmg::m_pOrgPgci>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nOrgPgciSa, 304}),
-    MakeTable<&CRtrVmg::m_pUdPgcit>(Presence::Optional, StartAddress{&RtrVmgLayout::nUdPgcitSa, 308}),
-    MakeTable<&CRtrVmg::m_pTxtdtMg>(Presence::Optional, StartAddress{&RtrVmgLayout::nTxtdtMgSa, 352}),
-    MakeTable<&CRtrVmg::m_pMnfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nMnfitSa, 356}),
+    MakeTable<&CRtrVmg::m_pRtrVmgi>(Presence::EveryFile, std::nullopt, "the header (VMGI_MAT)"),
+    MakeTable<&CRtrVmg::m_pMAvfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nMAvfitSa, 256},
+                                   "the VOB table (M_AVFIT)"),
+    MakeTable<&CRtrVmg::m_pSAvfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nSAvfitSa, 260},
+                                   "the still-picture table (S_AVFIT)"),
+    MakeTable<&CRtrVmg::m_pOrgPgci>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nOrgPgciSa, 304},
+                                    "the program table (ORG_PGCI)"),
+    MakeTable<&CRtrVmg::m_pUdPgcit>(Presence::Optional, StartAddress{&RtrVmgLayout::nUdPgcitSa, 308},
+                                    "the play lists' PGC table (UD_PGCIT)", OptionalTable::Playlists),
+    MakeTable<&CRtrVmg::m_pTxtdtMg>(Presence::Optional, StartAddress{&RtrVmgLayout::nTxtdtMgSa, 352},
+                                    "the text table (TXTDT_MG)", OptionalTable::Texts),
+    MakeTable<&CRtrVmg::m_pMnfit>(Presence::EveryFile, StartAddress{&RtrVmgLayout::nMnfitSa, 356},
+                                  "the manufacturer table (MNFIT)", OptionalTable::Makers),
 };
+constexpr const char* kPlaylistLabel = "the play-list table (PL_SRPT)";
+
+// A table read from the file as a whole: a damaged one is refused with its label and what is
+// wrong, a read past the data's end being the one damage that names no cause of its own.
+// `overrun` says what such a read means for this table.
+template <class Read>
+void ReadLabelled(const char* label, const char* overrun, Read&& read)
+{
+    try {
+        read();
+    } catch (const CDamagedData& e) {
+        RaiseDamaged(std::string(label) + " " + e.Reason());
+    } catch (const CWin32Exception& e) {
+        if (e.m_dwError != Win32Error::InvalidData)
+            throw;
+        RaiseDamaged(std::string(label) + " " + overrun);
+    }
+}
+
+constexpr const char* kPastTheEnd = "runs past the end of the file";
+
+// A start address read from VMGI_MAT, checked to lie behind it and inside the file.
+size_t CheckedAddress(uint32_t address, size_t fileSize)
+{
+    if (address < CVmgiMat::kSize)
+        RaiseDamaged("starts at byte " + std::to_string(address) + ", inside the file's header");
+    if (address >= fileSize)
+        RaiseDamaged("starts at byte " + std::to_string(address) + ", past the end of the file (" +
+                     std::to_string(fileSize) + " bytes)");
+    return address;
+}
 
 // RTR_VMGI comes first and is read first: VMGI_MAT keeps the other tables' start addresses, each
 // in a field of its own among the bytes from 226 on.
@@ -167,7 +211,7 @@ void CVmgiMat::Read(ByteReader& r)
 {
     const auto block = r.bytes(kSize);
     if (!std::equal(kIdentifier.begin(), kIdentifier.end(), block.begin()))
-        RaiseError(Win32Error::InvalidData);
+        RaiseDamaged("does not start with DVD_RTR_VMG0, as DVD-VR management information does");
     CopyInto(m_abRaw, block);
     ByteReader f(block);
     f.skip(kIdentifier.size());              // 0
@@ -219,6 +263,14 @@ uint16_t CVmgiMat::GetTimeZoneWord() const
 
 uint32_t CVmgiMat::GetStoredAddress(size_t offset) const { return LoadBE32(&m_abRaw[offset]); }
 
+bool CVmgiMat::DeclaresCopyProtection() const
+{
+    constexpr size_t kProtectionAt = 264;
+    constexpr size_t kProtectionSize = 14;
+    const auto protection = std::span<const uint8_t>(m_abRaw).subspan(kProtectionAt, kProtectionSize);
+    return std::any_of(protection.begin(), protection.end(), [](uint8_t b) { return b != 0; });
+}
+
 // ---- RTR_VMGI ----
 
 void CRtrVmgi::Initialize()
@@ -267,23 +319,83 @@ void CRtrVmg::Read(ByteReader& r)
     }
 }
 
-// A table starts behind VMGI_MAT and inside the file; its reader then checks its own bytes.
+// VMGI_MAT first, which gives the other tables' start addresses; then each table at its address,
+// where its reader checks its own bytes. A damaged optional table is left out; any other damage
+// refuses the file.
 void CRtrVmg::ReadTables(ByteReader& r)
 {
     const size_t base = r.position();
-    for (const Table& table : kTables) {
+    const size_t fileSize = r.size() - base;
+    ReadLabelled(kTables.front().label, kPastTheEnd, [&] { m_pRtrVmgi->m_pVmgiMat->Read(r); });
+    ReadPlaylistTable(r, base);
+    for (const Table& table : std::span(kTables).subspan(1)) {
+        const uint32_t address = m_pRtrVmgi->m_pVmgiMat->GetStoredAddress(table.start->offset);
+        const auto ofKind = [&](const UnreadTable& unread) { return unread.table == *table.optional; };
+        const bool leftOut = table.optional && std::any_of(m_unreadTables.begin(), m_unreadTables.end(), ofKind);
+        if (address == 0 || leftOut)
+            continue;
+        try {
+            ReadLabelled(table.label, kPastTheEnd, [&] {
+                r.seek(base + CheckedAddress(address, fileSize));
+                if (!table.get(*this))
+                    table.make(*this);
+                table.get(*this)->Read(r);
+            });
+        } catch (const CDamagedData& e) {
+            if (!table.optional)
+                throw;
+            LeaveOut(*table.optional, e.Reason());
+        }
+    }
+}
+
+// PL_SRPT has no start address: it fills the room behind VMGI_MAT up to the first table. A
+// file with no room there has no play lists (it does not lend the next table's bytes to them).
+void CRtrVmg::ReadPlaylistTable(ByteReader& r, size_t base)
+{
+    const size_t room = GetPlaylistRoom(r.size() - base);
+    if (room < CPlSrpti::kSize)
+        return;
+    try {
+        ReadLabelled(kPlaylistLabel, "holds more play lists than fit before the table behind it", [&] {
+            r.seek(base + CVmgiMat::kSize);
+            ByteReader table = r.sub(room);
+            m_pRtrVmgi->m_pPlSrpt->Read(table);
+        });
+    } catch (const CDamagedData& e) {
+        LeaveOut(OptionalTable::Playlists, e.Reason());
+    }
+}
+
+size_t CRtrVmg::GetPlaylistRoom(size_t fileSize) const
+{
+    size_t end = fileSize;
+    for (const Table& table : kTables)
         if (table.start) {
             const uint32_t address = m_pRtrVmgi->m_pVmgiMat->GetStoredAddress(table.start->offset);
-            if (address == 0)
-                continue;
-            if (address < CVmgiMat::kSize)
-                RaiseError(Win32Error::InvalidData);
-            r.seek(base + address);
-            if (!table.get(*this))
-                table.make(*this);
+            if (address >= CVmgiMat::kSize && address < end)
+                end = address;
         }
-        table.get(*this)->Read(r);
+    return end > CVmgiMat::kSize ? end - CVmgiMat::kSize : 0;
+}
+
+// A damaged play-list table takes the PGC table behind its play lists with it and the other way
+// round: one names the PGCs of the other.
+void CRtrVmg::LeaveOut(OptionalTable table, std::string what)
+{
+    switch (table) {
+    case OptionalTable::Playlists:
+        m_pRtrVmgi->m_pPlSrpt = std::make_unique<CPlSrpt>(this);
+        m_pRtrVmgi->m_pPlSrpt->Initialize();
+        m_pUdPgcit.reset();
+        break;
+    case OptionalTable::Texts: m_pTxtdtMg.reset(); break;
+    case OptionalTable::Makers:
+        m_pMnfit = std::make_unique<CMnfit>(this);
+        m_pMnfit->Initialize();
+        break;
     }
+    m_unreadTables.push_back({table, std::move(what)});
 }
 
 void CRtrVmg::SwapTree(CRtrVmg& other) noexcept
@@ -291,6 +403,7 @@ void CRtrVmg::SwapTree(CRtrVmg& other) noexcept
     std::swap(m_nTimeZoneType, other.m_nTimeZoneType);
     std::swap(m_nTimeZoneOffset, other.m_nTimeZoneOffset);
     std::swap(m_nCharSet, other.m_nCharSet);
+    std::swap(m_unreadTables, other.m_unreadTables);
     for (const Table& table : kTables)
         table.swap(*this, other);
 }
@@ -338,6 +451,19 @@ std::vector<uint8_t> CRtrVmg::ToBytes() const
     return w.take();
 }
 
+bool CRtrVmg::HoldsSameRecording(const CRtrVmg& other) const
+{
+    const auto bytesOf = [](const CRtrVmgInformation& table) {
+        ByteWriter w;
+        table.Write(w);
+        return w.take();
+    };
+    return m_nCharSet == other.m_nCharSet &&
+           std::all_of(kTables.begin(), kTables.end(), [&](const Table& table) {
+               return !table.start || table.optional || bytesOf(*table.get(*this)) == bytesOf(*table.get(other));
+           });
+}
+
 // ---- file-wide services ----
 
 // A time added to a recording means the same instant as the times already in it.
@@ -370,8 +496,7 @@ CharSet CRtrVmg::GetCharSet() const
 
 bool CRtrVmg::HoldsTexts(std::wstring_view primary, std::wstring_view secondary) const
 {
-    return FitInSet(primary, GetCharSet()) == TextFit::Whole &&
-           (secondary.empty() || (m_nCharSet == kCharSetShiftJis && FitInSet(secondary, CharSet::ShiftJis) == TextFit::Whole));
+    return FitInSet(primary, GetCharSet()) == TextFit::Whole && FitInSet(secondary, GetCharSet()) == TextFit::Whole;
 }
 
 TextFit CRtrVmg::FitInAnyCharSet(std::wstring_view text)
@@ -387,7 +512,7 @@ void CRtrVmg::DecodeText(std::span<const uint8_t> field, std::wstring& primary, 
     const CharSet set = GetCharSet();
     if (field[0] != 0)
         primary = DecodeHalf(field.first(kTextHalfSize), set);
-    if (field[kTextHalfSize] != 0 && m_nCharSet == kCharSetShiftJis)
+    if (field[kTextHalfSize] != 0)
         secondary = DecodeHalf(field.subspan(kTextHalfSize, kTextHalfSize), set);
 }
 
@@ -396,8 +521,7 @@ void CRtrVmg::EncodeText(const std::wstring& primary, const std::wstring& second
     const CharSet set = GetCharSet();
     std::fill(field.begin(), field.begin() + kTextFieldSize, uint8_t{0});
     EncodeHalf(primary, set, field.first(kTextHalfSize));
-    if (m_nCharSet == kCharSetShiftJis)
-        EncodeHalf(secondary, set, field.subspan(kTextHalfSize, kTextHalfSize));
+    EncodeHalf(secondary, set, field.subspan(kTextHalfSize, kTextHalfSize));
 }
 
 void CRtrVmg::ReadText(ByteReader& r, std::wstring& primary, std::wstring& secondary) const

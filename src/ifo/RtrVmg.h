@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "format/BigEndian.h"
 #include "ifo/Avfit.h"
@@ -35,6 +36,10 @@ public:
     uint16_t GetTimeZoneWord() const;
     // The start address kept at `offset` of the block as read; 0 for an absent table.
     uint32_t GetStoredAddress(size_t offset) const;
+    // Whether the block as read carries copy-protection data: recorders that protect a recording
+    // against copying fill bytes 264-277 with its protection flags and encrypted title key. This
+    // system never writes them; it carries them as read (zero for a new tree).
+    bool DeclaresCopyProtection() const;
 
     CRtrVmg* m_pRtrVmg;
     uint16_t m_nVersion = 0x0010;
@@ -83,6 +88,19 @@ struct RtrVmgLayout {
     uint32_t nSize = 0;  // the whole file
 };
 
+// The tables a file can be read without: a damaged one hides what it holds, never the rest.
+enum class OptionalTable {
+    Playlists,  // PL_SRPT and UD_PGCIT: the play lists and the PGCs behind them
+    Texts,      // TXTDT_MG: the item texts
+    Makers,     // MNFIT: the manufacturers' records
+};
+
+// An optional table that a read found damaged and left out.
+struct UnreadTable {
+    OptionalTable table;
+    std::string what;  // the table and what is wrong with it, for people
+};
+
 // How a text fits a 64-byte half of a text field, best first.
 enum class TextFit { Whole, TooLong, Unrepresentable };
 
@@ -95,9 +113,11 @@ public:
     CRtrVmg() = default;
     // Creates the tables every file has (all but UD_PGCIT and TXTDT_MG), empty.
     void Initialize() override;
-    // Replaces the tree with the one in `r` (the whole file). A refused file (13) leaves this
-    // tree as it was. Links into the old tree (to its Original PGC, say) are no longer valid
-    // after a successful Read.
+    // Replaces the tree with the one in `r` (the whole file). A table whose start address is 0 is
+    // absent. A damaged optional table is left out (empty, or absent where a file may lack it)
+    // and listed in m_unreadTables; a damaged table of any other kind refuses the file with a
+    // CDamagedData (13) that names it, leaving this tree as it was. Links into the old tree (to
+    // its Original PGC, say) are no longer valid after a successful Read.
     void Read(ByteReader& r) override;
     void Write(ByteWriter& w) const override;
     uint32_t GetSize() const;
@@ -110,14 +130,17 @@ public:
     void WriteToFile(const std::wstring& path) const;
     // The file's bytes.
     std::vector<uint8_t> ToBytes() const;
+    // Whether `other` holds the same VOBs, still pictures and programs, in the same character
+    // set: the same recording, whatever its optional tables hold.
+    bool HoldsSameRecording(const CRtrVmg& other) const;
 
     // The current time as the file keeps its times: UTC, the local time of the zone the file
     // was recorded in, or the machine's local time for a new tree.
     void StampNow(RecordTime& time) const;
     // A stored time as local time for the host.
     void ToLocalSystemTime(const RecordTime& time, RtavSystemTime* out) const;
-    // A 128-byte text field to its two texts; a half whose first byte is 0 leaves its text as it
-    // was, and the secondary half counts only in Shift-JIS files.
+    // A 128-byte text field to its two texts, both in the file's set; a half whose first byte is
+    // 0 leaves its text as it was.
     void DecodeText(std::span<const uint8_t> field, std::wstring& primary, std::wstring& secondary) const;
     // Two texts to a 128-byte text field, each cut at 64 bytes; RTAV_E_TEXT_UNREPRESENTABLE for
     // a character the file's set cannot hold.
@@ -126,7 +149,7 @@ public:
     void WriteText(ByteWriter& w, const std::wstring& primary, const std::wstring& secondary) const;
     CharSet GetCharSet() const;
     // Whether the file's text fields hold both texts whole: every character in the file's set,
-    // at most 64 bytes each there, and a secondary text only where the set keeps one (Shift-JIS).
+    // at most 64 bytes each there.
     bool HoldsTexts(std::wstring_view primary, std::wstring_view secondary) const;
     // How `text` fits a text field in the best of the character sets a file can declare.
     static TextFit FitInAnyCharSet(std::wstring_view text);
@@ -147,9 +170,16 @@ public:
     std::unique_ptr<CUdPgcit> m_pUdPgcit;  // null when the recording has none
     std::unique_ptr<CTxtdtMg> m_pTxtdtMg;  // null when the recording has none
     std::unique_ptr<CMnfit> m_pMnfit;
+    // The optional tables the last Read left out, in file order; none for a new tree.
+    std::vector<UnreadTable> m_unreadTables;
 
 private:
     void ReadTables(ByteReader& r);
+    void ReadPlaylistTable(ByteReader& r, size_t base);
+    // The bytes between VMGI_MAT and the first table behind it, which PL_SRPT fills.
+    size_t GetPlaylistRoom(size_t fileSize) const;
+    // Leaves out every table of `table`'s kind, noting why.
+    void LeaveOut(OptionalTable table, std::string what);
     // Exchanges every table and the file-wide settings with `other`; no node changes its root.
     void SwapTree(CRtrVmg& other) noexcept;
 };

@@ -12,7 +12,8 @@
 
 class CRtrVmg;
 
-// Text field: a primary and a secondary text of 64 bytes each.
+// Text field: a primary and a secondary text of 64 bytes each. Readers of the format show the
+// secondary one as the name, in the file's set; the primary one is a label, ASCII in others' files.
 constexpr size_t kTextHalfSize = 64;
 constexpr size_t kTextFieldSize = 2 * kTextHalfSize;
 

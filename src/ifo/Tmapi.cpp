@@ -164,7 +164,7 @@ struct CTmapi::Walk {
 bool CTmapi::Search(uint64_t ptm, bool alignToFrame, Walk& walk) const
 {
     const CMVobGi& gi = *m_pMVobi->m_pMVobGi;
-    if (ptm < gi.m_nStartPtm || ptm > gi.m_nEndPtm || m_listTmEnt.empty() || m_listVobuEnt.empty())
+    if (ptm < gi.m_nStartPtm || ptm > gi.m_nEndPtm || m_listVobuEnt.empty())
         return false;
     uint64_t u = (ptm - gi.m_nStartPtm) / m_nTimeUnit;
     if (alignToFrame && (u & 1))
@@ -172,21 +172,30 @@ bool CTmapi::Search(uint64_t ptm, bool alignToFrame, Walk& walk) const
     walk.units = u;
     walk.aligned = gi.m_nStartPtm + u * m_nTimeUnit;
 
-    const size_t tmCount = m_listTmEnt.size();
-    const uint64_t o = (u - m_pTmapGi->m_nTmOffset) / m_nTmEntInterval;
-    walk.tmIndex = o < tmCount ? static_cast<size_t>(o) : tmCount - 1;
-    const CTmEnt& entry = m_listTmEnt[walk.tmIndex];
-    const size_t firstNumber = entry.m_nVobuEntNumber;
-    const size_t lastNumber =
-        walk.tmIndex + 1 < tmCount ? m_listTmEnt[walk.tmIndex + 1].m_nVobuEntNumber : m_listVobuEnt.size();
+    // A map without time entries (other writers leave them out of short VOBs) is walked from its
+    // first VOBU.
+    size_t firstNumber = 1;
+    size_t lastNumber = m_listVobuEnt.size();
+    walk.tmIndex = 0;
+    walk.start = 0;
+    walk.address = 0;
+    if (!m_listTmEnt.empty()) {
+        const size_t tmCount = m_listTmEnt.size();
+        const uint64_t o = (u - m_pTmapGi->m_nTmOffset) / m_nTmEntInterval;
+        walk.tmIndex = o < tmCount ? static_cast<size_t>(o) : tmCount - 1;
+        const CTmEnt& entry = m_listTmEnt[walk.tmIndex];
+        firstNumber = entry.m_nVobuEntNumber;
+        if (walk.tmIndex + 1 < tmCount)
+            lastNumber = m_listTmEnt[walk.tmIndex + 1].m_nVobuEntNumber;
+        walk.start = static_cast<int64_t>(walk.tmIndex) * m_nTmEntInterval - entry.m_nTimeDiff;
+        walk.address = entry.m_nVobuAddress;
+    }
     // A map read from a file may point outside its own VOBU list.
     if (firstNumber == 0 || lastNumber < firstNumber || lastNumber > m_listVobuEnt.size())
         return false;
     walk.last = lastNumber - 1;
-    walk.start = static_cast<int64_t>(walk.tmIndex) * m_nTmEntInterval - entry.m_nTimeDiff;
     if (static_cast<int64_t>(u) < walk.start)
         return false;
-    walk.address = entry.m_nVobuAddress;
     for (walk.index = firstNumber - 1; walk.index <= walk.last; ++walk.index) {
         const CVobuEnt& vobu = m_listVobuEnt[walk.index];
         if (static_cast<int64_t>(u) < walk.start + vobu.m_nPlaybackTime)
@@ -204,7 +213,7 @@ bool CTmapi::LocatePtm(uint64_t ptm, PtmLocation& out) const
         return false;
     const bool inNextEntry = walk.index == walk.last && walk.tmIndex + 1 < m_listTmEnt.size();
     out.alignedPtm = walk.aligned;
-    out.tmEntNumber = static_cast<uint16_t>(walk.tmIndex + (inNextEntry ? 2 : 1));
+    out.tmEntNumber = m_listTmEnt.empty() ? 0 : static_cast<uint16_t>(walk.tmIndex + (inNextEntry ? 2 : 1));
     out.vobuEntNumber = static_cast<uint16_t>(walk.index + 1);
     out.offset = static_cast<uint16_t>(static_cast<int64_t>(walk.units) - walk.start);
     return true;
@@ -225,13 +234,15 @@ bool CTmapi::FindVobu(uint64_t& ptm, VobuLocation& out) const
 void CTmapi::GetVobExtent(uint32_t& start, uint32_t& size) const
 {
     start = m_pTmapGi->m_nAddressOffset;
+    // The VOBUs behind the last time entry, counted from its address; without one, all of them.
     size = 0;
-    if (m_listTmEnt.empty() && !m_pendingTmEnt)
-        return;
-    // An entry still being built is the last one, as Write gives it.
-    const CTmEnt& last = m_pendingTmEnt ? *m_pendingTmEnt : m_listTmEnt.back();
-    size = last.m_nVobuAddress;
-    const size_t from = std::max<size_t>(last.m_nVobuEntNumber, 1) - 1;
+    size_t from = 0;
+    if (m_pendingTmEnt || !m_listTmEnt.empty()) {
+        // An entry still being built is the last one, as Write gives it.
+        const CTmEnt& last = m_pendingTmEnt ? *m_pendingTmEnt : m_listTmEnt.back();
+        size = last.m_nVobuAddress;
+        from = std::max<size_t>(last.m_nVobuEntNumber, 1) - 1;
+    }
     for (size_t i = from; i < m_listVobuEnt.size(); ++i)
         size += m_listVobuEnt[i].m_nSize;
 }

@@ -55,7 +55,7 @@ public:
 // Where a presentation time falls in the map (LocatePtm).
 struct PtmLocation {
     uint64_t alignedPtm = 0;  // aligned down to a frame (two fields)
-    uint16_t tmEntNumber = 0;
+    uint16_t tmEntNumber = 0;  // 0 in a map without time entries
     uint16_t vobuEntNumber = 0;
     uint16_t offset = 0;  // units from the VOBU's start
 };

@@ -18,6 +18,19 @@ constexpr uint32_t kOpaqueWordAt28 = 0x01010100;
 // Stream ids that are numbered per kind, in the order of the streams.
 constexpr uint32_t kNumberedIds[] = {0xE0, 0xC0, 0x80, 0xA0, 0x20};
 
+// The code of a pass that the component ended early.
+uint32_t CodeOfResult(int result)
+{
+    switch (result) {
+    case MUX_E_UNIT_TOO_LARGE:
+        return static_cast<uint32_t>(RTAV_E_SOURCE_DAMAGED);
+    case MUX_E_RUNAWAY:
+        return static_cast<uint32_t>(RTAV_E_MUX_RUNAWAY);
+    default:
+        return kMuxFailed;
+    }
+}
+
 }  // namespace
 
 CMux::CMux(CMuxDll& dll) : m_dll(dll) {}
@@ -101,7 +114,7 @@ void CMux::Run(IMuxProgressCallback* progress)
         RaiseError(m_dwError);
     // A pass the component ended early on its own is no recording either.
     if (result != MUX_OK)
-        RaiseError(kMuxFailed);
+        RaiseError(CodeOfResult(result));
 }
 
 _tagMuxVobuTable* CMux::GetVobuTable() const

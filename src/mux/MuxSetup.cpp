@@ -2,20 +2,19 @@
 
 #include "demux/Demux.h"
 #include "demux/StreamPumps.h"
-#include "es/Ac3AuProvider.h"
-#include "es/AudioAuProvider.h"
 #include "es/FileInputStream.h"
-#include "es/LpcmAuProvider.h"
 #include "es/MpaToLpcmConverter.h"
 #include "es/VideoAuProvider.h"
 #include "format/StreamIds.h"
+#include "mux/AudioKind.h"
 #include "mux/Mux.h"
 #include "mux/MuxStream.h"
 #include "mux/PumpMuxInput.h"
 #include "mux/Vob.h"
+#include "mux/VobSplit.h"
+#include "platform/Win32Exception.h"
 
 namespace {
-
 
 // The provider that cuts the source's audio into what is recorded.
 std::unique_ptr<IAuProvider> CreateAudioProvider(const CVob& vob)
@@ -27,15 +26,7 @@ std::unique_ptr<IAuProvider> CreateAudioProvider(const CVob& vob)
         converter->SetFormat(source.samplingFrequency, 2, 16, recorded.lpcmFlags & 1);
         return converter;
     }
-    switch (source.kind) {
-    case RTAV_AUDIO_MPEG: return std::make_unique<CAudioAuProvider>();
-    case RTAV_AUDIO_AC3: return std::make_unique<CAc3AuProvider>();
-    default: {
-        auto lpcm = std::make_unique<CLpcmAuProvider>();
-        lpcm->SetFormat(source.samplingFrequency, source.channels, source.bitsPerSample, source.lpcmFlags & 1);
-        return lpcm;
-    }
-    }
+    return AudioKind::Of(source.kind).createProvider(source);
 }
 
 // The demultiplexer of a program-stream source, routing the source's video and audio.
@@ -64,12 +55,37 @@ void CMuxSetup::ConnectStreams(CMux& mux)
     m_pVideoProvider->SetStartTime(startTime);
     m_pAudioProvider->SetStartTime(startTime);
     m_pAudioProvider->SetMaster(m_pVideoProvider.get());
-    m_pVideoInput = std::make_unique<CPumpMuxInput>(GetVideoPump(), &mux);
-    m_pAudioInput = std::make_unique<CPumpMuxInput>(GetAudioPump(), &mux);
+    m_pSplit = std::make_unique<CVobSplit>(m_vob.m_videoInfo);
+    m_pVideoInput =
+        std::make_unique<CPumpMuxInput>(GetVideoPump(), &mux, m_pSplit.get(), CPumpMuxInput::Stream::Video);
+    m_pAudioInput =
+        std::make_unique<CPumpMuxInput>(GetAudioPump(), &mux, m_pSplit.get(), CPumpMuxInput::Stream::Audio);
     m_pVideoProvider->SetConsumer(&m_pVideoInput->Consumer());
     m_pAudioProvider->SetConsumer(&m_pAudioInput->Consumer());
     m_pVideoStream = std::make_unique<CVideoMuxStream>(m_pVideoInput.get(), m_vob.m_videoInfo);
     m_pAudioStream = std::make_unique<CAudioMuxStream>(m_pAudioInput.get(), m_vob.GetAudioInfo());
+    mux.AddStream(m_pVideoStream.get());
+    mux.AddStream(m_pAudioStream.get());
+}
+
+bool CMuxSetup::GoesOn() const
+{
+    if (m_pSplit->AudioWasCut() && !m_pSplit->VideoWasCut())
+        RaiseError(RTAV_E_DISCONTINUITY);
+    return m_pSplit->VideoWasCut();
+}
+
+const RtavVideoInfo& CMuxSetup::NextVideoInfo()
+{
+    m_pSplit->BeginNextVob();
+    return m_pSplit->GetVideoInfo();
+}
+
+void CMuxSetup::ConnectNextVob(CMux& mux, const RtavVideoInfo& video)
+{
+    m_pVideoInput->BeginPass(&mux);
+    m_pAudioInput->BeginPass(&mux);
+    m_pVideoStream = std::make_unique<CVideoMuxStream>(m_pVideoInput.get(), video);
     mux.AddStream(m_pVideoStream.get());
     mux.AddStream(m_pAudioStream.get());
 }
@@ -90,7 +106,7 @@ protected:
     std::unique_ptr<CInputStream> m_pInput;
     std::unique_ptr<IStreamPump> m_pPump;
 
-private:
+    // The one pump of the source, made on first use.
     IStreamPump* SharedPump()
     {
         if (!m_pPump) {
@@ -118,20 +134,83 @@ IStreamPump* HostPump(IAuProvider& provider, RtavSourceReadProc read, intptr_t v
 
 }  // namespace
 
-// A program-stream file.
+// A program-stream file. Its streams are read through one position while they lie near each
+// other. Where one stream's units pile up (more than kSpread bytes queued) while the other still
+// needs data, that other stream gets a reader of its own, from where the shared one has got to:
+// each then reads at its own pace, and memory stays bounded whatever the source's interleave.
 class CPsFileVob::CMuxSetupImpl : public CProgramStreamSetup {
 public:
-    explicit CMuxSetupImpl(CPsFileVob& vob) : CProgramStreamSetup(vob), m_source(vob) {}
+    explicit CMuxSetupImpl(CPsFileVob& vob)
+        : CProgramStreamSetup(vob), m_source(vob), m_videoPump(*this, true), m_audioPump(*this, false)
+    {
+    }
+
+    static constexpr uint64_t kSpread = 16u << 20;
+    // Blocks that complete any packet carried over from the block before (see CDemux::HandOver).
+    static constexpr size_t kBlockSize = 128 * 1024;
 
 protected:
+    IStreamPump* GetVideoPump() override { return &m_videoPump; }
+    IStreamPump* GetAudioPump() override { return &m_audioPump; }
     std::unique_ptr<IStreamPump> CreatePump(CDemux* demux) override
     {
-        m_pInput = std::make_unique<CFileInputStream>(m_source.m_strPath);
-        return std::make_unique<CDemuxStreamPump>(demux, m_pInput.get());
+        auto file = std::make_unique<CFileInputStream>(m_source.m_strPath);
+        m_pFile = file.get();
+        m_pInput = std::move(file);
+        return std::make_unique<CDemuxStreamPump>(demux, m_pInput.get(), kBlockSize);
     }
 
 private:
+    // One stream's pump: the shared one, or, after the streams drifted apart, its own reader.
+    class CStreamPump : public IStreamPump {
+    public:
+        CStreamPump(CMuxSetupImpl& setup, bool video) : m_setup(setup), m_video(video) {}
+        int Pump() override
+        {
+            if (!m_pPump && m_setup.OtherQueued(m_video) > kSpread)
+                ReadOnItsOwn();
+            IStreamPump* pump = m_pPump ? m_pPump.get() : m_setup.SharedPump();
+            const uint64_t before = pump->BytesMoved();
+            const int result = pump->Pump();
+            CountMoved(pump->BytesMoved() - before);
+            return result;
+        }
+
+    private:
+        void ReadOnItsOwn()
+        {
+            m_setup.SharedPump();
+            const CVob& vob = m_setup.m_vob;
+            const uint8_t key = m_video ? static_cast<uint8_t>(vob.m_videoInfo.streamId)
+                                        : ElementaryStreamKey(vob.m_audioInfo.streamId, vob.m_audioInfo.subStreamId);
+            IAuProvider& provider = m_video ? static_cast<IAuProvider&>(*m_setup.m_pVideoProvider)
+                                            : *m_setup.m_pAudioProvider;
+            m_setup.m_pDemux->HandOver(key);
+            m_pInput = std::make_unique<CFileInputStream>(m_setup.m_source.m_strPath, m_setup.m_pFile->Position());
+            m_pDemux = std::make_unique<CDemux>();
+            m_pDemux->Open(0);
+            m_pDemux->SetContinuedOutput(key, provider.GetDemuxOutput());
+            m_pPump = std::make_unique<CDemuxStreamPump>(m_pDemux.get(), m_pInput.get(), kBlockSize);
+        }
+
+        CMuxSetupImpl& m_setup;
+        bool m_video;
+        // Destroyed in reverse order: the pump, its demultiplexer, its input.
+        std::unique_ptr<CFileInputStream> m_pInput;
+        std::unique_ptr<CDemux> m_pDemux;
+        std::unique_ptr<CDemuxStreamPump> m_pPump;
+    };
+
+    uint64_t OtherQueued(bool video) const
+    {
+        const CPumpMuxInput* other = video ? m_pAudioInput.get() : m_pVideoInput.get();
+        return other ? other->Consumer().QueuedBytes() : 0;
+    }
+
     CPsFileVob& m_source;
+    CFileInputStream* m_pFile = nullptr;  // the shared reader's input
+    CStreamPump m_videoPump;
+    CStreamPump m_audioPump;
 };
 
 // A program stream from a host function.

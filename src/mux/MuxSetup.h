@@ -3,6 +3,8 @@
 
 #include <memory>
 
+#include "rtav/rtav.h"
+
 class CVob;
 class CMux;
 class IAuProvider;
@@ -11,6 +13,7 @@ class CVideoAuProvider;
 class CPumpMuxInput;
 class CVideoMuxStream;
 class CAudioMuxStream;
+class CVobSplit;
 
 class CMuxSetup {
 public:
@@ -21,6 +24,13 @@ public:
 
     // Builds the providers and pumps of the VOB and adds its video and audio stream to `mux`.
     virtual void ConnectStreams(CMux& mux);
+    // After a pass: whether the source goes on in another VOB (see CVobSplit); raises
+    // RTAV_E_DISCONTINUITY where only its audio jumped.
+    bool GoesOn() const;
+    // The video attributes of the next VOB, which begins with the units the last pass was cut at.
+    const RtavVideoInfo& NextVideoInfo();
+    // Adds the two streams, the video with the next VOB's attributes, to the next pass.
+    void ConnectNextVob(CMux& mux, const RtavVideoInfo& video);
 
 protected:
     // The pumps behind the two inputs, built on first call (a program stream has one for both).
@@ -29,6 +39,7 @@ protected:
 
     CVob& m_vob;
     // Destroyed in reverse order: streams, then inputs, then providers.
+    std::unique_ptr<CVobSplit> m_pSplit;
     std::unique_ptr<IAuProvider> m_pAudioProvider;
     std::unique_ptr<CVideoAuProvider> m_pVideoProvider;
     std::unique_ptr<CPumpMuxInput> m_pAudioInput;

@@ -8,10 +8,11 @@
 #include "format/StreamIds.h"
 #include "ifo/RtrVmg.h"
 #include "io/OutputStream.h"
-#include "io/Path.h"
 #include "io/ProgressCallback.h"
+#include "mux/AudioKind.h"
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
+#include "mux/PackRate.h"
 #include "quessa/quessa.h"
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
@@ -61,20 +62,6 @@ void CheckMpeg2Video(const RtavVideoInfo& v, bool lines625)
     Require((v.profile == 1 || v.profile == 2) && v.level == 2, RTAV_E_VIDEO_CODING);
 }
 
-void CheckMpegAudio(const RtavAudioInfo& a)
-{
-    const bool rate = a.mode == kMpegAudioModeDual ? InRange(a.bitRate, 64000, 384000)
-                      : a.channels == 1            ? InRange(a.bitRate, 64000, 192000)
-                      : a.channels == 2            ? InRange(a.bitRate, 64000, 384000)
-                                                   : false;
-    Require(rate, RTAV_E_AUDIO_BIT_RATE);
-    Require(a.mpegVersion == 1 || a.mpegVersion == 2, RTAV_E_AUDIO_MPEG_VERSION);
-    Require(a.layer == 2, RTAV_E_AUDIO_LAYER);
-    Require(a.bitrateIndex != 0, RTAV_E_AUDIO_FREE_FORMAT);
-    Require(a.emphasis == 0, RTAV_E_AUDIO_EMPHASIS);
-    Require(a.multichannel == 0, RTAV_E_AUDIO_EXTENSION);
-}
-
 }  // namespace
 
 CVob::CVob(CRtrVmg* vmg) : m_pVmg(vmg) { m_convertedAudioInfo.kind = kNoConversion; }
@@ -106,6 +93,7 @@ void CVob::Configure(const RtavSourceInfo* source)
     }
     CheckVideo();
     CheckAudio();
+    CheckTotalRate();
 }
 
 const RtavAudioInfo& CVob::GetAudioInfo() const
@@ -129,12 +117,20 @@ void CVob::CheckAudio() const
 {
     const RtavAudioInfo& a = GetAudioInfo();
     Require(a.samplingFrequency == 48000, RTAV_E_AUDIO_SAMPLING_RATE);
-    switch (a.kind) {
-    case RTAV_AUDIO_MPEG: CheckMpegAudio(a); break;
-    case RTAV_AUDIO_AC3: Require(InRange(a.bitRate, 64000, 448000), RTAV_E_AUDIO_BIT_RATE); break;
-    case RTAV_AUDIO_LPCM: Require(a.bitsPerSample == 16, RTAV_E_AUDIO_QUANTIZATION); break;
-    default: RaiseError(RTAV_E_AUDIO_CODING);
-    }
+    AudioKind::Of(a.kind).check(a);
+}
+
+void CVob::CheckTotalRate() const
+{
+    const RtavAudioInfo& a = GetAudioInfo();
+    const uint32_t limit = PackRate::MaxVideoBitRate(a, m_videoInfo.framePeriod);
+    if (Unsigned(m_videoInfo.bitRate) <= limit)
+        return;
+    const auto kbps = [](uint32_t bits) { return std::to_string(bits / 1000) + " kbit/s"; };
+    throw CDetailedError(static_cast<uint32_t>(RTAV_E_TOTAL_BIT_RATE),
+                         "video " + kbps(Unsigned(m_videoInfo.bitRate)) + " with audio " +
+                             kbps(AudioKind::Of(a.kind).bitRate(a)) + "; beside this audio the packs carry at most " +
+                             kbps(limit) + " of video");
 }
 
 CVob::StreamAttributes CVob::GetStreamAttributes() const { return AttributesOf(m_videoInfo, GetAudioInfo()); }
@@ -146,15 +142,9 @@ CVob::StreamAttributes CVob::AttributesOf(const RtavVideoInfo& v, const RtavAudi
     VobVideoAttr video;
     video.Set(mpeg2, v.framePeriod == kFramePeriod625, wide, Unsigned(v.width), Unsigned(v.height));
 
-    const bool dualMono = (a.kind == RTAV_AUDIO_AC3 && a.ac3Acmod == 0) ||
-                          (a.kind == RTAV_AUDIO_MPEG && a.mode == kMpegAudioModeDual) ||
-                          (a.kind == RTAV_AUDIO_LPCM && (a.lpcmFlags & 1) != 0);
-    const unsigned channelCode = dualMono ? VobAudioAttr::kChannelsDualMono : Unsigned(a.channels) - 1;
-    const unsigned kbps =
-        a.kind == RTAV_AUDIO_LPCM
-            ? static_cast<unsigned>(uint64_t{Unsigned(a.samplingFrequency)} * Unsigned(a.bitsPerSample) *
-                                    (dualMono ? 2 : Unsigned(a.channels)) / 1000)
-            : Unsigned(a.bitRate) / 1000;
+    const AudioKind& kind = AudioKind::Of(a.kind);
+    const unsigned channelCode = kind.isDualMono(a) ? VobAudioAttr::kChannelsDualMono : Unsigned(a.channels) - 1;
+    const unsigned kbps = kind.attributeRate(a) / 1000;
     VobAudioAttr audio;
     audio.Set(VobAudioAttr::CodingOf(a.kind), channelCode, kbps);
     return {video.m_wValue, audio.m_dwValue};
@@ -168,7 +158,25 @@ CMVobi* CVob::CreateVobi()
     return m_pVobi;
 }
 
-void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress)
+void CVob::Record(const std::wstring& movie, CBrisolProgressCallback& progress, const CellMaker& addCell)
+{
+    CreateVobi();
+    const std::unique_ptr<CMuxSetup> setup = CreateMuxSetup();
+    int64_t before = 0;  // 27 MHz: the part of the source that earlier VOBs hold
+    for (bool first = true;; first = false) {
+        Multiplex(movie, progress, *setup, first);
+        const bool goesOn = setup->GoesOn();
+        AddEntryPoints(addCell(m_pVobi), before, !goesOn);
+        if (!goesOn)
+            return;
+        before += static_cast<int64_t>(m_pVobi->m_pMVobGi->m_nEndPtm - m_pVobi->m_pMVobGi->m_nStartPtm);
+        m_videoInfo = setup->NextVideoInfo();
+        CheckVideo();
+        CreateVobi();
+    }
+}
+
+void CVob::Multiplex(const std::wstring& moviePath, CBrisolProgressCallback& progress, CMuxSetup& setup, bool first)
 {
     progress.SetPhase(RTAV_PHASE_MULTIPLEX);
     progress.SetVobNumber(static_cast<int>(m_pVobi->GetNumber()));
@@ -181,11 +189,13 @@ void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progre
     m_pVobi->m_pMVobGi->m_recTime.ToSystemTime(&recorded);
     mux.SetRecordingTime(recorded);
     // Each VOB is appended behind what the movie file holds, also from earlier recordings.
-    CBrisolFileOutputStream movie(JoinPath(folder, L"VR_MOVIE.VRO"), FileOpen::OpenAlways,
+    CBrisolFileOutputStream movie(moviePath, FileOpen::OpenAlways,
                                   FileOpen::FlagNoBuffering | FileOpen::AttributeNormal);
     mux.SetOutput(&movie);
-    const std::unique_ptr<CMuxSetup> setup = CreateMuxSetup();
-    setup->ConnectStreams(mux);
+    if (first)
+        setup.ConnectStreams(mux);
+    else
+        setup.ConnectNextVob(mux, m_videoInfo);
     mux.Run(&progress);
     const _tagMuxVobuTable* table = mux.GetVobuTable();
     Require(table != nullptr && table->entries != nullptr, RTAV_E_MUX_FAILED);
@@ -197,14 +207,25 @@ void CVob::Multiplex(const std::wstring& folder, CBrisolProgressCallback& progre
 
 namespace {
 
+// The VOB's time so far, exact (27 MHz), and the fields the time map gives it.
+struct MappedTime {
+    uint64_t ticks = 0;
+    uint64_t fields = 0;
+};
+
 void SetVobStart(CMVobi& vobi, uint32_t time90k) { vobi.m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300; }
 
-void RecordVobu(CMVobi& vobi, uint8_t refInfo, uint32_t duration90k, uint32_t packs)
+void RecordVobu(CMVobi& vobi, MappedTime& mapped, uint8_t refInfo, uint32_t duration90k, uint32_t packs)
 {
     const uint64_t unit = VobVideoAttr::Is625Lines(vobi.m_pSti->m_wVideoAttr) ? 540000 : 450450;
-    // Whole fields only. The count goes on whole: a VOBU beyond the time map's 6-bit field is
-    // refused there rather than recorded with a wrapped time.
-    const uint64_t fields = uint64_t{duration90k} * 300 / unit;
+    // Each VOBU ends where the VOB's time so far, rounded to the nearest field, ends: times in
+    // 90 kHz ticks fall short of fields of 1501.5 ticks, and a VOBU cut to whole fields on its
+    // own would lose one field in two on 3:2 pull-down. The count goes on whole: a VOBU beyond
+    // the time map's 6-bit field is refused there rather than recorded with a wrapped time.
+    mapped.ticks += uint64_t{duration90k} * 300;
+    const uint64_t reached = (mapped.ticks + unit / 2) / unit;
+    const uint64_t fields = reached - mapped.fields;
+    mapped.fields = reached;
     vobi.m_pTmapi->AddVobu(refInfo, static_cast<unsigned>(fields < 0xFFFFFFFFu ? fields : 0xFFFFFFFFu), packs);
 }
 
@@ -219,23 +240,28 @@ void SetVobEnd(CMVobi& vobi, uint32_t time90k)
 void ApplyVobuTable(CMVobi& vobi, const _tagMuxVobuTable& table)
 {
     const _tagMuxVobu* e = table.entries;
+    MappedTime mapped;
     for (uint32_t i = 0; i < table.count; ++i) {
         if (i == 0)
             SetVobStart(vobi, e[0].startTime);
-        RecordVobu(vobi, e[i].referenceInfo, e[i + 1].startTime - e[i].startTime, e[i + 1].startPack - e[i].startPack);
+        RecordVobu(vobi, mapped, e[i].referenceInfo, e[i + 1].startTime - e[i].startTime,
+                   e[i + 1].startPack - e[i].startPack);
     }
     SetVobEnd(vobi, e[table.count].startTime);
 }
 
 void CVob::ApplyVobuTable(const _tagMuxVobuTable& table) { ::ApplyVobuTable(*m_pVobi, table); }
 
-void CVob::AddEntryPoints(CMCi* cell) const
+void CVob::AddEntryPoints(CMCi* cell, int64_t before, bool last) const
 {
     const uint64_t start = m_pVobi->m_pMVobGi->m_nStartPtm;
+    const auto duration = static_cast<int64_t>(m_pVobi->m_pMVobGi->m_nEndPtm - start);
     cell->AddEntryPoint(start);
     for (int64_t entry : m_entries) {
+        if (entry < before || (!last && entry >= before + duration))
+            continue;  // another VOB's
         PtmLocation where;
-        if (!m_pVobi->m_pTmapi->LocatePtm(start + static_cast<uint64_t>(entry), where))
+        if (!m_pVobi->m_pTmapi->LocatePtm(start + static_cast<uint64_t>(entry - before), where))
             RaiseError(RTAV_E_BAD_SOURCE);
         cell->AddEntryPoint(where.alignedPtm);
     }
@@ -261,9 +287,9 @@ void CPsFileVob::LoadSource(const RtavSourceInfo* source)
                         parser.HasVideo() && parser.HasAudio();
     Require(usable, RTAV_E_SOURCE_UNREADABLE);
     m_strPath = record->path;
-    // A program stream's duration comes from its time stamps at the head and the tail. (An
-    // elementary stream's is extrapolated from its head, too rough to refuse entry points by.)
-    m_nDuration = parser.GetDuration() * 27 / 10;  // 100 ns to 27 MHz ticks
+    // No duration to refuse entry points by: the time stamps at the head and the tail give a
+    // joined source's as its last part's, and an elementary stream's is extrapolated from its
+    // head. An entry point past the end is refused once the VOBs are written.
     m_videoInfo = parser.GetVideoInfo();
     m_audioInfo = parser.GetAudioInfo();
 }

@@ -2,6 +2,7 @@
 // the kind-specific way to reach its data.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
 
     void CheckVideo() const;
     void CheckAudio() const;
+    // RTAV_E_TOTAL_BIT_RATE when the video and the audio need more than the packs carry.
+    void CheckTotalRate() const;
 
     // The attribute words the VOB's set will hold.
     struct StreamAttributes {
@@ -41,15 +44,22 @@ public:
     static StreamAttributes AttributesOf(const RtavVideoInfo& video, const RtavAudioInfo& audio);
     // Registers the VOB's stream attributes and creates its (empty) VOB information.
     CMVobi* CreateVobi();
-    // Runs the multiplexing pass that appends the VOB to VR_MOVIE.VRO in `folder` and builds
-    // its time map.
-    void Multiplex(const std::wstring& folder, CBrisolProgressCallback& progress);
+    // The cell that plays a VOB of the source, made by the program.
+    using CellMaker = std::function<CMCi*(CMVobi*)>;
+    // Appends the source to the movie file at `movie`: one VOB, or consecutive ones where the
+    // source goes on with other time stamps or picture attributes, each with its cell and the
+    // entry points that fall in it.
+    void Record(const std::wstring& movie, CBrisolProgressCallback& progress, const CellMaker& addCell);
+    // Runs one multiplexing pass, the first or a following one of `setup`, into the current
+    // VOB and builds its time map.
+    void Multiplex(const std::wstring& movie, CBrisolProgressCallback& progress, CMuxSetup& setup, bool first);
     // The wiring of one pass for this kind of source.
     virtual std::unique_ptr<CMuxSetup> CreateMuxSetup() = 0;
     // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.
     void ApplyVobuTable(const _tagMuxVobuTable& table);
-    // An entry point at the VOB's start and one per host entry time, frame-aligned.
-    void AddEntryPoints(CMCi* cell) const;
+    // An entry point at the VOB's start and one per host entry time, frame-aligned: those that
+    // fall in this VOB, which begins `before` (27 MHz) into the source; the last VOB takes the rest.
+    void AddEntryPoints(CMCi* cell, int64_t before = 0, bool last = true) const;
 
     CRtrVmg* m_pVmg;
     CMVobSti* m_pSti = nullptr;
@@ -122,4 +132,6 @@ std::unique_ptr<CVob> CreateVob(CRtrVmg* vmg, const RtavSourceInfo* source);
 
 // A VOBU table (n VOBUs and the end entry: pack addresses from the VOB's first pack, 90 kHz
 // times) becomes the start and end times and the time map of `vobi`, whose time map is empty.
+// A VOBU's playback time is the fields it adds to the VOB's time so far, rounded to the nearest
+// field, so that the time map's sum stays within half a field of the VOB's time.
 void ApplyVobuTable(CMVobi& vobi, const _tagMuxVobuTable& table);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <exception>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "platform/Errors.h"
 
@@ -15,6 +17,15 @@ public:
     const char* what() const noexcept override { return "rtav error"; }
 
     uint32_t m_dwError;
+};
+
+// A code with the particulars of its case (the figures of a refused source, say), which the host
+// reads with RtavGetLastErrorText; whoever catches CWin32Exception sees the code alone.
+class CDetailedError : public CWin32Exception {
+public:
+    CDetailedError(uint32_t code, std::string detail) : CWin32Exception(code), m_strDetail(std::move(detail)) {}
+
+    std::string m_strDetail;
 };
 
 // Raises `code` as a CWin32Exception. Codes are unsigned 32-bit; the public macros are ints.

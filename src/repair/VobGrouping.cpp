@@ -3,10 +3,13 @@
 #include <optional>
 
 #include "ifo/Tmapi.h"
+#include "mux/VobSplit.h"
 
 namespace {
 
 constexpr int64_t kTicksPer90k = 300;
+// A VOBU's step ahead is bounded by the time map before a recording would start a new VOB.
+static_assert(kMaxVobuTicks < CVobSplit::kMostForwards);
 
 int64_t StartTicks(const ScannedVobu& vobu) { return static_cast<int64_t>(vobu.rdi.startPtm); }
 int64_t EndTicks(const ScannedVobu& vobu) { return StartTicks(vobu) + vobu.pictures.ticks; }
@@ -17,7 +20,7 @@ bool Continues(const ScannedVobu& previous, const ScannedVobu& next, const std::
     const int64_t gap = StartTicks(next) - EndTicks(previous);
     return next.rdi.recorded == previous.rdi.recorded && next.firstScr >= previous.lastScr &&
            (!format || !next.pictures.format || *next.pictures.format == *format) && step > 0 &&
-           step <= kMaxVobuTicks && gap <= kMaxTimeGap && -gap <= kMaxTimeGap;
+           step <= kMaxVobuTicks && -gap <= CVobSplit::kMostBackwards;
 }
 
 }  // namespace

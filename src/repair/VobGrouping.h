@@ -9,19 +9,16 @@
 #include "repair/MovieScan.h"
 #include "tolvane/tolvane.h"
 
-// A time-stamp step between two VOBUs larger than this, either way, is a jump: the next VOBU
-// starts a new VOB.
-constexpr int64_t kMaxTimeGap = 27000000 / 2;  // half a second
-
 struct VobuRun {
     size_t first = 0;  // into the scan's VOBUs
     size_t count = 0;
 };
 
 // Consecutive VOBUs stay in one VOB while they carry its recording time, its SCR goes on (a
-// new VOB starts its SCR anew), its video format holds, and each starts within kMaxTimeGap of
-// where the one before it ended, later than that one started and close enough for the time map
-// (kMaxVobuTicks), up to the time map's 65535 VOBUs.
+// new VOB starts its SCR anew), its video format holds, and each starts later than the one
+// before it, close enough for the time map (kMaxVobuTicks) and no more than a recording keeps in
+// one VOB (CVobSplit::kMostBackwards) before that one's pictures end, up to the time map's 65535
+// VOBUs. A jump ahead that a recording keeps in one VOB is as far as the time map reaches.
 std::vector<VobuRun> GroupIntoVobs(std::span<const ScannedVobu> vobus);
 
 // The VOBU table of one VOB's VOBUs (pack addresses from its first pack, 90 kHz times) and the

@@ -1,5 +1,5 @@
-// librtav.so exports its 19 functions, the error text, the whole texts, the compacting save and
-// the repair, and nothing else.
+// librtav.so exports its 19 functions, the error text, the whole texts, the compacting save, the
+// recording's location, how a recording was read and the repair, and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -26,8 +26,9 @@ TEST(Exports, OnlyTheCInterface)
         "RtavCreate", "RtavDestroy", "RtavAddProgram", "RtavWrite", "RtavDeleteRecording", "RtavOpen", "RtavClose",
         "RtavGetPgcCounts", "RtavGetProgramInfo", "RtavGetCellInfo", "RtavGetEntryPointInfo", "RtavGetVobInfo",
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
-        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetProgramTexts",
-        "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace", "RtavRepair"};
+        "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetLastErrorText",
+        "RtavGetProgramTexts", "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace",
+        "RtavLocateRecording", "RtavGetRecordingInfo", "RtavGetReadNotes", "RtavGetRecordingFile", "RtavRepair"};
     EXPECT_EQ(exported, expected);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "EsTestSupport.h"
@@ -133,9 +134,10 @@ TEST(AudioAuProvider, MpegFramesStepByTheirSamples)
     EXPECT_EQ(f.consumer.Concatenated(), stream);
 }
 
-TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlike)
+TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlikeAndDeliveredInTheStandardOrder)
 {
-    const Bytes frame = Ac3Frame(kAc3At48k448);
+    Bytes frame = Ac3Frame(kAc3At48k448);
+    frame[100] = 0x01;  // a payload byte of its own, to show where it ends up
     for (bool swapped : {false, true}) {
         const Bytes stream = swapped ? SwapWords(frame + frame) : frame + frame;
         Fed<CAc3AuProvider> f;
@@ -144,8 +146,20 @@ TEST(AudioAuProvider, Ac3FramesInEitherByteOrderAreCutAlike)
         ASSERT_EQ(f.consumer.units.size(), 2u) << swapped;
         EXPECT_EQ(f.Unit(0).Length(), 1792u);
         EXPECT_EQ(f.Unit(1).m_nPts - f.Unit(0).m_nPts, 864000);
-        EXPECT_EQ(f.consumer.Concatenated(), stream) << "delivered as in the stream";
+        EXPECT_EQ(f.Unit(0).Data()[0], 0x0B) << swapped;
+        EXPECT_EQ(f.Unit(0).Data()[1], 0x77) << swapped;
+        EXPECT_EQ(f.consumer.Concatenated(), frame + frame) << swapped;
     }
+}
+
+TEST(AudioAuProvider, Ac3ByteOrderIsJudgedFrameByFrame)
+{
+    const Bytes frame = Ac3Frame(kAc3At48k448);
+    Fed<CAc3AuProvider> f;
+    FeedInBlocks(f.provider, SwapWords(frame) + frame + SwapWords(frame), 1000);
+    f.provider.EndOfStream(false);
+    ASSERT_EQ(f.consumer.units.size(), 3u);
+    EXPECT_EQ(f.consumer.Concatenated(), frame + frame + frame);
 }
 
 TEST(AudioAuProvider, AHeaderSplitOverBlocksLeavesTheStampForTheNextFrame)
@@ -237,6 +251,35 @@ TEST(LpcmAuProvider, BlockStartStampsMoveToTheFirstByteLeft)
     f.provider.PutData(pcm.data(), 400, kNoTimeStamp, kNoTimeStamp);
     ASSERT_GE(f.consumer.units.size(), 3u);
     EXPECT_EQ(f.Unit(2).m_nPts, 2000000 + 60 * 27000000LL / 48000 - 1000000);
+}
+
+// Program streams stamp LPCM packets of 2012 bytes, which do not end on frames, at one byte or
+// another of the packet: the first, or the first that an encoder's own packet began. The frames
+// keep the time their samples give them; only a stamp that leaves the packet's span restarts it.
+TEST(LpcmAuProvider, StampsWithinTheirPacketKeepTheSampleCount)
+{
+    constexpr uint32_t kPacket = 2012;  // 503 sample pairs
+    constexpr int64_t kPair = 27000000 / 48000;
+    struct Case {
+        const char* name;
+        uint32_t stampedByte;  // of each packet after the first
+    };
+    for (const Case c : {Case{"first byte", 0}, Case{"a later byte", 1804}, Case{"last pair", kPacket - 4}}) {
+        Fed<CLpcmAuProvider> f;
+        f.provider.SetFormat(48000, 2, 16, false);
+        const Bytes pcm(kPacket, 0x44);
+        for (int64_t p = 0; p < 10; ++p) {
+            const int64_t byte = p * kPacket + (p > 0 ? c.stampedByte : 0);
+            f.provider.PutData(pcm.data(), kPacket, 900000 + byte / 4 * kPair, kNoTimeStamp);
+        }
+        // A source that jumps a second ahead is followed.
+        f.provider.PutData(pcm.data(), kPacket, 900000 + 10 * kPacket / 4 * kPair + 27000000, kNoTimeStamp);
+        ASSERT_EQ(f.consumer.units.size(), 11 * kPacket / 320u) << c.name;
+        for (size_t i = 0; i < 10 * kPacket / 320; ++i)
+            ASSERT_EQ(f.Unit(i).m_nPts, static_cast<int64_t>(i) * 45000) << c.name << ", frame " << i;
+        const size_t jumped = 10 * kPacket / 320 + 1;  // the first frame that starts in the last packet
+        EXPECT_GE(f.Unit(jumped).m_nPts, 27000000 + static_cast<int64_t>(jumped) * 45000 - 45000) << c.name;
+    }
 }
 
 TEST(LpcmAuProvider, DataBeforeAFormatIsRefusedWith87)
@@ -355,7 +398,10 @@ TEST(AuProvider, VideoAndAudioKeepTheirSourceRelationWhicheverArrivesFirst)
             feedAudio();
             feedVideo();
         }
+        // The audio frame waits for the picture that starts the recording, until both end.
+        EXPECT_TRUE(audio.consumer.units.empty()) << c.videoFirst;
         video.EndOfStream(false);
+        audio.provider.EndOfStream(false);
         EXPECT_EQ(video.SyncTime(), c.sync) << c.videoFirst;
         EXPECT_EQ(video.Offset(), c.videoOffset) << c.videoFirst;
         EXPECT_EQ(audio.provider.Offset(), c.audioOffset) << c.videoFirst;
@@ -364,6 +410,83 @@ TEST(AuProvider, VideoAndAudioKeepTheirSourceRelationWhicheverArrivesFirst)
         EXPECT_EQ(videoUnits.units[0]->m_nPts, c.picturePts) << c.videoFirst;
         ASSERT_EQ(audio.consumer.units.size(), 1u);
         EXPECT_EQ(audio.Unit(0).m_nPts, c.audioPts) << c.videoFirst;
+    }
+}
+
+// Audio that starts before the video: the frames that end before the first recorded picture is
+// shown are dropped, the one under way then is kept; until the video knows that time, they wait.
+TEST(AuProvider, AudioBeforeTheFirstRecordedPictureIsDropped)
+{
+    RecordingConsumer videoUnits;
+    CVideoAuProvider video;
+    video.SetStartTime(900900);
+    video.SetConsumer(&videoUnits);
+    Fed<CAudioAuProvider> audio;
+    audio.provider.SetStartTime(900900);
+    audio.provider.SetMaster(&video);
+    const Bytes frame = MpegFrame(kLayer2At48k192);  // 2160 ticks of 90 kHz
+    const Bytes frames = frame + frame + frame + frame;
+    audio.provider.GetDemuxOutput()->OnData(frames.data(), static_cast<uint32_t>(frames.size()), 88003, kNoTimeStamp);
+    const Bytes pictures = SequenceHeader(4) + SequenceExtension(false) + GopHeader() + FramePicture(1) +
+                           FramePicture(2) + FramePicture(2);
+    video.GetDemuxOutput()->OnData(pictures.data(), static_cast<uint32_t>(pictures.size()), 93003, 90000);
+    EXPECT_TRUE(audio.consumer.units.empty());  // held: the video had not started yet
+    ASSERT_NE(video.RecordingStart(), kNoTimeStamp);
+    audio.provider.EndOfStream(false);
+    // The picture is shown at source time 93003; the frames at 88003 and 90163 ended by then.
+    ASSERT_EQ(audio.consumer.units.size(), 2u);
+    const int64_t picture = video.RecordingStart();
+    EXPECT_EQ(picture - audio.Unit(0).m_nPts, (93003 - 92323) * 300);
+    EXPECT_EQ(audio.Unit(1).m_nPts - audio.Unit(0).m_nPts, 2160 * 300);
+}
+
+// A video that never starts (nothing but audio so far) cannot make the audio wait without end:
+// what lies more than kMaxHeldSpan behind the newest frame is dropped, and the end of the stream
+// lets the rest go.
+TEST(AuProvider, AudioWaitingForTheVideoIsBounded)
+{
+    CVideoAuProvider video;
+    Fed<CAudioAuProvider> audio;
+    audio.provider.SetMaster(&video);
+    const Bytes frame = MpegFrame(kLayer2At48k192);
+    for (int64_t second = 0; second < 12; ++second)
+        audio.provider.PutData(frame.data(), static_cast<uint32_t>(frame.size()), second * 27000000, kNoTimeStamp);
+    EXPECT_TRUE(audio.consumer.units.empty());
+    audio.provider.EndOfStream(false);
+    ASSERT_EQ(audio.consumer.units.size(), 11u);
+    EXPECT_EQ(audio.Unit(0).m_nPts, 27000000);
+    EXPECT_EQ(audio.consumer.ends, 1);
+}
+
+// A source cut inside a frame starts with frame data, where sync bytes can look like a header:
+// before the first frame, a header counts only when the next one follows where it ends.
+TEST(AudioAuProvider, SyncBytesInsideTheFirstBlockAreNotAFrame)
+{
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<CAuProvider>()> make;
+        Bytes fake;  // a valid header whose frame length does not lead to the next header
+        Bytes frame;
+    };
+    const Case cases[] = {
+        {"MPEG audio", [] { return std::make_unique<CAudioAuProvider>(); }, MpegFrame(0xFFFD8404),
+         MpegFrame(kLayer2At48k192)},
+        {"AC-3", [] { return std::make_unique<CAc3AuProvider>(); }, Ac3Frame(0x10), Ac3Frame(kAc3At48k448)},
+    };
+    for (const Case& c : cases) {
+        RecordingConsumer consumer;
+        const auto provider = c.make();
+        provider->SetConsumer(&consumer);
+        // The rest of a cut frame: some bytes, a header whose frame would end inside the real one.
+        const Bytes stream = Bytes(10, 0x00) + Bytes(c.fake.begin(), c.fake.begin() + 8) + Bytes(40, 0x00) + c.frame +
+                             c.frame + c.frame;
+        provider->PutData(stream.data(), static_cast<uint32_t>(stream.size()), 27000000, kNoTimeStamp);
+        provider->EndOfStream(false);
+        ASSERT_EQ(consumer.units.size(), 3u) << c.name;
+        EXPECT_EQ(consumer.units[0]->Length(), c.frame.size()) << c.name;
+        const uint8_t* first = consumer.units[0]->Data();
+        EXPECT_EQ(Bytes(first, first + 6), Bytes(c.frame.begin(), c.frame.begin() + 6)) << c.name;
+        EXPECT_EQ(consumer.units[0]->m_nPts, 0) << c.name;  // the block's stamp is the first frame's
     }
 }
 

@@ -49,15 +49,21 @@ inline Bytes SequenceHeader(uint32_t frameRateCode)
                                  .Take();
 }
 
-inline Bytes SequenceExtension(bool progressive, uint32_t extensionN = 0, uint32_t extensionD = 0)
+inline Bytes SequenceExtension(bool progressive, uint32_t extensionN = 0, uint32_t extensionD = 0,
+                               bool lowDelay = false)
 {
     return StartCode(0xB5) + BitWriter()
                                  .Put(1, 4).Put(0x48, 8).Put(progressive, 1).Put(1, 2).Put(0, 2).Put(0, 2)
-                                 .Put(0, 12).Put(1, 1).Put(0, 8).Put(0, 1).Put(extensionN, 2).Put(extensionD, 5)
+                                 .Put(0, 12).Put(1, 1).Put(0, 8).Put(lowDelay, 1).Put(extensionN, 2)
+                                 .Put(extensionD, 5)
                                  .Take();
 }
 
-inline Bytes GopHeader() { return StartCode(0xB8) + Bytes{0x00, 0x08, 0x00, 0x00}; }
+// closed_gop: the B pictures in front of its I picture need no picture of an earlier group.
+inline Bytes GopHeader(bool closed = false)
+{
+    return StartCode(0xB8) + Bytes{0x00, 0x08, 0x00, static_cast<uint8_t>(closed ? 0x40 : 0x00)};
+}
 
 inline Bytes PictureHeader(uint8_t type)
 {

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "EsTestSupport.h"
+#include "platform/Win32Exception.h"
+#include "rtav/rtav.h"
 
 namespace {
 
@@ -73,18 +75,20 @@ TEST(VideoAuProvider, TimesTheExampleInDecodingOrder)
     }
 }
 
-TEST(VideoAuProvider, UnitsRunFromHeaderToHeaderAndKeepEveryByte)
+TEST(VideoAuProvider, UnitsRunFromHeaderToHeaderAndKeepEveryByteFromTheFirstSequenceHeader)
 {
     const Bytes head = SequenceHeader(4) + SequenceExtension(false) + GopHeader();
-    const Bytes stream = Bytes{0x11, 0x22} + head + FramePicture(1) + GopHeader() + FramePicture(2);
+    const Bytes recorded = head + FramePicture(1) + GopHeader() + FramePicture(2);
+    const Bytes stream = Bytes{0x11, 0x22} + recorded;
     Provider p(0);
     FeedInBlocks(p.video, stream, stream.size());
     p.video.EndOfStream(false);
     ASSERT_EQ(p.consumer.units.size(), 2u);
-    EXPECT_EQ(p.consumer.Concatenated(), stream);
-    // Leading bytes belong to the first unit; the second starts at its GOP header.
-    EXPECT_EQ(p.Unit(0).Length(), 2 + head.size() + FramePicture(1).size());
-    EXPECT_EQ(p.Unit(0).m_nPictureHeaderOffset, static_cast<int32_t>(2 + head.size()));
+    EXPECT_EQ(p.consumer.Concatenated(), recorded);
+    // Leading bytes are not recorded; the first unit starts at the sequence header, the second
+    // at its GOP header.
+    EXPECT_EQ(p.Unit(0).Length(), head.size() + FramePicture(1).size());
+    EXPECT_EQ(p.Unit(0).m_nPictureHeaderOffset, static_cast<int32_t>(head.size()));
     EXPECT_EQ(p.Unit(1).m_nPictureHeaderOffset, static_cast<int32_t>(GopHeader().size()));
     EXPECT_TRUE(p.Unit(1).m_bHasGopHeader);
 }
@@ -145,13 +149,14 @@ TEST(VideoAuProvider, APictureCodeSplitOverTwoBlocksTakesTheCarriedStamp)
     {
         // The stream's first picture code split 2 + 2 takes the second block's stamp.
         Provider p(0);
-        const Bytes pic = FramePicture(1);
-        p.video.PutData(pic.data(), 2, 9000000, kNoTimeStamp);
-        p.video.PutData(pic.data() + 2, static_cast<uint32_t>(pic.size() - 2), 18000000, kNoTimeStamp);
+        const Bytes pic = first + FramePicture(2);
+        const size_t split = first.size() - FramePicture(1).size() + 2;
+        p.video.PutData(pic.data(), static_cast<uint32_t>(split), 9000000, kNoTimeStamp);
+        p.video.PutData(pic.data() + split, static_cast<uint32_t>(pic.size() - split), 18000000, kNoTimeStamp);
         p.video.EndOfStream(false);
-        ASSERT_EQ(p.consumer.units.size(), 1u);
-        EXPECT_EQ(p.Unit(0).Length(), pic.size());
-        EXPECT_EQ(p.Unit(0).m_nDts, 18000000 - 9000000);  // field period 0: no sequence header
+        ASSERT_EQ(p.consumer.units.size(), 2u);
+        EXPECT_EQ(p.Unit(0).Length(), first.size());
+        EXPECT_EQ(p.Unit(0).m_nDts, 18000000 - 9000000 - 2 * kNtscField);
     }
 }
 
@@ -196,7 +201,7 @@ TEST(VideoAuProvider, EveryUnitOfABrokenFieldOrderIsTimed)
 {
     // A first field, two B fields and a frame P before the next reference: the P is released
     // behind pictures that took the second-field slot, so no rule gives it a time stamp.
-    const Bytes stream = SequenceHeader(4) + SequenceExtension(false) + GopHeader() + PictureHeader(1) +
+    const Bytes stream = SequenceHeader(4) + SequenceExtension(false) + GopHeader(true) + PictureHeader(1) +
                          PictureCodingExtension(1, true, false) + Slice(20) + PictureHeader(3) +
                          PictureCodingExtension(1, true, false) + Slice(20) + PictureHeader(3) +
                          PictureCodingExtension(2, true, false) + Slice(20) + FramePicture(2) + FramePicture(2);
@@ -248,7 +253,7 @@ TEST(VideoAuProvider, FrameRateCodeZeroGivesNoPeriodAndNoFault)
 }
 
 // A source cut off inside its first sequence header or extension: what the bytes still hold is
-// read, the missing bits count as zeros.
+// read, the missing bits count as zeros. No I picture follows it, so nothing is recorded.
 TEST(VideoAuProvider, ACutOffSequenceHeaderGivesWhatItsBytesHold)
 {
     const Bytes header = SequenceHeader(4);
@@ -274,23 +279,144 @@ TEST(VideoAuProvider, ACutOffSequenceHeaderGivesWhatItsBytesHold)
         Provider p(0);
         FeedInBlocks(p.video, stream, stream.size());
         p.video.EndOfStream(false);
-        ASSERT_EQ(p.consumer.units.size(), 2u) << c.name;
         EXPECT_EQ(p.video.FieldPeriod(), c.period) << c.name;
-        EXPECT_TRUE(p.Unit(1).m_bHasSequenceHeader) << c.name;
-        EXPECT_EQ(p.Unit(1).Length(), c.tail.size()) << c.name;
+        EXPECT_TRUE(p.consumer.units.empty()) << c.name;
+        EXPECT_EQ(p.consumer.ends, 1) << c.name;
     }
 }
 
-TEST(VideoAuProvider, BytesWithoutStartCodesBecomeOneUnitAtTheEnd)
+TEST(VideoAuProvider, BytesWithoutStartCodesRecordNothing)
 {
     const Bytes noise(1000, 0x77);
     Provider p(0);
     FeedInBlocks(p.video, noise, 64);
     EXPECT_TRUE(p.consumer.units.empty());
     p.video.EndOfStream(false);
-    ASSERT_EQ(p.consumer.units.size(), 1u);
-    EXPECT_EQ(p.Unit(0).Length(), 1000u);
-    EXPECT_EQ(p.Unit(0).m_nPictureCodingType, 0);
+    EXPECT_TRUE(p.consumer.units.empty());
+    EXPECT_EQ(p.consumer.ends, 1);
+    EXPECT_EQ(p.video.RecordingStart(), kNoTimeStamp);
+}
+
+// low_delay: no B pictures and no reordering, so each picture is shown as it is decoded and is
+// delivered as soon as it is complete. Without it a reference picture waits for the next one.
+TEST(VideoAuProvider, LowDelayPicturesAreShownAsTheyAreDecoded)
+{
+    for (const bool lowDelay : {true, false}) {
+        const Bytes stream = SequenceHeader(4) + SequenceExtension(false, 0, 0, lowDelay) + GopHeader() +
+                             FramePicture(1) + FramePicture(2) + FramePicture(2);
+        Provider p(900900);
+        // Each picture in a block of its own, stamped with its PTS only, as a program stream has it.
+        const size_t head = stream.size() - 3 * FramePicture(1).size();
+        const size_t starts[] = {0, head + FramePicture(1).size(), head + 2 * FramePicture(1).size(), stream.size()};
+        for (size_t i = 0; i < 3; ++i)
+            p.video.PutData(stream.data() + starts[i], static_cast<uint32_t>(starts[i + 1] - starts[i]),
+                            (90000 + 3003 * int64_t(i)) * 300, kNoTimeStamp);
+        EXPECT_EQ(p.consumer.units.size(), lowDelay ? 2u : 1u) << lowDelay;
+        p.video.EndOfStream(false);
+        ASSERT_EQ(p.consumer.units.size(), 3u) << lowDelay;
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(p.Unit(i).m_nDts, int64_t(i) * 900900) << lowDelay << i;
+            EXPECT_EQ(p.Unit(i).m_nPts - p.Unit(i).m_nDts, lowDelay ? 0 : 900900) << lowDelay << i;
+            EXPECT_EQ(p.Unit(i).m_nPresentationEnd, p.Unit(i).m_nPts + 900900) << lowDelay << i;
+        }
+        EXPECT_EQ(p.video.RecordingStart(), p.Unit(0).m_nPts) << lowDelay;
+    }
+}
+
+// A source cut at an arbitrary place: the recording starts at the first I picture behind a
+// sequence header, and the B pictures of an open group in front of it (in display order) lean
+// on a picture that is not recorded.
+TEST(VideoAuProvider, TheRecordingStartsAtTheFirstIPictureBehindASequenceHeader)
+{
+    const Bytes head = SequenceHeader(4) + SequenceExtension(false);
+    const Bytes brokenLink = StartCode(0xB8) + Bytes{0x00, 0x08, 0x00, 0x60};  // closed, but broken
+    struct Case {
+        const char* name;
+        Bytes stream;
+        const char* recorded;  // coding types in decoding order
+    };
+    const Case cases[] = {
+        {"cut inside a group", Bytes{0x42, 0x00} + FramePicture(3) + FramePicture(2) + head + GopHeader() +
+                                   FramePicture(1) + FramePicture(3) + FramePicture(3) + FramePicture(2) +
+                                   FramePicture(3),
+         "IPB"},
+        {"a closed group keeps its B pictures", head + GopHeader(true) + FramePicture(1) + FramePicture(3) +
+                                                    FramePicture(2),
+         "IBP"},
+        {"a broken link drops them", head + brokenLink + FramePicture(1) + FramePicture(3) + FramePicture(2), "IP"},
+        {"a sequence header in front of a P picture", head + FramePicture(2) + head + GopHeader(true) +
+                                                          FramePicture(1) + FramePicture(2),
+         "IP"},
+        {"the second field of the first I frame", head + GopHeader() + PictureHeader(1) +
+                                                      PictureCodingExtension(1, true, false) + Slice(20) +
+                                                      PictureHeader(2) + PictureCodingExtension(2, true, false) +
+                                                      Slice(20) + FramePicture(3) + FramePicture(2),
+         "IPP"},
+    };
+    for (const Case& c : cases) {
+        Provider p(900900);
+        FeedInBlocks(p.video, c.stream, 7);
+        p.video.EndOfStream(false);
+        std::string types;
+        int64_t earliest = kNoTimeStamp;
+        for (size_t i = 0; i < p.consumer.units.size(); ++i) {
+            types += " IPB"[p.Unit(i).m_nPictureCodingType];
+            earliest = std::min(earliest, p.Unit(i).m_nPts);
+        }
+        EXPECT_EQ(types, c.recorded) << c.name;
+        ASSERT_FALSE(p.consumer.units.empty()) << c.name;
+        EXPECT_TRUE(p.Unit(0).m_bHasSequenceHeader) << c.name;
+        EXPECT_EQ(Bytes(p.Unit(0).Data(), p.Unit(0).Data() + 4), StartCode(0xB3)) << c.name;
+        EXPECT_EQ(p.video.RecordingStart(), earliest) << c.name;
+    }
+}
+
+// The code a provider raised while it cut `stream` in blocks of 4096 bytes, or 0.
+uint32_t CutError(const Bytes& stream)
+{
+    Provider p(0);
+    try {
+        FeedInBlocks(p.video, stream, 4096);
+        p.video.EndOfStream(false);
+    } catch (const CWin32Exception& e) {
+        return e.m_dwError;
+    }
+    return 0;
+}
+
+// A coded picture is no larger than the VBV buffer its sequence header names (at most MPEG-2
+// main level's): one that runs past it is damage, refused before it is held whole.
+TEST(VideoAuProvider, APictureLargerThanItsVbvBufferIsRefused)
+{
+    const auto header = [](uint32_t bitRate, uint32_t vbv, uint32_t vbvExtension) {
+        return StartCode(0xB3) + BitWriter().Put(720, 12).Put(480, 12).Put(2, 4).Put(4, 4).Put(bitRate, 18).Put(1, 1)
+                                     .Put(vbv & 0x3FF, 10).Put(0, 1).Put(0, 1).Put(0, 1).Take() +
+               StartCode(0xB5) + BitWriter().Put(1, 4).Put(0x48, 8).Put(0, 1).Put(1, 2).Put(0, 2).Put(0, 2)
+                                     .Put(0, 12).Put(1, 1).Put(vbvExtension, 8).Put(0, 1).Put(0, 2).Put(0, 5).Take();
+    };
+    // The first picture is small; the second one is `size` bytes in all.
+    const auto stream = [](const Bytes& sequence, size_t size) {
+        const Bytes second = PictureHeader(2) + Slice(0);
+        return sequence + GopHeader() + FramePicture(1) + second + Bytes(size - second.size(), 0x5A) + FramePicture(2);
+    };
+    const uint32_t damaged = static_cast<uint32_t>(RTAV_E_SOURCE_DAMAGED);
+    struct Case {
+        const char* name;
+        Bytes sequence;
+        size_t size;
+        uint32_t error;
+    };
+    const Case cases[] = {
+        {"as large as the 4 KiB named", header(20000, 2, 0), 4096, 0},
+        {"a byte larger", header(20000, 2, 0), 4097, damaged},
+        {"a variable rate names no buffer", header(0x3FFFF, 2, 0), 200000, 0},
+        {"a size of 0 names none", header(20000, 0, 0), 200000, 0},
+        {"the extension's high bits count", header(20000, 2, 1), 200000, 0},
+        {"never above main level's 224 KiB", header(20000, 0, 1), 224 * 1024 + 1, damaged},
+        {"nor without a sequence header", Bytes(), 224 * 1024 + 1, damaged},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CutError(stream(c.sequence, c.size)), c.error) << c.name;
 }
 
 TEST(VideoAuProvider, EndOfStreamDeliversTheLastReferenceFirst)

@@ -56,18 +56,19 @@ TEST_P(TextField, EncodesAndDecodesInTheDeclaredSet)
     std::wstring primary, secondary;
     t.vmg.DecodeText(field, primary, secondary);
     EXPECT_EQ(primary, c.primary);
-    EXPECT_EQ(secondary, c.charSet == 0x12 ? c.secondary : L"");
+    EXPECT_EQ(secondary, c.secondary);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CharSets, TextField,
     ::testing::Values(
-        // Shift-JIS keeps both halves.
+        // Every set keeps both halves: recorders put the title in the second one.
         TextCase{0x12, L"\x65E5\x672C", L"ab", Field(B({0x93, 0xFA, 0x96, 0x7B}), B({'a', 'b'}))},
-        // Any other set writes no secondary text.
-        TextCase{0x11, L"caf\xE9", L"lost", Field(B({'c', 'a', 'f', 0xE9}), {})},
-        TextCase{0x00, L"\xFF\x80", L"lost", Field(B({0xFF, 0x80}), {})},
-        TextCase{0x13, L"\xD55C", L"", Field(B({0xC7, 0xD1}), {})},
+        TextCase{0x12, L"", L"\x65E5\x672C", Field({}, B({0x93, 0xFA, 0x96, 0x7B}))},
+        TextCase{0x11, L"caf\xE9", L"kept", Field(B({'c', 'a', 'f', 0xE9}), B({'k', 'e', 'p', 't'}))},
+        TextCase{0x11, L"LABEL", L"Caf\xE9", Field(B({'L', 'A', 'B', 'E', 'L'}), B({'C', 'a', 'f', 0xE9}))},
+        TextCase{0x00, L"\xFF\x80", L"\xE9t\xE9", Field(B({0xFF, 0x80}), B({0xE9, 't', 0xE9}))},
+        TextCase{0x13, L"\xD55C", L"\xD55C", Field(B({0xC7, 0xD1}), B({0xC7, 0xD1}))},
         // Exactly 64 bytes: no terminator.
         TextCase{0x12, std::wstring(64, L'x'), L"", Field(Repeat('x', 64), {})}));
 

@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "ifo/DamagedData.h"
 #include "ifo/RtrVmg.h"
 
 using Bytes = std::vector<uint8_t>;
@@ -53,6 +55,20 @@ inline uint32_t ErrorOf(const std::function<void()>& f)
         return e.m_dwError;
     }
     return 0;
+}
+
+// What the CDamagedData that reading `bytes` into a fresh tree raises says; "" when it raises none.
+inline std::string RefusalOf(const Bytes& bytes)
+{
+    CRtrVmg vmg;
+    vmg.Initialize();
+    try {
+        ByteReader r(bytes);
+        vmg.Read(r);
+    } catch (const CDamagedData& e) {
+        return e.Reason();
+    }
+    return "";
 }
 
 // Reads `bytes` into a fresh tree.

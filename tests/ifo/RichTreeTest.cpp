@@ -1,9 +1,15 @@
 // The rich tree of tests/support through a whole file: read back byte for byte, what it holds
 // after reading, and every damaged form refused.
+#include <optional>
+#include <string>
+
 #include "ifo/IfoTestUtil.h"
 #include "support/RichTree.h"
 
 namespace {
+
+// Whether `text` names `part` (the Windows build of these tests has no gmock).
+bool Names(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class RichFile : public ::testing::Test {
 protected:
@@ -80,11 +86,24 @@ TEST_F(RichFile, UserDefinedPgcsShareTheOriginalVobs)
     EXPECT_EQ(shared->m_pMVobi, avfi.GetVobi(3));
 }
 
-TEST_F(RichFile, EveryPrefixIsRefused)
+// A cut file is refused while the cut takes a table every file needs, and read without the
+// optional tables it took otherwise: it never reads as the whole file.
+TEST_F(RichFile, EveryPrefixIsRefusedOrReadWithoutWhatWasCut)
 {
+    const RtrVmgLayout layout = m_vmg.GetLayout();
+    const size_t requiredEnd = layout.nOrgPgciSa + m_vmg.m_pOrgPgci->GetSize();
     for (size_t length = 0; length < m_file.size(); ++length) {
         const Bytes prefix(m_file.begin(), m_file.begin() + static_cast<std::ptrdiff_t>(length));
-        ASSERT_EQ(ReadError(prefix), 13u) << length;
+        if (length < requiredEnd) {
+            ASSERT_TRUE(Names(RefusalOf(prefix), "(")) << length;  // names the table
+            continue;
+        }
+        CRtrVmg vmg;
+        vmg.Initialize();
+        ByteReader r(prefix);
+        ASSERT_EQ(ErrorOf([&] { vmg.Read(r); }), 0u) << length;
+        ASSERT_FALSE(vmg.m_unreadTables.empty()) << length;
+        ASSERT_TRUE(vmg.HoldsSameRecording(m_vmg)) << length;
     }
 }
 
@@ -106,14 +125,48 @@ TEST_F(RichFile, RefusesReferencesToMissingInformation)
     }
 }
 
-TEST_F(RichFile, RefusesCountsPastTheData)
+// A count that runs a table past its data: a table every file needs refuses the file, naming
+// it; an optional one is left out alone (the play lists with the PGCs behind them).
+TEST_F(RichFile, CountsPastTheDataRefuseTheFileOrLeaveOutTheirTable)
 {
     const RtrVmgLayout layout = m_vmg.GetLayout();
-    for (size_t offset : {size_t{512 + 3}, size_t{layout.nMAvfitSa + 3}, size_t{layout.nOrgPgciSa + 1},
-                          size_t{layout.nUdPgcitSa + 1}, size_t{layout.nMnfitSa + 1}}) {
+    struct Case {
+        size_t offset;
+        const char* table;
+        std::optional<OptionalTable> leftOut;
+    };
+    for (const Case& c : {Case{512 + 3, "(PL_SRPT)", OptionalTable::Playlists},
+                          Case{layout.nMAvfitSa + 3, "(M_AVFIT)", std::nullopt},
+                          Case{layout.nOrgPgciSa + 1, "(ORG_PGCI)", std::nullopt},
+                          Case{layout.nUdPgcitSa + 1, "(UD_PGCIT)", OptionalTable::Playlists},
+                          Case{layout.nTxtdtMgSa + 2, "(TXTDT_MG)", OptionalTable::Texts},
+                          Case{layout.nMnfitSa + 1, "(MNFIT)", OptionalTable::Makers}}) {
         Bytes bad = m_file;
-        bad[offset] = 0xFF;
-        EXPECT_EQ(ReadError(bad), 13u) << offset;
+        bad[c.offset] = 0xFF;
+        if (!c.leftOut) {
+            EXPECT_TRUE(Names(RefusalOf(bad), c.table)) << RefusalOf(bad);
+            continue;
+        }
+        CRtrVmg vmg;
+        vmg.Initialize();
+        ByteReader r(bad);
+        ASSERT_EQ(ErrorOf([&] { vmg.Read(r); }), 0u) << c.table;
+        ASSERT_EQ(vmg.m_unreadTables.size(), 1u) << c.table;
+        EXPECT_EQ(vmg.m_unreadTables[0].table, *c.leftOut);
+        EXPECT_TRUE(Names(vmg.m_unreadTables[0].what, c.table)) << vmg.m_unreadTables[0].what;
+        EXPECT_TRUE(vmg.HoldsSameRecording(m_vmg)) << c.table;
+        const bool playlists = c.leftOut == OptionalTable::Playlists;
+        EXPECT_EQ(vmg.m_pRtrVmgi->m_pPlSrpt->m_listPlSrp.size(), playlists ? 0u : rich_tree::kPlaylists) << c.table;
+        EXPECT_EQ(vmg.m_pUdPgcit == nullptr, playlists) << c.table;
+        EXPECT_EQ(vmg.m_pTxtdtMg == nullptr, c.leftOut == OptionalTable::Texts) << c.table;
+        EXPECT_EQ(vmg.m_pMnfit->m_listMnfi.size(), c.leftOut == OptionalTable::Makers ? 0u : rich_tree::kMnfis);
+        // Written again, the file holds what was read, and reads whole.
+        const Bytes again = vmg.ToBytes();
+        CRtrVmg reread;
+        reread.Initialize();
+        ByteReader ra(again);
+        reread.Read(ra);
+        EXPECT_TRUE(reread.m_unreadTables.empty()) << c.table;
     }
 }
 

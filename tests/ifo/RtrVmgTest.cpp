@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gmock/gmock.h>
+
 #include "TestFolder.h"
 #include "ScopedTimeZone.h"
 #include "ifo/IfoTestUtil.h"
@@ -17,6 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::HasSubstr;
 
 void Put(Bytes& bytes, size_t offset, const Bytes& value) { std::copy(value.begin(), value.end(), bytes.begin() + offset); }
 
@@ -117,15 +120,102 @@ TEST(RtrVmg, CarriesTheVmgiMatBytesItDoesNotInterpret)
     EXPECT_EQ(again.vmg.ToBytes(), file);
 }
 
+// A table every file needs refuses the file when its address lies inside VMGI_MAT or past the
+// file's end; the message names the table and why.
 TEST(RtrVmg, RefusesTableAddressesOutsideTheFile)
 {
     const Bytes good = BuildRichFile();
-    for (size_t field : {256, 260, 304, 308, 352, 356}) {
+    struct Field {
+        size_t offset;
+        const char* table;
+    };
+    for (const Field field : {Field{256, "(M_AVFIT)"}, Field{260, "(S_AVFIT)"}, Field{304, "(ORG_PGCI)"}}) {
         for (uint32_t address : {uint32_t{100}, uint32_t{511}, static_cast<uint32_t>(good.size() + 1), 0xFFFFFFFFu}) {
             Bytes bad = good;
-            StoreBE32(&bad[field], address);
-            EXPECT_EQ(ReadError(bad), 13u) << field << " " << address;
+            StoreBE32(&bad[field.offset], address);
+            const std::string refusal = RefusalOf(bad);
+            EXPECT_THAT(refusal, HasSubstr(field.table)) << field.offset << " " << address;
+            EXPECT_THAT(refusal, HasSubstr("starts at byte " + std::to_string(address) + ", ")) << refusal;
+            EXPECT_THAT(refusal, HasSubstr(address < 512 ? "inside the file's header" : "past the end of the file"))
+                << refusal;
         }
+    }
+}
+
+// An optional table whose address lies outside the file is left out, with the reason; the other
+// tables read as they are.
+TEST(RtrVmg, OptionalTableAddressesOutsideTheFileLeaveOnlyThatTableOut)
+{
+    const Bytes good = BuildRichFile();
+    FreshTree whole;
+    ByteReader all(good);
+    whole.vmg.Read(all);
+    struct Field {
+        size_t offset;
+        OptionalTable table;
+        const char* name;
+    };
+    for (const Field field : {Field{308, OptionalTable::Playlists, "(UD_PGCIT)"},
+                              Field{352, OptionalTable::Texts, "(TXTDT_MG)"},
+                              Field{356, OptionalTable::Makers, "(MNFIT)"}}) {
+        for (uint32_t address : {uint32_t{100}, static_cast<uint32_t>(good.size()), 0xFFFFFFFFu}) {
+            Bytes bad = good;
+            StoreBE32(&bad[field.offset], address);
+            FreshTree t;
+            ByteReader r(bad);
+            ASSERT_EQ(ErrorOf([&] { t.vmg.Read(r); }), 0u) << field.name << " " << address;
+            ASSERT_EQ(t.vmg.m_unreadTables.size(), 1u) << field.name;
+            EXPECT_EQ(t.vmg.m_unreadTables[0].table, field.table);
+            EXPECT_THAT(t.vmg.m_unreadTables[0].what, HasSubstr(field.name));
+            EXPECT_THAT(t.vmg.m_unreadTables[0].what, HasSubstr("starts at byte " + std::to_string(address)));
+            EXPECT_TRUE(t.vmg.HoldsSameRecording(whole.vmg)) << field.name;
+            EXPECT_EQ(t.vmg.m_pTxtdtMg != nullptr, field.table != OptionalTable::Texts) << field.name;
+            EXPECT_EQ(t.vmg.m_pMnfit->m_listMnfi.size(), field.table == OptionalTable::Makers ? 0u : 2u);
+            EXPECT_EQ(t.vmg.m_pRtrVmgi->m_pPlSrpt->m_listPlSrp.size(), field.table == OptionalTable::Playlists ? 0u : 2u);
+        }
+    }
+}
+
+// PL_SRPT has no start address of its own: it fills the bytes between VMGI_MAT and the first
+// table. A file whose first table starts right behind VMGI_MAT has no play lists; the bytes of
+// that table are never read as play lists.
+TEST(RtrVmg, AFileWithoutRoomForPlaylistsHasNone)
+{
+    FreshTree whole;
+    const Bytes rich = BuildRichFile();
+    ByteReader all(rich);
+    whole.vmg.Read(all);
+    const size_t playlists = LoadBE32(&rich[512 + 4]) + 1;
+    Bytes without = rich;
+    without.erase(without.begin() + 512, without.begin() + 512 + static_cast<std::ptrdiff_t>(playlists));
+    for (size_t field : {256, 260, 304, 308, 352, 356})
+        StoreBE32(&without[field], LoadBE32(&without[field]) - static_cast<uint32_t>(playlists));
+    ASSERT_NE(without[512 + 3], 0);  // M_AVFIT's attribute set count, where a count of play lists would be
+
+    FreshTree t;
+    ByteReader r(without);
+    t.vmg.Read(r);
+    EXPECT_TRUE(t.vmg.m_pRtrVmgi->m_pPlSrpt->m_listPlSrp.empty());
+    EXPECT_TRUE(t.vmg.m_unreadTables.empty());
+    EXPECT_TRUE(t.vmg.HoldsSameRecording(whole.vmg));
+    ASSERT_NE(t.vmg.m_pUdPgcit, nullptr);
+    EXPECT_EQ(t.vmg.m_pUdPgcit->m_listUdPgci.size(), 2u);
+}
+
+// Recorders fill bytes 264-277 of VMGI_MAT when they protect a recording against copying.
+TEST(RtrVmg, CopyProtectionIsDeclaredByTheProtectionBytes)
+{
+    FreshTree fresh;
+    EXPECT_FALSE(fresh.vmg.m_pRtrVmgi->m_pVmgiMat->DeclaresCopyProtection());
+    const Bytes file = fresh.vmg.ToBytes();
+    for (size_t offset : {size_t{255}, size_t{264}, size_t{270}, size_t{277}, size_t{278}}) {
+        Bytes marked = file;
+        marked[offset] = 0x80;
+        FreshTree t;
+        ByteReader r(marked);
+        t.vmg.Read(r);
+        EXPECT_EQ(t.vmg.m_pRtrVmgi->m_pVmgiMat->DeclaresCopyProtection(), offset >= 264 && offset <= 277) << offset;
+        EXPECT_EQ(t.vmg.ToBytes(), marked) << offset;  // carried as read
     }
 }
 
@@ -146,13 +236,22 @@ TEST(RtrVmg, OptionalTablesAreWrittenOnlyWhenTheyWereRead)
     EXPECT_EQ(again.vmg.m_pUdPgcit, nullptr);
 }
 
+// A file cut inside a table every file needs.
+Bytes CutInsidePrograms()
+{
+    FreshTree rich;
+    BuildRichTree(rich.vmg);
+    Bytes file = rich.vmg.ToBytes();
+    file.resize(rich.vmg.GetLayout().nOrgPgciSa + 10);
+    return file;
+}
+
 TEST(RtrVmg, RefusedReadLeavesTheTreeAsItWas)
 {
     FreshTree t;
     t.vmg.m_pOrgPgci->CreatePgi(L"mine", nullptr);
     const Bytes before = t.vmg.ToBytes();
-    Bytes truncated = BuildRichFile();
-    truncated.resize(truncated.size() - 1);
+    const Bytes truncated = CutInsidePrograms();
     EXPECT_EQ(ErrorOf([&] {
                   ByteReader r(truncated);
                   t.vmg.Read(r);
@@ -166,11 +265,10 @@ TEST(RtrVmg, RefusedReadLeavesTheTreeAsItWas)
 TEST(RtrVmg, RefusedLateReadKeepsTheSettingsAndTheLinks)
 {
     const Bytes rich = BuildRichFile();
-    Bytes truncated = rich;
-    truncated.resize(truncated.size() - 1);
-    Bytes mnfitOutside = rich;
-    StoreBE32(&mnfitOutside[356], static_cast<uint32_t>(rich.size() + 1));
-    for (const Bytes* bad : {&truncated, &mnfitOutside}) {
+    Bytes truncated = CutInsidePrograms();
+    Bytes programsOutside = rich;
+    StoreBE32(&programsOutside[304], static_cast<uint32_t>(rich.size() + 1));
+    for (const Bytes* bad : {&truncated, &programsOutside}) {
         FreshTree t;
         t.vmg.m_nCharSet = CRtrVmg::kCharSetLatin1;
         t.vmg.m_nTimeZoneType = 0;
@@ -187,7 +285,8 @@ TEST(RtrVmg, RefusedLateReadKeepsTheSettingsAndTheLinks)
         EXPECT_EQ(t.vmg.m_pOrgPgci->m_pRtrVmg, &t.vmg);
         EXPECT_EQ(t.vmg.m_pMnfit->m_pRtrVmg, &t.vmg);
         EXPECT_EQ(t.vmg.m_pRtrVmgi->m_pVmgiMat->m_pRtrVmg, &t.vmg);
-        EXPECT_EQ(t.vmg.m_pUdPgcit, nullptr);  // the rich file's UD_PGCIT was read, then dropped
+        EXPECT_EQ(t.vmg.m_pUdPgcit, nullptr);
+        EXPECT_TRUE(t.vmg.m_unreadTables.empty());
     }
 }
 

@@ -196,4 +196,40 @@ TEST(Tmapi, ExtentRunsFromTheLastTimeEntry)
     EXPECT_EQ(second->m_pTmapi->m_pTmapGi->m_nAddressOffset, 0u);
 }
 
+// Other writers leave the time entries out of a short VOB's map: its size and its lookups come
+// from the VOBU entries alone, and a VOB recorded behind it starts behind all of them.
+TEST(Tmapi, AMapWithoutTimeEntriesIsMeasuredAndWalkedByItsVobus)
+{
+    Vob vob;
+    const Bytes map = B({0, 0, 0, 3, 0, 0, 0, 0, 0, 0,  // TMAP_GI: no time entries, three VOBUs
+                         0x11, 0x78, 0x64,              // 30 fields, 100 sectors
+                         0x12, 0x78, 0x6E,              // 30, 110
+                         0x13, 0x78, 0x78});            // 30, 120
+    ByteReader r(map);
+    vob.Map().Read(r);
+    vob.vobi->m_pMVobGi->m_nStartPtm = kStart;
+    vob.vobi->m_pMVobGi->m_nEndPtm = vob.At(90);
+    uint32_t start = 1, size = 0;
+    vob.Map().GetVobExtent(start, size);
+    EXPECT_EQ(start, 0u);
+    EXPECT_EQ(size, 330u);
+
+    uint64_t ptm = vob.At(45, 9);
+    VobuLocation found;
+    ASSERT_TRUE(vob.Map().FindVobu(ptm, found));
+    EXPECT_EQ(ptm, vob.At(45));
+    EXPECT_EQ(found.address, 100u);
+    EXPECT_EQ(found.offset, 15u);
+    EXPECT_EQ(found.vobu, (CVobuEnt{0x12, 30, 110}));
+    PtmLocation located;
+    ASSERT_TRUE(vob.Map().LocatePtm(vob.At(61), located));
+    EXPECT_EQ(located.alignedPtm, vob.At(60));
+    EXPECT_EQ(located.tmEntNumber, 0);  // there is none to name
+    EXPECT_EQ(located.vobuEntNumber, 3);
+    EXPECT_EQ(located.offset, 0);
+
+    CMVobi* next = vob.t.vmg.m_pMAvfit->m_pMAvfi->AddVobi(vob.vobi->m_pSti);
+    EXPECT_EQ(next->m_pTmapi->m_pTmapGi->m_nAddressOffset, 330u);
+}
+
 }  // namespace

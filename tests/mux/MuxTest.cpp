@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "MuxTestSupport.h"
+#include "PackFields.h"
 #include "VroCheck.h"
+#include "format/SequenceHeader.h"
 #include "mux/Mux.h"
 
 namespace {
@@ -32,14 +34,14 @@ struct Pass {
     CountingProgress progress;
     CMux mux{BuiltComponent()};
 
-    explicit Pass(bool withVideo = true)
+    explicit Pass(bool withVideo = true, CMuxStream* otherAudio = nullptr)
     {
         mux.Prepare();
         mux.SetMode(MUX_MODE_VOBU_TABLE);
         mux.SetOutput(&output);
         if (withVideo)
             mux.AddStream(&video);
-        mux.AddStream(&audio);
+        mux.AddStream(otherAudio ? otherAudio : &audio);
     }
     uint32_t Run() { return RunError([&] { mux.Run(&progress); }); }
 };
@@ -105,20 +107,42 @@ private:
     int m_last = -1;
 };
 
-// A picture of tens of MiB keeps the component writing without asking for input: the progress
-// function still hears of that work, and an answer of 0 ends the pass at that write.
-TEST(Mux, AnAbortIsSeenWhileTheComponentWritesOnePicture)
+// Audio that runs on for tens of MiB after the last picture keeps the component writing
+// without a picture to report: the progress function still hears of that work, and an answer of
+// 0 ends the pass at that write.
+TEST(Mux, AnAbortIsSeenWhileTheComponentWritesNoPicture)
 {
-    Synthetic::VideoShape shape;
-    shape.frames = 2;
-    shape.bitRate = 2000000000;
-    Pass p;
-    p.videoInput.m_stream = Synthetic::Video(shape);
-    ASSERT_GT(p.videoInput.m_stream.data.front().size(), 4 * CMux::kReportBytes);
+    RtavAudioInfo lpcm = StereoMp2Audio();
+    lpcm.kind = RTAV_AUDIO_LPCM;
+    lpcm.bitsPerSample = 16;
+    lpcm.bitRate = 1536000;
+    Synthetic::AudioShape tail;
+    tail.kind = Synthetic::Audio::Lpcm;
+    tail.duration = 100 * Ps::kClock;
+    SyntheticInput audioInput{Synthetic::AudioFrames(tail)};
+    ASSERT_GT(audioInput.m_stream.Bytes(), 4 * CMux::kReportBytes);
+    CAudioMuxStream audio{&audioInput, lpcm};
+    Pass p(true, &audio);
+    p.videoInput.m_stream = Video(2);
     StopWhenNoPictureCompletes progress(p.output);
     EXPECT_EQ(RunError([&] { p.mux.Run(&progress); }), static_cast<uint32_t>(RTAV_E_ABORTED));
-    ASSERT_GE(progress.writesAtAbort, 0) << "no report while the picture was written";
+    ASSERT_GE(progress.writesAtAbort, 0) << "no report while the audio was written";
     EXPECT_EQ(p.output.writes, progress.writesAtAbort) << "written on after the abort";
+}
+
+// A picture that its decoder buffer cannot hold is damage the component refuses before it
+// writes anything of it; the pass fails with the code for a damaged source.
+TEST(Mux, APictureLargerThanItsDecoderBufferIsRefused)
+{
+    Synthetic::VideoShape shape;
+    shape.frames = 30;
+    Pass p;
+    p.videoInput.m_stream = Synthetic::Video(shape);
+    std::vector<uint8_t>& picture = p.videoInput.m_stream.data[20];
+    Synthetic::Fill(picture, Video::DecoderBufferSize(2, 2, 2) + 1, 7);
+    p.videoInput.m_stream.units[20].length = static_cast<uint32_t>(picture.size());
+    EXPECT_EQ(p.Run(), static_cast<uint32_t>(RTAV_E_SOURCE_DAMAGED));
+    EXPECT_EQ(p.videoInput.calls, 21) << "the pass stops at the picture";
 }
 
 TEST(Mux, OutputFailuresEndThePassWithTheirCode)

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "StreamAnalyser.h"
 #include "quessa.h"
 #include "quessa/MediaTools.h"
 #include "quessa/PsBytes.h"
@@ -192,6 +193,73 @@ TEST(QuessaApiTest, FreeFormatMpegAudioIsMeasured)
     EXPECT_EQ(audio.bitrateIndex, 0);
     EXPECT_EQ(audio.bitRate, 192000);
     EXPECT_NEAR(static_cast<double>(duration), static_cast<double>(fixed.duration), fixed.duration * 0.05);
+}
+
+}  // namespace
+
+namespace {
+
+// Coded pictures without a sequence header: what a capture cut inside a group of pictures holds.
+Bytes HeaderlessPictures(size_t bytes)
+{
+    const Bytes picture = Bytes{0x00, 0x00, 0x01, 0x00, 0x00, 0x57, 0xFF, 0xF8, 0x00, 0x00, 0x01, 0x01} +
+                          Bytes(1988, 0x5A);
+    return Repeated(picture, bytes / picture.size());
+}
+
+// The video as program-stream packs of 2000 payload bytes, the first one stamped.
+Bytes VideoPacks(const Bytes& video, int64_t pts)
+{
+    Bytes ps;
+    for (size_t i = 0; i < video.size(); i += 2000) {
+        const Bytes piece(video.begin() + i, video.begin() + std::min(video.size(), i + 2000));
+        const Bytes pack = psbytes::Pack() + psbytes::Pes(0xE0, piece, i == 0 ? pts : -1);
+        ps.insert(ps.end(), pack.begin(), pack.end());
+    }
+    return ps;
+}
+
+struct Found {
+    int32_t type = -1;
+    int32_t width = 0;  // 0: no video information
+};
+
+Found Video(Source& source)
+{
+    Found f;
+    int64_t duration = 0;
+    const intptr_t parser = MpsCreateParserHandle(0, ReadSource, source.bytes.size());
+    EXPECT_EQ(MpsParseStream(parser, &source), 1);
+    EXPECT_EQ(MpsGetStreamInfo(parser, &f.type, &duration), 1);
+    RtavVideoInfo video{};
+    if (MpsGetVideoInfo(parser, &video))
+        f.width = video.width;
+    MpsCloseParser(parser);
+    return f;
+}
+
+// A source cut inside a group of pictures is read from its next sequence header, looked for
+// as far as kSearchBytes and no further; the head is read only as far as that takes.
+TEST(QuessaApiTest, ACutSourceIsReadFromItsNextSequenceHeader)
+{
+    const Bytes m2v = media::ReadWholeFile(media::TestDataPath("ntsc.m2v"));
+    Source cut{Bytes(m2v.begin() + 100000, m2v.end())};
+    const Found cutFound = Video(cut);
+    EXPECT_EQ(cutFound.type, MPS_STREAM_VIDEO);
+    EXPECT_EQ(cutFound.width, 720);
+
+    constexpr size_t kMiB = 1u << 20;
+    Source far{VideoPacks(HeaderlessPictures(10 * kMiB) + m2v, 90000)};
+    const Found farFound = Video(far);
+    EXPECT_EQ(farFound.type, MPS_STREAM_PROGRAM);
+    EXPECT_EQ(farFound.width, 720);
+    EXPECT_LT(far.requested, 12 * kMiB);  // up to the header and a step, and the tail
+
+    Source tooFar{VideoPacks(HeaderlessPictures(17 * kMiB) + m2v, 90000)};
+    const Found none = Video(tooFar);
+    EXPECT_EQ(none.type, MPS_STREAM_PROGRAM);
+    EXPECT_EQ(none.width, 0);
+    EXPECT_LE(tooFar.requested, quessa::CStreamAnalyser::kSearchBytes + quessa::CStreamAnalyser::kTailBytes);
 }
 
 }  // namespace

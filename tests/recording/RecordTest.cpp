@@ -5,7 +5,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <cinttypes>
+#include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -13,10 +18,13 @@
 #include <functional>
 #include <optional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "PullDown.h"
+#include "ShiftedStream.h"
 #include "TestHandle.h"
 #include "StreamInfos.h"
 #include "TestFolder.h"
@@ -214,14 +222,16 @@ double StartTime(const fs::path& file, const char* kind)
 }
 
 // The time map answers, for the start time of every VOBU the checker measured in the bytes, the
-// sector at which that VOBU starts; times outside the VOB are refused.
+// sector at which that VOBU starts; times outside the VOB are refused. A start is looked up one
+// 90 kHz tick on, the precision of the stream's time stamps: a field of 1501.5 ticks ends
+// between two.
 void ExpectTimeMapFindsEveryVobu(const TestFolder& dir, const RtavVobRecord& vob, const VroCheck::Report& report)
 {
     Handle h;
     ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
     ASSERT_FALSE(report.vobus.empty());
     for (const VroCheck::VobuInfo& vobu : report.vobus) {
-        uint64_t time = static_cast<uint64_t>(vobu.startPts) - vob.startPtm;
+        uint64_t time = static_cast<uint64_t>(vobu.startPts) - vob.startPtm + 300;
         RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
         ASSERT_EQ(RtavFindVobu(h, 1, &time, &found), 0) << vobu.firstPack;
         EXPECT_EQ(found.address, vobu.firstPack);
@@ -823,7 +833,6 @@ TEST_P(DamagedRecording, IsRefusedForWritingWithNothingChanged)
 INSTANTIATE_TEST_SUITE_P(
     Damages, DamagedRecording,
     ::testing::Values(
-        Damage{"management_file_removed", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); }},
         Damage{"only_the_movie_left",
                [](const fs::path& f) {
                    fs::remove(f / "VR_MANGR.IFO");
@@ -840,6 +849,142 @@ INSTANTIATE_TEST_SUITE_P(
                [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", fs::file_size(f / "VR_MOVIE.VRO") - 1); }},
         Damage{"movie_removed", [](const fs::path& f) { fs::remove(f / "VR_MOVIE.VRO"); }}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// ---- damaged or missing management files ----------------------------------------------------
+
+RtavRecordingRecord InfoOf(RtavHandle h)
+{
+    RtavRecordingRecord record{};
+    record.cbSize = sizeof record;
+    EXPECT_EQ(RtavGetRecordingInfo(h, &record), 0);
+    return record;
+}
+
+std::string NotesOf(RtavHandle h)
+{
+    char notes[4096];
+    size_t length = 0;
+    EXPECT_EQ(RtavGetReadNotes(h, notes, sizeof notes, &length), 0);
+    return std::string(notes, length);
+}
+
+// The file with the count of its manufacturer table (start address at 356) far past its bytes.
+std::vector<uint8_t> WithMakersDamaged(std::vector<uint8_t> file)
+{
+    const size_t table = size_t{file[356]} << 24 | size_t{file[357]} << 16 | size_t{file[358]} << 8 | file[359];
+    file[table] = file[table + 1] = 0xFF;
+    return file;
+}
+
+// A write into a recording whose VR_MANGR.IFO is missing or damaged reads VR_MANGR.BUP, says so,
+// appends behind the VOBs the backup describes and writes both files again.
+TEST(DamagedManagement, AWriteReadsTheBackupInPlaceOfAMissingOrDamagedFile)
+{
+    const Damage damages[] = {
+        {"missing", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); }},
+        {"not a management file", [](const fs::path& f) { WriteBytes(f / "VR_MANGR.IFO", {'D', 'V', 'D'}); }},
+        {"cut inside its VOB table",
+         [](const fs::path& f) { fs::resize_file(f / "VR_MANGR.IFO", 600); }},
+    };
+    for (const Damage& damage : damages) {
+        TestFolder dir;
+        RecordOne(dir);
+        damage.apply(dir / "DVD_RTAV");
+        {
+            Handle h;
+            Source s = Source::PsFile("pal_ac3.mpg");
+            ASSERT_EQ(AddProgram(h, s, "after"), 0);
+            ASSERT_EQ(Write(h, dir), 0) << damage.name;
+            EXPECT_EQ(InfoOf(h).readFlags, static_cast<uint32_t>(RTAV_READ_FROM_BACKUP)) << damage.name;
+            EXPECT_NE(NotesOf(h).find("VR_MANGR.BUP was read instead"), std::string::npos) << NotesOf(h);
+        }
+        EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.BUP"));
+        const Opened o = Open(dir);
+        ASSERT_EQ(o.vobs.size(), 2u) << damage.name;
+        EXPECT_EQ(o.vobs[1].record.startSector, o.vobs[0].record.sectorCount);
+        const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+        EXPECT_TRUE(report.ok()) << report.Describe();
+        EXPECT_TRUE(report.notes.empty()) << report.Describe();
+    }
+}
+
+// Packs behind the VOBs a backup describes may be VOBs that only the lost file described (the
+// backup is replaced after the file): they are never cut as a leftover.
+TEST(DamagedManagement, AMovieFileLongerThanTheBackupDescribesIsNotCut)
+{
+    TestFolder dir;
+    RecordOne(dir);
+    const fs::path folder = dir / "DVD_RTAV";
+    const std::vector<uint8_t> olderBackup = ReadBytes(folder / "VR_MANGR.BUP");
+    ExpectAnAppendPlaysItsOwnSource(dir, 1);
+    WriteBytes(folder / "VR_MANGR.BUP", olderBackup);
+    fs::remove(folder / "VR_MANGR.IFO");
+    const Snapshot before = TakeSnapshot(dir.path());
+    Handle h;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    ASSERT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_RECORDING_MISMATCH);
+    EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+}
+
+// A recording read without a damaged optional table would lose it when written back: refused
+// before anything is written, unless a whole backup of the same recording is there.
+TEST(DamagedManagement, AWriteIntoARecordingWithADamagedOptionalTableIsRefused)
+{
+    for (bool backup : {false, true}) {
+        TestFolder dir;
+        const std::vector<uint8_t> good = RecordOne(dir);
+        const fs::path folder = dir / "DVD_RTAV";
+        WriteBytes(folder / "VR_MANGR.IFO", WithMakersDamaged(good));
+        if (!backup)
+            fs::remove(folder / "VR_MANGR.BUP");
+        const Snapshot before = TakeSnapshot(dir.path());
+        Handle h;
+        Source s = Source::PsFile("pal_ac3.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        if (!backup) {
+            EXPECT_EQ(Write(h, dir), RTAV_E_DAMAGED_TABLE);
+            EXPECT_EQ(InfoOf(h).leftOutTables, static_cast<uint32_t>(RTAV_TABLE_MAKERS));
+            EXPECT_EQ(TakeSnapshot(dir.path()), before) << ::testing::PrintToString(Names(TakeSnapshot(dir.path())));
+            continue;
+        }
+        ASSERT_EQ(Write(h, dir), 0);
+        EXPECT_EQ(InfoOf(h).readFlags, static_cast<uint32_t>(RTAV_READ_FROM_BACKUP));
+        EXPECT_EQ(Open(dir).vobs.size(), 2u);
+    }
+}
+
+// Discs and cameras write lower-case names: a write adds to that recording under its names.
+TEST(DamagedManagement, AWriteKeepsLowerCaseNames)
+{
+    TestFolder dir;
+    RecordOne(dir);
+    const fs::path folder = dir / "dvd_rtav";
+    fs::rename(dir / "DVD_RTAV", folder);
+    for (const char* name : {"VR_MOVIE.VRO", "VR_MANGR.IFO", "VR_MANGR.BUP"}) {
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        fs::rename(folder / name, folder / lower);
+    }
+    {
+        Handle h;
+        Source s = Source::PsFile("pal_ac3.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+        names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dvd_rtav", "vr_mangr.bup", "vr_mangr.ifo", "vr_movie.vro"}));
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    RtavVobRecord second{sizeof(RtavVobRecord), {}, 0, 0, 0, 0, 0};
+    ASSERT_EQ(RtavGetVobInfo(h, 2, &second), 0);
+    EXPECT_EQ((uint64_t{second.startSector} + second.sectorCount) * kSector, fs::file_size(folder / "vr_movie.vro"));
+}
 
 // ---- an interrupted write's leftover -------------------------------------------------------
 
@@ -913,7 +1058,8 @@ TEST(Leftover, OfAWriteKilledWhileMultiplexing)
 constexpr int64_t kSecond = 27000000;
 
 // An entry point outside a source whose duration is known is refused with the source, before a
-// write could append anything; one inside is taken.
+// write could append anything; one inside is taken. A program-stream file's end is known only
+// once it is written (its head and tail do not tell a joined source's): the write refuses it.
 TEST(Record, EntryPointsOutsideAKnownDurationAreRefusedWithTheSource)
 {
     const struct {
@@ -921,8 +1067,9 @@ TEST(Record, EntryPointsOutsideAKnownDurationAreRefusedWithTheSource)
         std::function<Source()> source;
         int64_t entry;
         int expected;
+        int atWrite = 0;
     } cases[] = {
-        {"program-stream file, a minute in", [] { return Source::PsFile("ntsc_mp2.mpg"); }, 60 * kSecond,
+        {"program-stream file, a minute in", [] { return Source::PsFile("ntsc_mp2.mpg"); }, 60 * kSecond, 0,
          RTAV_E_BAD_SOURCE},
         {"program-stream file, just inside", [] { return Source::PsFile("ntsc_mp2.mpg"); }, kSecond, 0},
         {"program-stream file, before the start", [] { return Source::PsFile("ntsc_mp2.mpg"); }, -1,
@@ -962,6 +1109,12 @@ TEST(Record, EntryPointsOutsideAKnownDurationAreRefusedWithTheSource)
         EXPECT_EQ(AddProgram(h, s, "marked"), c.expected) << c.what;
         if (c.expected != 0)
             continue;
+        if (c.atWrite != 0) {
+            EXPECT_EQ(Write(h, dir), c.atWrite) << c.what;
+            EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.IFO"), ifo) << c.what;
+            EXPECT_EQ(fs::file_size(Movie(dir)), movie) << c.what;
+            continue;
+        }
         ASSERT_EQ(Write(h, dir), 0) << c.what;
         RtavCellRecord cell{sizeof cell, 0, 0, 0, 0, 0};
         Handle reader;
@@ -1177,37 +1330,29 @@ struct AbortInZeros {
     }
 };
 
-// The progress function is heard within a few MiB of zeros, and once it answers 0 the write
-// stops without reading on (at most one more block), nothing recorded.
+// The progress function is heard within a few MiB of program-stream zeros, and once it answers
+// 0 the write stops without reading on (at most one more block), nothing recorded. (Video
+// elementary-stream zeros end the write sooner, below.)
 TEST(Record, AbortIsPromptInDataWithoutPictures)
 {
     constexpr uint64_t kHeardWithin = 16u << 20;
-    for (bool programStream : {true, false}) {
-        TestFolder dir;
-        const Destination before = Destination::Of(dir);
-        Handle h;
-        Source s = programStream ? Source::PsCallback() : Source::EsCallback();
-        HeadThenZeros zeros;
-        zeros.head = programStream ? s.stream.bytes : s.videoStream.bytes;
-        RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
-        if (programStream) {
-            s.psCallback.read = &HeadThenZeros::Read;
-            s.psCallback.value = reinterpret_cast<intptr_t>(&zeros);
-        } else {
-            s.esCallback.videoRead = &HeadThenZeros::Read;
-            s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
-        }
-        const RtavProgramInfo program{sizeof program, "zeros", nullptr};
-        ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
-        AbortInZeros log;
-        log.source = &zeros;
-        EXPECT_EQ(Write(h, dir, &AbortInZeros::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED)
-            << programStream;
-        ASSERT_TRUE(log.aborted) << programStream;
-        EXPECT_LE(log.deliveredAtAbort, zeros.head.size() + kHeardWithin) << programStream;
-        EXPECT_LE(zeros.delivered - log.deliveredAtAbort, zeros.zeroBlock.size()) << programStream;
-        EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO")) << programStream;
-    }
+    TestFolder dir;
+    Handle h;
+    Source s = Source::PsCallback();
+    HeadThenZeros zeros;
+    zeros.head = s.stream.bytes;
+    RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
+    s.psCallback.read = &HeadThenZeros::Read;
+    s.psCallback.value = reinterpret_cast<intptr_t>(&zeros);
+    const RtavProgramInfo program{sizeof program, "zeros", nullptr};
+    ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
+    AbortInZeros log;
+    log.source = &zeros;
+    EXPECT_EQ(Write(h, dir, &AbortInZeros::Report, reinterpret_cast<intptr_t>(&log)), RTAV_E_ABORTED);
+    ASSERT_TRUE(log.aborted);
+    EXPECT_LE(log.deliveredAtAbort, zeros.head.size() + kHeardWithin);
+    EXPECT_LE(zeros.delivered - log.deliveredAtAbort, zeros.zeroBlock.size());
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
 }
 
 // The same for a file: a valid program stream and a sparse gigabyte of zeros behind it.
@@ -1228,24 +1373,30 @@ TEST(Record, AbortIsPromptInAFileWithoutPictures)
     EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
 }
 
-// Without a progress function nothing aborts: a picture that runs on into zeros is refused once
-// it outgrows any decoder buffer, rather than held whole in memory and recorded.
+// With or without a progress function: a picture that runs on into zeros is refused as damage
+// once it outgrows the decoder buffer its sequence header names, rather than held in memory and
+// recorded; the source is read no further than that.
 TEST(Record, APictureWithoutEndIsRefused)
 {
-    TestFolder dir;
-    Handle h;
-    Source s = Source::EsCallback();
-    HeadThenZeros zeros;
-    zeros.head = s.videoStream.bytes;
-    zeros.zeros = uint64_t{64} << 20;
-    RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
-    s.esCallback.videoRead = &HeadThenZeros::Read;
-    s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
-    const RtavProgramInfo program{sizeof program, "zeros", nullptr};
-    ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
-    EXPECT_EQ(Write(h, dir), RTAV_E_SOURCE_UNREADABLE);
-    EXPECT_LE(zeros.delivered, zeros.head.size() + (uint64_t{8} << 20) + zeros.zeroBlock.size());
-    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
+    constexpr uint64_t kVbvBuffer = 112 * 2048;  // what the fixture's sequence header names
+    for (bool withProgress : {false, true}) {
+        TestFolder dir;
+        Handle h;
+        Source s = Source::EsCallback();
+        HeadThenZeros zeros;
+        zeros.head = s.videoStream.bytes;
+        zeros.zeros = uint64_t{64} << 20;
+        RtavSourceInfo* info = const_cast<RtavSourceInfo*>(s.Record());
+        s.esCallback.videoRead = &HeadThenZeros::Read;
+        s.esCallback.videoValue = reinterpret_cast<intptr_t>(&zeros);
+        const RtavProgramInfo program{sizeof program, "zeros", nullptr};
+        ASSERT_EQ(RtavAddProgram(h, &program, info), 0);
+        AbortInZeros log;  // answers 0 in the zeros: the refusal comes first
+        EXPECT_EQ(withProgress ? Write(h, dir, &AbortInZeros::Report, reinterpret_cast<intptr_t>(&log)) : Write(h, dir),
+                  RTAV_E_SOURCE_DAMAGED);
+        EXPECT_LE(zeros.delivered, zeros.head.size() + kVbvBuffer + zeros.zeroBlock.size());
+        EXPECT_FALSE(fs::exists(dir / "DVD_RTAV" / "VR_MANGR.IFO"));
+    }
 }
 // ---- one writer or editor at a time ---------------------------------------------------------
 
@@ -1455,4 +1606,638 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// ---- awkward sources -----------------------------------------------------------------------
+
+constexpr uint64_t kNtscField = 450450;  // 27 MHz ticks
+
+// Writes what ffmpeg makes of `arguments` (input, codec and format options) to `file`.
+bool Generate(const std::string& arguments, const fs::path& file)
+{
+    return RunCommand("ffmpeg -v error -y " + arguments + " '" + Narrow(file) + "' 2>&1").status == 0;
+}
+
+// From the start of a file's first video picture to the end of its last, repeated fields
+// included, as ffprobe's packet times and durations give it; 27 MHz ticks.
+int64_t VideoSpan(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts,duration "
+                                       "-of csv=p=0 '" + Narrow(file) + "'");
+    int64_t first = INT64_MAX, end = INT64_MIN;
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);) {
+        int64_t pts = 0, duration = 0;
+        if (std::sscanf(line.c_str(), "%" SCNd64 ",%" SCNd64, &pts, &duration) != 2)
+            continue;
+        first = std::min(first, pts);
+        end = std::max(end, pts + duration);
+    }
+    return first < end ? (end - first) * 300 : -1;  // a program stream counts in 90 kHz
+}
+
+// The playback times of a 525-line VOB's time map, summed over its VOBUs as a host reaches
+// them: RtavFindVobu at the start of each VOBU, where the one before it ends; in fields.
+uint64_t MappedFields(const TestFolder& dir, int vob)
+{
+    Handle h;
+    EXPECT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    uint64_t fields = 0;
+    for (;;) {
+        uint64_t time = fields * kNtscField;
+        RtavVobuRecord found{sizeof found, 0, 0, 0, 0, 0};
+        if (RtavFindVobu(h, vob, &time, &found) != 0 || found.offset >= found.playbackTime)
+            return fields;
+        fields += found.playbackTime - found.offset;
+    }
+}
+
+// Two minutes of film flagged for 3:2 pull-down, in groups of 15 frames: VOBUs of 37 and 38
+// fields in turn, whose 90 kHz times fall short of a whole field in every other one.
+TEST(AwkwardSources, PullDownTimeMapKeepsTheVideoTime)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    Source s;
+    s.videoPath = (dir / "telecined.m2v").wstring();
+    s.audioPath = (dir / "tone.mp2").wstring();
+    s.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=352x240:rate=24000/1001:duration=120 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 1000k -maxrate 2000k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "film.m2v"));
+    ASSERT_TRUE(Generate("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=120 -c:a mp2 -b:a 192k -f mp2",
+                         dir / "tone.mp2"));
+    WriteBytes(dir / "telecined.m2v", PullDown(ReadBytes(dir / "film.m2v")));
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const RtavVobRecord& vob = o.vobs[0].record;
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    ExpectTimeMapFindsEveryVobu(dir, vob, report);
+
+    const fs::path file = ExtractVob(dir, vob, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(dir / "telecined.m2v", "v"));
+    const int64_t span = VideoSpan(file);
+    ASSERT_GT(span, int64_t{119} * 27000000);
+    EXPECT_NEAR(static_cast<double>(MappedFields(dir, 1) * kNtscField), static_cast<double>(span), kNtscField);
+    EXPECT_NEAR(static_cast<double>(vob.endPtm - vob.startPtm), static_cast<double>(span), kNtscField);
+}
+
+
+// The md5 ffmpeg computes over the samples it decodes from a file's first audio stream.
+std::string DecodedAudioMd5(const fs::path& file)
+{
+    const CommandResult r = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -map 0:a:0 -f md5 - 2>&1");
+    return r.status == 0 ? r.output : "ffmpeg failed: " + r.output;
+}
+
+// AC-3 from a host function as some capture hardware delivers it, in byte-swapped 16-bit words
+// (77 0B ...): it is recorded in the standard order, which players decode.
+TEST(AwkwardSources, ByteSwappedAc3IsRecordedInTheStandardOrder)
+{
+    TestFolder dir;
+    Source s = Source::EsCallback();
+    std::vector<uint8_t> swapped = ReadBytes(TestData("tone.ac3"));
+    ASSERT_EQ(swapped.size() % 2, 0u);
+    for (size_t i = 0; i + 1 < swapped.size(); i += 2)
+        std::swap(swapped[i], swapped[i + 1]);
+    ASSERT_EQ(swapped[0], 0x77);
+    s.audioStream.bytes = swapped;
+    s.audio = RtavAudioInfo{};
+    s.audio.kind = RTAV_AUDIO_AC3;
+    s.audio.streamId = 0xBD;
+    s.audio.subStreamId = 0x80;
+    s.audio.samplingFrequency = 48000;
+    s.audio.channels = 2;
+    s.audio.bitRate = 448000;
+    s.audio.ac3Acmod = 2;
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    EXPECT_EQ(o.vobs[0].streams.audio0.coding, 0u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData("ntsc.m2v"), "v"));
+    EXPECT_EQ(DecodedAudioMd5(file), DecodedAudioMd5(TestData("tone.ac3")));
+}
+
+
+// One LPCM packet of a VOB as its bytes give it.
+struct LpcmPacket {
+    uint64_t streamOffset = 0;  // of its first payload byte in the LPCM stream
+    size_t firstFrame = 0;      // payload offset of the first frame that starts in it
+    uint8_t frameNumber = 0;    // from its header
+    int64_t pts = -1;           // 90 kHz
+};
+
+// The LPCM packets (private stream 1, sub-stream 0xA0) of a program stream of 2048-byte packs.
+std::vector<LpcmPacket> LpcmPackets(const std::vector<uint8_t>& vob)
+{
+    std::vector<LpcmPacket> packets;
+    uint64_t offset = 0;
+    for (size_t pack = 0; pack + 2048 <= vob.size(); pack += 2048) {
+        const uint8_t* p = vob.data() + pack;
+        for (size_t at = 14 + (p[13] & 7); at + 6 <= 2048;) {
+            const size_t length = size_t{p[at + 4]} << 8 | p[at + 5];
+            const uint8_t* pes = p + at + 6;
+            if (p[at + 3] == 0xBD && length > 3 + size_t{pes[2]} + 7 && pes[3 + pes[2]] == 0xA0) {
+                const uint8_t* sub = pes + 3 + pes[2];
+                LpcmPacket packet;
+                packet.streamOffset = offset;
+                packet.firstFrame = size_t{sub[2]} << 8 | sub[3];
+                packet.firstFrame -= 4;  // counted from the byte behind the pointer, three header bytes on
+                packet.frameNumber = sub[4] & 0x1F;
+                if (pes[1] & 0x80)
+                    packet.pts = int64_t{pes[3] >> 1 & 7} << 30 | int64_t{pes[4]} << 22 | int64_t{pes[5] >> 1} << 15 |
+                                 int64_t{pes[6]} << 7 | pes[7] >> 1;
+                packets.push_back(packet);
+                offset += length - 3 - pes[2] - 7;
+            }
+            at += 6 + length;
+        }
+    }
+    return packets;
+}
+
+// A program stream's LPCM, whose packets do not end on frames and whose stamps lie at another
+// byte than the first frame each packet starts: every packet of the recording numbers its first
+// frame and stamps it with the time of its samples.
+TEST(AwkwardSources, LpcmPacketsNumberAndStampTheirFirstFrame)
+{
+    TestFolder dir;
+    {
+        Handle h;
+        Source s = Source::PsFile("ntsc_lpcm.mpg");
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    constexpr uint64_t kFrameBytes = 320;  // 80 sample pairs of 16 bits
+    constexpr int64_t kFrameTicks = 150;   // 90 kHz
+    const std::vector<LpcmPacket> packets = LpcmPackets(ReadBytes(Movie(dir)));
+    ASSERT_GT(packets.size(), 100u);
+    const int64_t firstPts = packets[0].pts;
+    for (size_t i = 0; i < packets.size(); ++i) {
+        const LpcmPacket& p = packets[i];
+        const uint64_t start = p.streamOffset + p.firstFrame;
+        ASSERT_EQ(start % kFrameBytes, 0u) << "packet " << i;
+        const uint64_t frame = start / kFrameBytes;
+        EXPECT_EQ(p.frameNumber, frame % 20) << "packet " << i;
+        EXPECT_NEAR(static_cast<double>(p.pts), static_cast<double>(firstPts + static_cast<int64_t>(frame) * kFrameTicks), 1)
+            << "packet " << i;
+    }
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(TestData("ntsc_lpcm.mpg"), "v"));
+    const long sourceAudio = DecodedAudioBytes(TestData("ntsc_lpcm.mpg"));
+    EXPECT_LE(DecodedAudioBytes(file), sourceAudio);
+    EXPECT_GE(DecodedAudioBytes(file), sourceAudio - static_cast<long>(kFrameBytes));
+}
+
+
+// The handle's text of its last call's failure.
+std::string LastErrorText(RtavHandle h)
+{
+    char text[512];
+    RtavGetLastErrorText(h, text, sizeof text);
+    return text;
+}
+
+// Video at the 9.8 Mbit/s a source may have, beside AC-3 at the 448 kbit/s it may have, needs more
+// than the packs carry: refused when the program is added, with both rates and the limit, and
+// nothing of it is written. The declared rates decide, from a host's record or a file's headers.
+TEST(AwkwardSources, TotalRateAboveWhatThePacksCarryIsRefusedBeforeWriting)
+{
+    TestFolder dir;
+    Source host = Source::EsCallback();
+    host.video.bitRate = 9800000;
+    host.audio.kind = RTAV_AUDIO_AC3;
+    host.audio.streamId = 0xBD;
+    host.audio.subStreamId = 0x80;
+    host.audio.bitRate = 448000;
+    {
+        Handle h;
+        EXPECT_EQ(RtavGetLastErrorText(h, nullptr, 0), 0);
+        ASSERT_EQ(AddProgram(h, host), RTAV_E_TOTAL_BIT_RATE);
+        const std::string text = LastErrorText(h);
+        EXPECT_NE(text.find("video 9800 kbit/s with audio 448 kbit/s"), std::string::npos) << text;
+        EXPECT_NE(text.find("at most 9430 kbit/s of video"), std::string::npos) << text;
+        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
+        ASSERT_EQ(Write(h, dir), 0);
+        EXPECT_EQ(LastErrorText(h), "");
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    EXPECT_EQ(o.cells, 0);
+    EXPECT_FALSE(fs::exists(Movie(dir)));
+
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    Source file;
+    file.videoPath = (dir / "9800k.m2v").wstring();
+    file.audioPath = TestData("tone.ac3").wstring();
+    file.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=1 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 9800k -minrate 9800k -maxrate 9800k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "9800k.m2v"));
+    Handle h;
+    ASSERT_EQ(AddProgram(h, file), RTAV_E_TOTAL_BIT_RATE);
+    EXPECT_NE(LastErrorText(h).find("video 9800 kbit/s with audio 448 kbit/s"), std::string::npos) << LastErrorText(h);
+}
+
+// Just under the limit the packs carry it all: 9.4 Mbit/s of constant-rate video with 448 kbit/s
+// of AC-3 records with every unit in its buffer in time.
+TEST(AwkwardSources, TotalRateJustUnderTheLimitPlaysInTime)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    Source s;
+    s.videoPath = (dir / "9400k.m2v").wstring();
+    s.audioPath = (dir / "448k.ac3").wstring();
+    s.info.kind = RTAV_SOURCE_ES_FILES;
+    ASSERT_TRUE(Generate("-f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=20 -c:v mpeg2video -g 15 -bf 2 "
+                         "-b:v 9400k -minrate 9400k -maxrate 9400k -bufsize 1835k -aspect 4:3 -f mpeg2video",
+                         dir / "9400k.m2v"));
+    ASSERT_TRUE(Generate("-f lavfi -i sine=frequency=440:sample_rate=48000:duration=20 -c:a ac3 -b:a 448k -f ac3",
+                         dir / "448k.ac3"));
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    const fs::path file = ExtractVob(dir, o.vobs[0].record, "vob1.mpg");
+    const CommandResult decode = RunCommand("ffmpeg -v error -i '" + Narrow(file) + "' -f null - 2>&1");
+    EXPECT_EQ(decode.output, "") << "ffmpeg reported errors";
+    EXPECT_EQ(CountFrames(file, "v"), CountFrames(dir / "9400k.m2v", "v"));
+    EXPECT_EQ(DecodedAudioMd5(file), DecodedAudioMd5(dir / "448k.ac3"));
+}
+
 }  // namespace
+
+// ---- sources that go on in a new VOB -----------------------------------------------------
+
+namespace {
+
+constexpr int64_t k90kHz = 90000;
+
+// A program stream of the tests' own, in a file of the test folder.
+fs::path SourceFile(const TestFolder& dir, const std::string& name, const std::vector<uint8_t>& bytes)
+{
+    const fs::path path = dir / name;
+    WriteBytes(path, bytes);
+    return path;
+}
+
+std::vector<uint8_t> Joined(std::vector<uint8_t> a, const std::vector<uint8_t>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+// The first stamped time of each stream of a program stream, and where its pictures end, in
+// 90 kHz ticks as ffprobe reads them.
+struct Span {
+    int64_t firstVideo = -1, firstAudio = -1;
+    int frames = 0, audioFrames = 0;
+};
+
+Span SpanOf(const fs::path& file)
+{
+    Span s;
+    s.firstVideo = std::llround(StartTime(file, "v") * k90kHz);
+    s.firstAudio = std::llround(StartTime(file, "a") * k90kHz);
+    const CommandResult v = RunCommand("ffprobe -v error -count_packets -select_streams v:0 -show_entries "
+                                       "stream=nb_read_packets -of csv=p=0 '" + Narrow(file) + "'");
+    const CommandResult a = RunCommand("ffprobe -v error -count_packets -select_streams a:0 -show_entries "
+                                       "stream=nb_read_packets -of csv=p=0 '" + Narrow(file) + "'");
+    s.frames = std::atoi(v.output.c_str());
+    s.audioFrames = std::atoi(a.output.c_str());
+    return s;
+}
+
+// A 352-wide clip that ffmpeg makes, three seconds long.
+std::vector<uint8_t> NarrowClip(const TestFolder& dir)
+{
+    const fs::path clip = dir / "narrow.mpg";
+    const CommandResult r = RunCommand(
+        "ffmpeg -v error -y -f lavfi -i testsrc=size=352x480:rate=30000/1001 -f lavfi -i sine=sample_rate=48000 "
+        "-t 3 -target ntsc-dvd -s 352x480 -aspect 4:3 -b:v 2M -c:a mp2 -b:a 192k '" + Narrow(clip) + "'");
+    EXPECT_EQ(r.status, 0) << r.output;
+    return ReadBytes(clip);
+}
+
+struct SplitCase {
+    const char* name;
+    // The source and the parts it is made of, each a program stream of its own.
+    std::function<std::vector<std::vector<uint8_t>>(const TestFolder&)> parts;
+    std::function<std::vector<uint8_t>(const std::vector<std::vector<uint8_t>>&)> join;
+    bool host;  // delivered by a host function rather than read from a file
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> Fixture(const char* name) { return ReadBytes(TestData(name)); }
+
+// The time after the last picture of a program stream, where a second one can go on.
+int64_t EndOf(const std::vector<uint8_t>& stream, const TestFolder& dir)
+{
+    const fs::path file = SourceFile(dir, "end-of.mpg", stream);
+    const CommandResult r = RunCommand("ffprobe -v error -select_streams v:0 -show_entries packet=pts,duration "
+                                       "-of csv=p=0 '" + Narrow(file) + "'");
+    int64_t end = 0;
+    for (size_t at = 0; at < r.output.size();) {
+        const size_t line = r.output.find('\n', at);
+        long long pts = 0, duration = 0;
+        if (std::sscanf(r.output.c_str() + at, "%lld,%lld", &pts, &duration) == 2)
+            end = std::max<int64_t>(end, pts + duration);
+        at = line == std::string::npos ? r.output.size() : line + 1;
+    }
+    return end;
+}
+
+std::vector<SplitCase> SplitCases()
+{
+    const auto twice = [](const TestFolder&) { return std::vector{Fixture("ntsc_mp2.mpg"), Fixture("ntsc_mp2.mpg")}; };
+    const auto cat = [](const std::vector<std::vector<uint8_t>>& p) { return Joined(p[0], p[1]); };
+    return {
+        {"TwoFilesJoinedEndToEnd", twice, cat, false},
+        {"TwoFilesJoinedFromAHost", twice, cat, true},
+        {"AGlitchSkipsAMinuteAhead",
+         [](const TestFolder&) {
+             return std::vector{Fixture("ntsc_mp2.mpg"), ShiftedTimes(Fixture("ntsc_mp2.mpg"), 60 * k90kHz)};
+         },
+         cat, false},
+        {"ThePictureSizeChangesOnOneTimeLine",
+         [](const TestFolder& dir) {
+             const std::vector<uint8_t> first = Fixture("ntsc_mp2.mpg");
+             const std::vector<uint8_t> narrow = NarrowClip(dir);
+             const int64_t gap = EndOf(first, dir) - SpanOf(SourceFile(dir, "n.mpg", narrow)).firstVideo;
+             return std::vector{first, ShiftedTimes(narrow, gap)};
+         },
+         cat, false},
+    };
+}
+
+class SourcesGoingOn : public ::testing::TestWithParam<SplitCase> {};
+
+// One program whose cells play the parts in order, each VOB with the pictures, the frames and
+// the relation of its audio to its video of its part, and the attributes of its part.
+TEST_P(SourcesGoingOn, InConsecutiveVobsOfOneProgram)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const SplitCase& c = GetParam();
+    TestFolder dir;
+    const std::vector<std::vector<uint8_t>> parts = c.parts(dir);
+    Source source = Source::PsFile("ntsc_mp2.mpg");
+    const std::vector<uint8_t> joined = c.join(parts);
+    if (c.host) {
+        source = Source::PsCallback();
+        source.stream.bytes = joined;
+    } else {
+        source.path = SourceFile(dir, "joined.mpg", joined).wstring();
+    }
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, source), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.programs, 1);
+    EXPECT_EQ(o.cells, static_cast<int>(parts.size()));
+    ASSERT_EQ(o.vobs.size(), parts.size());
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    int audioWanted = 0, audioGot = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Span want = SpanOf(SourceFile(dir, "part" + std::to_string(i) + ".mpg", parts[i]));
+        const fs::path vob = ExtractVob(dir, o.vobs[i].record, "vob" + std::to_string(i) + ".mpg");
+        const Span got = SpanOf(vob);
+        EXPECT_EQ(got.frames, want.frames);
+        // On one time line an audio frame that starts under the old pictures stays with them.
+        EXPECT_NEAR(got.audioFrames, want.audioFrames, 1);
+        audioWanted += want.audioFrames;
+        audioGot += got.audioFrames;
+        EXPECT_EQ(RunCommand("ffmpeg -v error -i '" + Narrow(vob) + "' -f null - 2>&1").output, "");
+        // Within one audio frame of 24 ms: each VOB keeps its part's relation.
+        EXPECT_NEAR(got.firstAudio - got.firstVideo, want.firstAudio - want.firstVideo, 2160);
+    }
+    EXPECT_EQ(audioGot, audioWanted);
+    if (std::string(c.name) == "ThePictureSizeChangesOnOneTimeLine") {
+        EXPECT_EQ(o.vobs[0].streams.video.width, 720u);
+        EXPECT_EQ(o.vobs[1].streams.video.width, 352u);
+        EXPECT_NE(o.vobs[0].record.streamInfoNumber, o.vobs[1].record.streamInfoNumber);
+    } else {
+        EXPECT_EQ(o.vobs[0].record.streamInfoNumber, o.vobs[1].record.streamInfoNumber);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Record, SourcesGoingOn, ::testing::ValuesIn(SplitCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The host's entry points, counted from the start of the source, land in the VOB that plays them.
+TEST(Record, EntryPointsOfAJoinedSourceLandInTheirVobs)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> one = Fixture("ntsc_mp2.mpg");
+    Source source = Source::PsFile("ntsc_mp2.mpg");
+    source.path = SourceFile(dir, "joined.mpg", Joined(one, one)).wstring();
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, source), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    ASSERT_EQ(o.vobs.size(), 2u);
+    const auto firstLength = static_cast<int64_t>(o.vobs[0].record.endPtm - o.vobs[0].record.startPtm);
+
+    TestFolder again;
+    source.entries = {27'000'000, firstLength + 13'500'000};  // 1 s into the first, 0.5 s into the second
+    Handle w;
+    ASSERT_EQ(AddProgram(w, source), 0);
+    ASSERT_EQ(Write(w, again), 0);
+    Handle r;
+    ASSERT_EQ(RtavOpen(r, again.wide().c_str()), 0);
+    for (int cell = 1; cell <= 2; ++cell) {
+        RtavCellRecord record{sizeof record, 0, 0, 0, 0, 0};
+        ASSERT_EQ(RtavGetCellInfo(r, 0, 1, cell, &record), 0) << cell;
+        EXPECT_EQ(record.entryPointCount, 2) << cell;
+    }
+}
+
+// A video elementary stream joined from two of other picture sizes: a VOB for each, the audio
+// file shared between them at the time the first video ends.
+TEST(Record, AnElementaryStreamJoinedFromTwoSizesGoesOnInANewVob)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir;
+    std::vector<uint8_t> video;
+    for (const char* size : {"720x480", "352x480"}) {
+        const fs::path part = dir / "part.m2v";
+        const CommandResult r = RunCommand("ffmpeg -v error -y -f lavfi -i testsrc=size=" + std::string(size) +
+                                           ":rate=30000/1001 -t 2 -c:v mpeg2video -b:v 2M -maxrate 8M -bufsize 1835k "
+                                           "-aspect 4:3 -f mpeg2video '" + Narrow(part) + "'");
+        ASSERT_EQ(r.status, 0) << r.output;
+        video = Joined(video, ReadBytes(part));
+    }
+    Source s = Source::EsFiles("ntsc.m2v", "tone.mp2");
+    s.videoPath = SourceFile(dir, "joined.m2v", video).wstring();
+    {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, dir), 0);
+    }
+    const Opened o = Open(dir);
+    EXPECT_EQ(o.cells, 2);
+    ASSERT_EQ(o.vobs.size(), 2u);
+    EXPECT_EQ(o.vobs[0].streams.video.width, 720u);
+    EXPECT_EQ(o.vobs[1].streams.video.width, 352u);
+    int frames = 0;
+    for (size_t i = 0; i < 2; ++i)
+        frames += SpanOf(ExtractVob(dir, o.vobs[i].record, "vob" + std::to_string(i) + ".mpg")).frames;
+    EXPECT_EQ(frames, 120);
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+}
+
+// A clock that passes 2^33 in the middle of the source is one time line: one VOB, as long as
+// the same source without the wrap.
+TEST(Record, AClockWrapIsOneTimeLine)
+{
+    TestFolder dir, plain;
+    const std::vector<uint8_t> source = Fixture("ntsc_mp2.mpg");
+    Source wrapped = Source::PsFile("ntsc_mp2.mpg");
+    // The first time stamps one second before the wrap.
+    const int64_t first = SpanOf(TestData("ntsc_mp2.mpg")).firstVideo;
+    wrapped.path = SourceFile(dir, "wrapped.mpg", ShiftedTimes(source, (int64_t{1} << 33) - k90kHz - first)).wstring();
+    Source unwrapped = Source::PsFile("ntsc_mp2.mpg");
+    for (auto [folder, s] : {std::pair{&dir, &wrapped}, std::pair{&plain, &unwrapped}}) {
+        Handle h;
+        ASSERT_EQ(AddProgram(h, *s), 0);
+        ASSERT_EQ(Write(h, *folder), 0);
+    }
+    const Opened o = Open(dir), p = Open(plain);
+    ASSERT_EQ(o.vobs.size(), 1u);
+    EXPECT_EQ(o.vobs[0].record.endPtm - o.vobs[0].record.startPtm, p.vobs[0].record.endPtm - p.vobs[0].record.startPtm);
+    EXPECT_EQ(o.vobs[0].record.sectorCount, p.vobs[0].record.sectorCount);
+    const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+    EXPECT_TRUE(report.ok()) << report.Describe();
+}
+
+// Audio whose time line jumps where the video's goes on belongs to no picture: the write is
+// refused and the recording left as it was.
+TEST(Record, AudioJumpingAloneIsRefused)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> source = Fixture("ntsc_mp2.mpg");
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    s.path = SourceFile(dir, "jumping.mpg", ShiftedTimes(source, 30 * k90kHz, source.size() / 2, 0xC0)).wstring();
+    Handle h;
+    ASSERT_EQ(AddProgram(h, s), 0);
+    EXPECT_EQ(Write(h, dir), RTAV_E_DISCONTINUITY);
+    EXPECT_FALSE(fs::exists(dir / "DVD_RTAV"));
+}
+
+}  // namespace
+
+// ---- sources whose streams lie far apart in the file -------------------------------------
+
+namespace {
+
+// ntsc_mp2.mpg `copies` times over on one time line, each copy's stamps behind the last's.
+std::vector<uint8_t> LongSource(int copies)
+{
+    const std::vector<uint8_t> one = ReadBytes(TestData("ntsc_mp2.mpg"));
+    // 90 kHz: the fixture's 84 audio frames, which run 14 ms past its 60 pictures, so that the
+    // copies' audio follows on without overlapping (the video has a gap of 14 ms at each copy).
+    constexpr int64_t kCopyLength = 84 * 2160;
+    std::vector<uint8_t> out;
+    for (int i = 0; i < copies; ++i) {
+        const std::vector<uint8_t> copy = ShiftedTimes(one, i * kCopyLength);
+        out.insert(out.end(), copy.begin(), copy.end());
+    }
+    return out;
+}
+
+// The same packs with every audio pack after the first `keep` moved behind all the others.
+std::vector<uint8_t> AudioMovedBehind(const std::vector<uint8_t>& stream, size_t keep)
+{
+    constexpr size_t kPack = 2048;
+    std::vector<uint8_t> front, back;
+    size_t audio = 0;
+    for (size_t at = 0; at + kPack <= stream.size(); at += kPack) {
+        const uint8_t* p = stream.data() + at;
+        const size_t pes = 14 + (p[13] & 0x07);
+        const bool isAudio = p[pes + 3] == 0xC0;
+        std::vector<uint8_t>& to = isAudio && audio++ >= keep ? back : front;
+        to.insert(to.end(), p, p + kPack);
+    }
+    front.insert(front.end(), back.begin(), back.end());
+    return front;
+}
+
+}  // namespace
+
+// Audio stored behind 20 MB of its video (ffmpeg plays such a file) records as the same source
+// interleaved, the same video bytes and the same sound: the video and the audio are read
+// through separate positions of the file once the video queued would pass 16 MiB.
+TEST(Record, AudioStoredFarBehindItsVideoRecordsAsWhenInterleaved)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder dir, interleaved, behind;
+    const std::vector<uint8_t> source = LongSource(36);
+    ASSERT_GT(source.size(), 20u << 20);
+    const fs::path near = SourceFile(dir, "near.mpg", source);
+    const fs::path far = SourceFile(dir, "far.mpg", AudioMovedBehind(source, 20));
+    for (auto [folder, path] : {std::pair{&interleaved, near}, std::pair{&behind, far}}) {
+        Source s = Source::PsFile("ntsc_mp2.mpg");
+        s.path = path.wstring();
+        Handle h;
+        ASSERT_EQ(AddProgram(h, s), 0);
+        ASSERT_EQ(Write(h, *folder), 0);
+        const VroCheck::Report report = VroCheck::CheckRecording(*folder / "DVD_RTAV");
+        EXPECT_TRUE(report.ok()) << report.Describe();
+    }
+    const Opened a = Open(interleaved), b = Open(behind);
+    ASSERT_EQ(a.vobs.size(), 1u);
+    ASSERT_EQ(b.vobs.size(), 1u);
+    EXPECT_EQ(b.vobs[0].record.endPtm - b.vobs[0].record.startPtm, a.vobs[0].record.endPtm - a.vobs[0].record.startPtm);
+    VroCheck::Options keep;
+    keep.keepVideo = true;
+    const VroCheck::Report x = VroCheck::CheckRecording(interleaved / "DVD_RTAV", keep);
+    const VroCheck::Report y = VroCheck::CheckRecording(behind / "DVD_RTAV", keep);
+    EXPECT_TRUE(x.video == y.video);
+    EXPECT_EQ(y.vobus.size(), x.vobus.size());
+    const fs::path audio = ExtractVob(behind, b.vobs[0].record, "b.mpg");
+    EXPECT_EQ(DecodedAudioMd5(audio), DecodedAudioMd5(ExtractVob(interleaved, a.vobs[0].record, "a.mpg")));
+    EXPECT_EQ(CountFrames(audio, "a"), 36 * 84);
+}

@@ -13,6 +13,7 @@
 #include "TestHandle.h"
 #include "ScopedTimeZone.h"
 #include "TestFolder.h"
+#include "VroCheck.h"
 #include "rtav/rtav.h"
 
 namespace {
@@ -55,7 +56,12 @@ int Record(const TestFolder& dir, const std::vector<std::pair<const char*, const
     Handle h;
     for (auto [title, subtitle] : programs)
         EXPECT_EQ(AddProgram(h, title, subtitle), 0) << title;
-    return RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0);
+    const int written = RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0);
+    if (written == 0) {
+        const VroCheck::Report report = VroCheck::CheckRecording(dir / "DVD_RTAV");
+        EXPECT_TRUE(report.ok()) << report.Describe();
+    }
+    return written;
 }
 
 fs::path Ifo(const TestFolder& dir) { return dir / "DVD_RTAV" / "VR_MANGR.IFO"; }
@@ -134,6 +140,35 @@ TEST(RecordedTexts, AnAsciiJobKeepsTheJapaneseSet)
     EXPECT_EQ(ProgramTexts(dir, 1).secondary, "second");
 }
 
+// Recorders and readers show the second text as the title, in whatever set the file declares:
+// a Latin title there makes an ISO 8859-1 recording that keeps it beside an ASCII label, and an
+// edit saves it again.
+TEST(RecordedTexts, TheSecondTextIsKeptInEverySet)
+{
+    TestFolder dir;
+    ASSERT_EQ(Record(dir, {{"", "Soir"}, {"NEWS", kLatin1.c_str()}}), 0);
+    std::vector<uint8_t> ifo = ReadBytes(Ifo(dir));
+    EXPECT_EQ(ifo.at(kCharSetByte), 0x11);
+    // The label opens the 128-byte text field, the title its second half.
+    const std::string field = "NEWS" + std::string(60, '\0') + "Caf\xE9 cr\xE8me";
+    EXPECT_TRUE(Holds(ifo, field));
+    Texts texts = ProgramTexts(dir, 2);
+    EXPECT_EQ(texts.rc, 0);
+    EXPECT_EQ(texts.primary, "NEWS");
+    EXPECT_EQ(texts.secondary, kLatin1);
+
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    ASSERT_EQ(RtavDeleteProgram(h, 0, 1, &kMaker), 0);
+    ASSERT_EQ(RtavCloseCompacting(h), 0);
+    ifo = ReadBytes(Ifo(dir));
+    EXPECT_TRUE(Holds(ifo, field));
+    EXPECT_EQ(ReadBytes(dir / "DVD_RTAV" / "VR_MANGR.BUP"), ifo);
+    texts = ProgramTexts(dir, 1);
+    EXPECT_EQ(texts.primary, "NEWS");
+    EXPECT_EQ(texts.secondary, kLatin1);
+}
+
 // Texts that no recording, or not this one, could hold are refused before any byte is written.
 TEST(RecordedTexts, TextsTheSetCannotHoldAreRefusedAndNothingIsWritten)
 {
@@ -143,7 +178,7 @@ TEST(RecordedTexts, TextsTheSetCannotHoldAreRefusedAndNothingIsWritten)
     };
     const Case cases[] = {
         {"Latin and Japanese texts", {{"Caf\xC3\xA9", nullptr}, {"日本", nullptr}}},
-        {"a second text beside a Latin title", {{"Caf\xC3\xA9", "Soir"}}},
+        {"a Latin label beside a Japanese title", {{"Caf\xC3\xA9", "日本"}}},
     };
     for (const Case& c : cases) {
         TestFolder dir;

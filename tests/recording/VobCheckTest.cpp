@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "MultichannelAudio.h"
 #include "StreamInfos.h"
+#include "TestFolder.h"
+#include "quessa/PsBytes.h"
 #include "mux/Vob.h"
 #include "platform/Win32Exception.h"
 
@@ -76,7 +79,8 @@ TEST(VobChecks, Video)
         {"version 3", [](R& r, S&) { r.video.mpegVersion = 3; }, RTAV_E_VIDEO_FORMAT},
         {"frame rate before version", [](R& r, S&) { r.video.mpegVersion = 0; r.video.framePeriod = 0; },
          RTAV_E_VIDEO_FRAME_RATE},
-        {"9800000 bit/s", [](R& r, S&) { r.video.bitRate = 9800000; }, 0},
+        // Beside the least audio, which the packs carry with so much video (see TotalRate).
+        {"9800000 bit/s", [](R& r, S&) { r.video.bitRate = 9800000; r.audio.bitRate = 64000; }, 0},
         {"9800001 bit/s", [](R& r, S&) { r.video.bitRate = 9800001; }, RTAV_E_VIDEO_BIT_RATE},
         {"negative bit rate is huge", [](R& r, S&) { r.video.bitRate = -1; }, RTAV_E_VIDEO_BIT_RATE},
         {"704x480", [](R& r, S&) { r.video.width = 704; }, 0},
@@ -146,6 +150,43 @@ TEST(VobChecks, OtherAudio)
         {"DTS", [](R& r, S&) { r.audio.kind = 3; }, RTAV_E_AUDIO_CODING},
         {"sampling rate first", [](R& r, S&) { r.audio.kind = 3; r.audio.samplingFrequency = 32000; },
          RTAV_E_AUDIO_SAMPLING_RATE},
+    });
+}
+
+// The video rate the packs carry beside each audio, counted by hand from the pack layout: per
+// second 1260000 bytes of packs, less 5 packs for the VOBUs, less the audio's packs (2020, 2016
+// or 2008 bytes each), times 2025/2048 for the video packs' headers, less 20 bytes of time stamps
+// a frame.
+TEST(VobChecks, TotalRate)
+{
+    const auto ac3 = [](R& r, int32_t rate) {
+        r.audio.kind = RTAV_AUDIO_AC3;
+        r.audio.bitRate = rate;
+    };
+    const auto lpcm = [](R& r) {
+        r.audio.kind = RTAV_AUDIO_LPCM;
+        r.audio.bitsPerSample = 16;
+    };
+    const auto pal = [](R& r) {
+        r.video.framePeriod = 3600;
+        r.video.height = 576;
+    };
+    RunCases({
+        {"AC-3 448 kbit/s, 9430992 bit/s", [&](R& r, S&) { ac3(r, 448000); r.video.bitRate = 9430992; }, 0},
+        {"AC-3 448 kbit/s, 9430993 bit/s", [&](R& r, S&) { ac3(r, 448000); r.video.bitRate = 9430993; },
+         RTAV_E_TOTAL_BIT_RATE},
+        {"AC-3 448 kbit/s, 625 lines, 9431792 bit/s", [&](R& r, S&) { pal(r); ac3(r, 448000); r.video.bitRate = 9431792; },
+         0},
+        {"AC-3 448 kbit/s, 625 lines, 9431793 bit/s", [&](R& r, S&) { pal(r); ac3(r, 448000); r.video.bitRate = 9431793; },
+         RTAV_E_TOTAL_BIT_RATE},
+        {"MPEG audio 192 kbit/s, 9688512 bit/s", [](R& r, S&) { r.video.bitRate = 9688512; }, 0},
+        {"MPEG audio 192 kbit/s, 9688513 bit/s", [](R& r, S&) { r.video.bitRate = 9688513; }, RTAV_E_TOTAL_BIT_RATE},
+        {"MPEG audio 192 kbit/s, 9800000 bit/s", [](R& r, S&) { r.video.bitRate = 9800000; }, RTAV_E_TOTAL_BIT_RATE},
+        {"LPCM 1536 kbit/s, 8331984 bit/s", [&](R& r, S&) { lpcm(r); r.video.bitRate = 8331984; }, 0},
+        {"LPCM 1536 kbit/s, 8331985 bit/s", [&](R& r, S&) { lpcm(r); r.video.bitRate = 8331985; }, RTAV_E_TOTAL_BIT_RATE},
+        {"MPEG audio converted to LPCM, 9 Mbit/s", [](R& r, S& s) { r.video.bitRate = 9000000; s.convertToLpcm = 1; },
+         RTAV_E_TOTAL_BIT_RATE},
+        {"a constraint of the video first", [](R& r, S&) { r.video.bitRate = 9800001; }, RTAV_E_VIDEO_BIT_RATE},
     });
 }
 
@@ -233,6 +274,52 @@ TEST(VobFiles, ElementaryStreamFilesNeedVideoAndAudio)
         const RtavEsFileSource record{c.video.c_str(), c.audio.c_str()};
         EXPECT_EQ(CreateFileVob(RTAV_SOURCE_ES_FILES, &record), c.expected)
             << std::string(c.video.begin(), c.video.end()) << " + " << std::string(c.audio.begin(), c.audio.end());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A program stream of ntsc.m2v's video and the audio given, in packs of one packet each.
+std::vector<uint8_t> ProgramStream(const std::vector<uint8_t>& video, const std::vector<uint8_t>& audio)
+{
+    using psbytes::operator+;
+    psbytes::Bytes ps;
+    const auto add = [&ps](const psbytes::Bytes& pack) { ps.insert(ps.end(), pack.begin(), pack.end()); };
+    constexpr size_t kVideoPiece = 2000, kAudioPiece = 2 * mc::kFrameBytes;
+    for (size_t v = 0, a = 0; v < video.size() || a < audio.size(); v += kVideoPiece, a += kAudioPiece) {
+        if (v < video.size())
+            add(psbytes::Pack() +
+                psbytes::Pes(0xE0, {video.begin() + v, video.begin() + std::min(video.size(), v + kVideoPiece)},
+                             v == 0 ? 93003 : -1, v == 0 ? 90000 : -1));
+        if (a < audio.size())
+            add(psbytes::Pack() +
+                psbytes::Pes(0xC0, {audio.begin() + a, audio.begin() + std::min(audio.size(), a + kAudioPiece)},
+                             a == 0 ? 93003 : -1));
+    }
+    return ps;
+}
+
+// MPEG audio with the multichannel extension of ISO 13818-3 is refused from files as from hosts;
+// the same frames whose extension fails its CRC (ancillary data of some other kind) are recorded.
+TEST(VobFiles, MultichannelMpegAudioIsRefusedFromFiles)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> video = ReadBytes(std::filesystem::path(std::getenv("RTAV_TEST_DATA")) / "ntsc.m2v");
+    const std::wstring m2v = Fixture("ntsc.m2v");
+    for (const bool extension : {true, false}) {
+        const std::vector<uint8_t> audio = mc::Frames(40, {.rightCrc = extension});
+        const auto es = dir / (extension ? "mc.mp2" : "plain.mp2");
+        const auto ps = dir / (extension ? "mc.mpg" : "plain.mpg");
+        WriteBytes(es, audio);
+        WriteBytes(ps, ProgramStream(video, audio));
+        const int expected = extension ? RTAV_E_AUDIO_EXTENSION : 0;
+        const std::wstring esPath = es.wstring(), psPath = ps.wstring();
+        const RtavEsFileSource esRecord{m2v.c_str(), esPath.c_str()};
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_ES_FILES, &esRecord), expected) << extension;
+        const RtavPsFileSource psRecord{psPath.c_str()};
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_PS_FILE, &psRecord), expected) << extension;
     }
 }
 

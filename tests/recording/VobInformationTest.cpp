@@ -113,13 +113,15 @@ TEST(VobInformation, EmptyTableSetsOnlyTheEnd)
     EXPECT_TRUE(rec.tmap().m_listVobuEnt.empty());
 }
 
-TEST(VobInformation, PlaybackTimesAreWholeFields)
+TEST(VobInformation, PlaybackTimesAreTheNearestWholeFields)
 {
+    // 90 kHz times fall short of a field's end by a fraction of a tick: the nearest field counts.
     const struct {
         bool pal;
         uint32_t duration;
         unsigned fields;
-    } cases[] = {{false, 45045, 30}, {false, 45046, 30}, {false, 45044, 29}, {true, 45000, 25}, {true, 44999, 24}};
+    } cases[] = {{false, 45045, 30}, {false, 45046, 30}, {false, 45044, 30}, {false, 55555, 37},
+                 {false, 45790, 30}, {false, 45800, 31}, {true, 45000, 25}, {true, 44999, 25}, {true, 44000, 24}};
     for (const auto& c : cases) {
         Recording rec(c.pal);
         rec.Apply({V(0, 1000, 3), V(100, 1000 + c.duration, 0)});
@@ -129,6 +131,50 @@ TEST(VobInformation, PlaybackTimesAreWholeFields)
         EXPECT_EQ(rec.tmap().m_listVobuEnt[0].m_nRefInfo, 3u);
         EXPECT_EQ(rec.gi().m_nStartPtm, 300000u);
         EXPECT_EQ(rec.gi().m_nEndPtm, uint64_t{1000 + c.duration} * 300);
+    }
+}
+
+// Ten minutes of film telecined by 3:2 pull-down: frames of three and two fields in turn, VOBUs
+// of 15 frames (37 or 38 fields) whose 90 kHz times are cut down from the exact ones, as the
+// multiplexer hands them over.
+TEST(VobInformation, PullDownTimeMapKeepsTheVobTime)
+{
+    constexpr uint64_t kField = 450450;
+    constexpr uint32_t kStart = 3003;
+    constexpr int kFrames = 10 * 60 * 24000 / 1001;
+    std::vector<_tagMuxVobu> table;
+    std::vector<unsigned> fields;
+    uint64_t field = 0;
+    for (int frame = 0; frame < kFrames; ++frame) {
+        if (frame % 15 == 0) {
+            table.push_back(V(static_cast<uint32_t>(table.size()) * 40, kStart + static_cast<uint32_t>(field * kField / 300), 1));
+            fields.push_back(0);
+        }
+        const unsigned repeat = frame % 2 == 0 ? 3 : 2;
+        field += repeat;
+        fields.back() += repeat;
+    }
+    table.push_back(V(static_cast<uint32_t>(table.size()) * 40, kStart + static_cast<uint32_t>(field * kField / 300), 0));
+    Recording rec;
+    rec.Apply(table);
+
+    const CTmapi& map = rec.tmap();
+    ASSERT_EQ(map.m_listVobuEnt.size(), fields.size());
+    uint64_t sum = 0;
+    for (size_t i = 0; i < fields.size(); ++i) {
+        ASSERT_EQ(map.m_listVobuEnt[i].m_nPlaybackTime, fields[i]) << "VOBU " << i;
+        sum += map.m_listVobuEnt[i].m_nPlaybackTime;
+    }
+    EXPECT_EQ(sum, field);
+    const uint64_t vobTicks = rec.gi().m_nEndPtm - rec.gi().m_nStartPtm;
+    EXPECT_LT(vobTicks > sum * kField ? vobTicks - sum * kField : sum * kField - vobTicks, kField);
+    // A time is found in the VOBU that plays it, also at the end of the ten minutes.
+    for (const size_t i : {size_t{1}, fields.size() / 2, fields.size() - 1}) {
+        uint64_t ptm = uint64_t{table[i].startTime} * 300 + kField / 2;
+        VobuLocation where;
+        ASSERT_TRUE(map.FindVobu(ptm, where));
+        EXPECT_EQ(where.address, table[i].startPack) << "VOBU " << i;
+        EXPECT_EQ(where.offset, 0u) << "VOBU " << i;
     }
 }
 

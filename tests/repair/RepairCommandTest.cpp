@@ -108,7 +108,7 @@ void ExpectProgramPerVob(const json& repaired)
         const json& vob = repaired["vobs"][i];
         const json& program = repaired["programs"][i];
         EXPECT_EQ(program["title"], "") << i;
-        EXPECT_EQ(program["subtitle"], "") << i;
+        EXPECT_EQ(program["label"], "") << i;
         EXPECT_EQ(program["recorded"], vob["recorded"]) << i;
         EXPECT_EQ(program["duration"], vob["duration"]) << i;
         ASSERT_EQ(program["cells"].size(), 1u) << i;
@@ -154,7 +154,7 @@ TEST_F(RepairCommand, ARecordingWithoutManagementFilesComesBackAsRecorded)
     EXPECT_THAT(repaired.out, HasSubstr("Repaired the recording in " + m_out.string() +
                                         " from VR_MOVIE.VRO: 6 VOBs in 6 programs, "));
     EXPECT_THAT(repaired.out, HasSubstr("  VOB 2 (program 2): recorded "));
-    EXPECT_THAT(repaired.out, HasSubstr("Lost with the old management files: the programs' titles and texts"));
+    EXPECT_THAT(repaired.out, HasSubstr("Lost with the old management files: the programs' titles and labels"));
     EXPECT_THAT(repaired.out, Not(HasSubstr("Dropped")));
 
     const json after = Info(m_out);
@@ -313,7 +313,7 @@ TEST_F(RepairCommand, DamagedManagementFilesAreRepairedAndReadableOnesKept)
             EXPECT_THAT(result.err, HasSubstr("rtav: repairing the recording in " + out.string() +
                                               " (--force rebuilds it all the same): "))
                 << c.name;
-            EXPECT_THAT(result.err, HasSubstr("(code 0x20000110)")) << c.name;
+            EXPECT_THAT(result.err, HasSubstr("(code 0x20000109)")) << c.name;
             EXPECT_EQ(ReadBytes(Recording(out) / "VR_MANGR.IFO"), ifoBefore) << c.name;
             continue;
         }
@@ -364,7 +364,7 @@ TEST_F(RepairCommand, FailuresNameTheirCause)
     const ProcessResult garbage = Repair();
     EXPECT_EQ(garbage.status, 1);
     EXPECT_THAT(garbage.err, HasSubstr("VR_MOVIE.VRO does not start with a VOB"));
-    EXPECT_THAT(garbage.err, HasSubstr("(code 0x20000111)"));
+    EXPECT_THAT(garbage.err, HasSubstr("(code 0x2000010A)"));
     EXPECT_FALSE(fs::exists(Recording(m_out) / "VR_MANGR.IFO"));
     EXPECT_FALSE(fs::exists(Recording(m_out) / "VR_MANGR.BUP"));
 

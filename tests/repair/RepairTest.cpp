@@ -3,6 +3,7 @@
 // takes the new VR_MANGR.IFO back; and the movie file dates its VOBs as the management file does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -146,6 +147,58 @@ TEST(Repair, TheHandleHoldsTheRebuiltRecording)
     EXPECT_EQ(Vobs(reopened).size(), 2u);
 }
 
+// A recording is named for a repair as for every other call: its folder, the DVD_RTAV folder or
+// a file of it, with the names in any case; the new management files take the case of the
+// names there, so that no second spelling appears beside the movie file.
+TEST(Repair, EveryPathFormAndAnyCaseOfTheNames)
+{
+    TestFolder recorded;
+    Record(recorded, {"ntsc_mp2.mpg"});
+    struct Case {
+        const char* name;
+        bool lowerCase;
+        std::string given;  // under the test's folder
+    };
+    const Case cases[] = {
+        {"the folder holding DVD_RTAV", false, ""},
+        {"the DVD_RTAV folder", false, "DVD_RTAV"},
+        {"its movie file", false, "DVD_RTAV/VR_MOVIE.VRO"},
+        {"a disc's lower-case folder", true, ""},
+        {"a disc's lower-case DVD_RTAV folder", true, "dvd_rtav"},
+        {"a disc's lower-case movie file", true, "dvd_rtav/vr_movie.vro"},
+    };
+    for (const Case& c : cases) {
+        TestFolder dir;
+        fs::copy(recorded.path(), dir.path(), fs::copy_options::recursive);
+        fs::remove(Files(dir) / "VR_MANGR.IFO");
+        fs::remove(Files(dir) / "VR_MANGR.BUP");
+        fs::path files = Files(dir);
+        if (c.lowerCase) {
+            fs::rename(files / "VR_MOVIE.VRO", files / "vr_movie.vro");
+            fs::rename(files, dir / "dvd_rtav");
+            files = dir / "dvd_rtav";
+        }
+        Handle h;
+        RtavRepairReport report = NewReport();
+        const std::wstring given = (dir / c.given).wstring();
+        ASSERT_EQ(RtavRepair(h, given.c_str(), 0, &kRepairer, &report), 0) << c.name;
+        EXPECT_EQ(report.vobCount, 1u) << c.name;
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(files))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected =
+            c.lowerCase ? std::vector<std::string>{"vr_mangr.bup", "vr_mangr.ifo", "vr_movie.vro"}
+                        : std::vector<std::string>{"VR_MANGR.BUP", "VR_MANGR.IFO", "VR_MOVIE.VRO"};
+        EXPECT_EQ(names, expected) << c.name;
+        Handle reopened;
+        ASSERT_EQ(RtavOpen(reopened, given.c_str()), 0) << c.name;
+        EXPECT_EQ(Vobs(reopened).size(), 1u) << c.name;
+        const VroCheck::Report check = VroCheck::CheckRecording(files / expected[1], files / expected[2]);
+        EXPECT_TRUE(check.ok()) << c.name << ": " << check.Describe();
+    }
+}
+
 // Every file of the recording, for "nothing was changed".
 std::vector<std::vector<uint8_t>> Snapshot(const TestFolder& dir)
 {
@@ -204,7 +257,18 @@ TEST(Repair, RefusalsChangeNothing)
          },
          "", 0, &kMaker, sizeof(RtavRepairReport), RTAV_E_LINK_REFUSED},
         {"no folder", removeBoth, "missing", 0, &kMaker, sizeof(RtavRepairReport), 87},
-        {"no DVD_RTAV", removeBoth, "DVD_RTAV", 0, &kMaker, sizeof(RtavRepairReport), 87},
+        {"a folder without DVD_RTAV",
+         [&](const TestFolder& dir) {
+             removeBoth(dir);
+             fs::create_directory(dir / "empty");
+         },
+         "empty", 0, &kMaker, sizeof(RtavRepairReport), 87},
+        {"a file of no recording",
+         [&](const TestFolder& dir) {
+             removeBoth(dir);
+             WriteBytes(dir / "notes.txt", Pattern(10));
+         },
+         "notes.txt", 0, &kMaker, sizeof(RtavRepairReport), 87},
         {"an unknown flag", removeBoth, "", 2, &kMaker, sizeof(RtavRepairReport), 87},
         {"no manufacturer record", removeBoth, "", 0, nullptr, sizeof(RtavRepairReport), 87},
         {"a report of another size", removeBoth, "", 0, &kMaker, sizeof(RtavRepairReport) - 4, 87},

@@ -7,6 +7,7 @@
 
 #include "MuxHarness.h"
 #include "PackFields.h"
+#include "PackReader.h"
 #include "TestFolder.h"
 #include "VroCheck.h"
 #include "format/ByteWriter.h"
@@ -48,6 +49,21 @@ size_t FindPack(Bytes& b, uint8_t id, size_t from, int flags = -1)
     }
     ADD_FAILURE() << "no such pack";
     return 0;
+}
+
+// Sets the scrambling-control bits of every PES packet of stream `id`: the number of packs.
+size_t Scramble(Bytes& b, uint8_t id)
+{
+    size_t scrambled = 0;
+    for (size_t p = 0; p < Packs(b); ++p) {
+        uint8_t* pack = PackAt(b, p);
+        const size_t at = Ps::kPackHeaderSize + (pack[13] & 7);
+        if (pack[at + 3] == id) {
+            pack[at + 6] |= 0x10;
+            ++scrambled;
+        }
+    }
+    return scrambled;
 }
 
 struct Damage {
@@ -131,6 +147,26 @@ TEST(VroCheck, ReplaysTheBufferModelWithTheSizesItIsGiven)
     EXPECT_NE(report.Describe().find("overflows"), std::string::npos);
 }
 
+// A copy-protected stream keeps its pack structure and headers; its payload cannot be read. One
+// finding says so, with the counts, instead of a violation for every unit it seems to break.
+TEST(VroCheck, ScrambledPacksAreOneFindingWithTheirCounts)
+{
+    Recorded r = Record();
+    const size_t video = Scramble(r.bytes, 0xE0);
+    const size_t audio = Scramble(r.bytes, 0xC0);
+    ASSERT_GT(video, 10u);
+    ASSERT_GT(audio, 2u);
+    const VroCheck::Report report = VroCheck::CheckVob(r.bytes);
+    ASSERT_EQ(report.violations.size(), 1u) << report.Describe();
+    EXPECT_EQ(report.violations[0].pack, 1u);  // the first video pack
+    EXPECT_EQ(report.violations[0].message,
+              "scrambled (copy-protected) packs: " + std::to_string(video + audio) + " of " +
+                  std::to_string(Packs(r.bytes)) + " packs (stream 192: " + std::to_string(audio) +
+                  ", stream 224: " + std::to_string(video) + "); their contents are not checked");
+    EXPECT_EQ(report.scrambledPacks.at(0xE0), video);
+    EXPECT_EQ(report.vobus.size(), r.table.size() - 1);  // the structure is still checked
+}
+
 TEST(VroCheck, AStreamCutInsideAPackIsReported)
 {
     Recorded r = Record();
@@ -141,12 +177,104 @@ TEST(VroCheck, AStreamCutInsideAPackIsReported)
     EXPECT_NE(report.violations.back().message.find("whole pack"), std::string::npos);
 }
 
+// A movie file is read in pieces: the check of a file is the check of its bytes, whatever the
+// size of the pieces, and it never holds more than a few of them.
+TEST(VroCheck, AFileIsCheckedPieceByPieceAsItsBytesWouldBe)
+{
+    Recorded r = Record();
+    Ps::StoreScr(PackAt(r.bytes, 9) + 4, 0);  // something to report
+    r.bytes.resize(r.bytes.size() - 100);
+    TestFolder folder;
+    WriteBytes(folder / "movie.vob", r.bytes);
+    const VroCheck::Report whole = VroCheck::CheckVob(r.bytes);
+    ASSERT_FALSE(whole.ok());
+    for (size_t piece : {size_t{100}, Ps::kPackSize, 3 * Ps::kPackSize + 5, size_t{1} << 19}) {
+        VroCheck::Options options;
+        options.readSize = piece;
+        const VroCheck::Report report = VroCheck::CheckPath(folder / "movie.vob", options);
+        EXPECT_EQ(report.Describe(), whole.Describe()) << piece;
+        EXPECT_EQ(report.packs, whole.packs) << piece;
+        EXPECT_EQ(report.vobus.size(), whole.vobus.size()) << piece;
+        EXPECT_EQ(report.streams.at(0xE0).bytes, whole.streams.at(0xE0).bytes) << piece;
+        EXPECT_LE(report.largestRead, VroCheck::CFilePacks::kPieces * piece) << piece;
+    }
+}
+
+// 200 MB of zeros after one VOB (a sparse file): every pack behind the VOB is reported, the
+// report keeps the first few of that kind and counts the rest, and the reader holds no more than
+// its pieces.
+TEST(VroCheck, ALargeFileIsCheckedInBoundedMemory)
+{
+    const Recorded r = Record();
+    TestFolder folder;
+    const auto file = folder / "movie.vob";
+    WriteBytes(file, r.bytes);
+    constexpr uint64_t kSize = uint64_t{200} << 20;
+    std::filesystem::resize_file(file, kSize);
+    const VroCheck::Report report = VroCheck::CheckPath(file);
+    EXPECT_EQ(report.packs, kSize / Ps::kPackSize);
+    EXPECT_EQ(report.ViolationCount(), kSize / Ps::kPackSize - Packs(r.bytes)) << report.Describe().substr(0, 500);
+    EXPECT_EQ(report.violations.size(), VroCheck::Report::kKeptPerKind);
+    EXPECT_EQ(report.violations.front().pack, Packs(r.bytes));
+    EXPECT_NE(report.Describe().find(std::to_string(report.unlistedViolations) + " more violations"),
+              std::string::npos);
+    EXPECT_GT(report.largestRead, 0u);
+    EXPECT_LE(report.largestRead, VroCheck::CFilePacks::kPieces * VroCheck::Options{}.readSize);
+}
+
+// The reader returns a file's bytes for reads in any order: forwards across its pieces, back,
+// ahead, at the end and past it.
+TEST(VroCheck, TheFileReaderReturnsTheBytesAskedFor)
+{
+    TestFolder folder;
+    const std::vector<uint8_t> bytes = Pattern(10000);
+    WriteBytes(folder / "file", bytes);
+    VroCheck::CFilePacks reader(folder / "file", 1000);
+    ASSERT_TRUE(reader.IsOpen());
+    EXPECT_EQ(reader.Size(), bytes.size());
+    struct Read {
+        uint64_t offset;
+        size_t length;
+        size_t expected;  // bytes returned
+    };
+    const Read reads[] = {{0, 1000, 1000},    {1000, 1000, 1000}, {2000, 600, 600},  {2600, 1000, 400},
+                          {3000, 5000, 1000}, {500, 100, 100},    {9500, 1000, 500}, {7000, 10, 10},
+                          {10000, 10, 0},     {20000, 10, 0},     {0, 3, 3},         {9999, 1, 1}};
+    for (const Read& read : reads) {
+        const std::span<const uint8_t> got = reader.Read(read.offset, read.length);
+        ASSERT_EQ(got.size(), read.expected) << read.offset;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<std::ptrdiff_t>(read.offset)))
+            << read.offset;
+    }
+    // Jumps anywhere, while pieces are still being read ahead.
+    uint32_t seed = 1;
+    for (int i = 0; i < 3000; ++i) {
+        seed = seed * 1103515245 + 12345;
+        const uint64_t offset = i % 3 ? uint64_t{seed >> 8} % 11000 : uint64_t(i) * 337 % 10000;
+        const size_t length = seed % 1500 + 1;
+        const std::span<const uint8_t> got = reader.Read(offset, length);
+        // Up to the end of the piece that holds the offset.
+        if (offset >= bytes.size())
+            ASSERT_TRUE(got.empty()) << offset;
+        else
+            ASSERT_TRUE(!got.empty() && got.size() <= std::min<uint64_t>(length, bytes.size() - offset)) << offset;
+        ASSERT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset))) << offset;
+    }
+    EXPECT_LE(reader.LargestHeld(), VroCheck::CFilePacks::kPieces * 1000);
+    EXPECT_FALSE(VroCheck::CFilePacks(folder / "missing", 1000).IsOpen());
+}
+
 // A DVD_RTAV folder with two VOBs and the management information the system would write.
 class Recording : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_vobs = {Record(40), Record(31)};
+        WriteMovie();
+    }
+
+    void WriteMovie()
+    {
         std::ofstream movie(m_folder.path() / "VR_MOVIE.VRO", std::ios::binary);
         for (const Recorded& r : m_vobs)
             movie.write(reinterpret_cast<const char*>(r.bytes.data()), static_cast<std::streamsize>(r.bytes.size()));
@@ -257,6 +385,20 @@ TEST_F(Recording, FindsEachDisagreement)
         const std::string text = VroCheck::CheckPath(m_folder.path()).Describe();
         EXPECT_NE(text.find(c.message), std::string::npos) << c.name << "\n" << text;
     }
+}
+
+TEST_F(Recording, ScrambledPicturesAreNotComparedWithTheTimeMap)
+{
+    WriteIfo();
+    const size_t scrambled = Scramble(m_vobs[1].bytes, 0xE0);
+    WriteMovie();
+    const VroCheck::Report report = VroCheck::CheckPath(m_folder.path());
+    ASSERT_EQ(report.violations.size(), 1u) << report.Describe();
+    const std::string expected = "VOB 2: scrambled (copy-protected) packs: " + std::to_string(scrambled) + " of " +
+                                 std::to_string(Packs(m_vobs[1].bytes)) + " packs (stream 224: " +
+                                 std::to_string(scrambled) + "); their contents are not checked";
+    EXPECT_EQ(report.violations[0].message, expected);
+    EXPECT_EQ(report.scrambledPacks.at(0xE0), scrambled);
 }
 
 TEST_F(Recording, ADamagedManagementFileIsReported)

@@ -1,6 +1,7 @@
 // Runs the multiplexer component over synthetic streams into memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -11,6 +12,7 @@ struct MemoryOutput {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> runs;
     int shortAtCall = -1;  // this call takes one byte less than offered
+    size_t limit = SIZE_MAX;  // takes nothing once it holds this many bytes: a pass that runs away fails
 
     static int MUX_CALL Write(void* context)
     {
@@ -19,6 +21,8 @@ struct MemoryOutput {
         uint32_t n = c->outputLength;
         if (static_cast<int>(out->runs.size()) == out->shortAtCall)
             --n;
+        if (out->bytes.size() + n > out->limit)
+            n = 0;
         out->runs.push_back(c->outputLength);
         out->bytes.insert(out->bytes.end(), c->outputData, c->outputData + n);
         return static_cast<int>(n);

@@ -67,8 +67,13 @@ inline void Fill(std::vector<uint8_t>& d, size_t size, uint32_t seed)
     }
 }
 
-// One coded picture: sequence and GOP headers on a GOP's I picture, the picture header, a slice.
-inline std::vector<uint8_t> Picture(bool gopStart, int temporalReference, int codingType, size_t size, uint32_t seed)
+// picture_structure of the picture coding extension.
+enum class Structure { Frame = 3, TopField = 1, BottomField = 2 };
+
+// One coded picture: sequence and GOP headers on a GOP's I picture, the picture header, a
+// picture coding extension for a field, a slice.
+inline std::vector<uint8_t> Picture(bool gopStart, int temporalReference, int codingType, size_t size, uint32_t seed,
+                                    Structure structure = Structure::Frame)
 {
     std::vector<uint8_t> d;
     if (gopStart) {
@@ -81,6 +86,11 @@ inline std::vector<uint8_t> Picture(bool gopStart, int temporalReference, int co
                                static_cast<uint8_t>((temporalReference & 3) << 6 | codingType << 3 | 0x07), 0xFF, 0xF8};
     const uint8_t slice[] = {0, 0, 1, 0x01};
     d.insert(d.end(), std::begin(picture), std::end(picture));
+    if (structure != Structure::Frame) {
+        // f_codes 15, intra_dc_precision 3, top_field_first; progressive_frame 0.
+        const uint8_t extension[] = {0, 0, 1, 0xB5, 0x8F, 0xFF, static_cast<uint8_t>(0xFC | int(structure)), 0x80, 0x00};
+        d.insert(d.end(), std::begin(extension), std::end(extension));
+    }
     d.insert(d.end(), std::begin(slice), std::end(slice));
     Fill(d, size, seed);
     return d;
@@ -119,8 +129,11 @@ inline Stream Video(const VideoShape& shape)
         const int type = types[d];
         const size_t size = static_cast<size_t>(unit * (type == I ? 6 : type == P ? 3 : 1)) / fields;
         for (int f = 0; f < fields; ++f, ++k) {
+            const Structure structure = !shape.fieldPictures ? Structure::Frame
+                                        : f == 0             ? Structure::TopField
+                                                             : Structure::BottomField;
             s.data.push_back(Picture(type == I && f == 0 && d % shape.gop == 0, d % shape.gop, type, size,
-                                     static_cast<uint32_t>(k)));
+                                     static_cast<uint32_t>(k), structure));
             _tagMuxAccessUnit u{};
             u.length = static_cast<uint32_t>(s.data.back().size());
             u.pictureHeaderOffset = type == I && f == 0 && d % shape.gop == 0 ? 20 : 0;
@@ -143,6 +156,19 @@ inline Stream Video(const VideoShape& shape)
         }
     }
     return s;
+}
+
+// Puts `bytes` of user data (its start code and payload) in front of unit `i`'s picture header,
+// behind its sequence and GOP headers.
+inline void InsertUserData(Stream& s, size_t i, size_t bytes)
+{
+    std::vector<uint8_t> data = {0, 0, 1, 0xB2};
+    Fill(data, bytes, static_cast<uint32_t>(i) + 99);
+    std::vector<uint8_t>& unit = s.data[i];
+    const auto at = unit.begin() + s.units[i].pictureHeaderOffset;
+    unit.insert(at, data.begin(), data.end());
+    s.units[i].pictureHeaderOffset += static_cast<int32_t>(bytes);
+    s.units[i].length = static_cast<uint32_t>(unit.size());
 }
 
 enum class Audio { Mpeg, Ac3, Lpcm };

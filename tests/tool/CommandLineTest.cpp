@@ -12,6 +12,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
+using ::testing::Not;
+namespace fs = std::filesystem;
 
 const std::vector<std::string> kCommands = {"record",          "info",   "find",  "delete-cell", "delete-program",
                                             "delete-playlist", "remove", "check", "extract"};
@@ -37,10 +39,11 @@ TEST(CommandLine, EveryCommandHasItsHelp)
 TEST(CommandLine, RecordHelpExplainsHowOptionsJoinTheirSource)
 {
     const ProcessResult result = RunRtav({"record", "--help"});
-    for (const char* option : {"--video", "--audio", "--title", "--subtitle", "--entry", "--lpcm", "--maker",
+    for (const char* option : {"--video", "--audio", "--title", "--label", "--entry", "--lpcm", "--maker",
                                "--maker-data", "--quiet"})
         EXPECT_THAT(result.out, HasSubstr(option)) << option;
     EXPECT_THAT(result.out, HasSubstr("follow the source they belong to"));
+    EXPECT_THAT(result.out, Not(HasSubstr("--subtitle")));
 }
 
 TEST(CommandLine, VersionIsTheProjectVersion)
@@ -93,7 +96,13 @@ INSTANTIATE_TEST_SUITE_P(
                   "--title must follow the source"},
         UsageCase{"TitleTwice", {"record", "@out", "@source.mpg", "--title", "A", "--title", "B"}, "given twice"},
         UsageCase{"TitleNotUtf8", {"record", "@out", "@source.mpg", "--title", "Caf\xE9"}, "UTF-8"},
-        UsageCase{"SubtitleNotUtf8", {"record", "@out", "@source.mpg", "--subtitle", "\xE6\x97"}, "UTF-8"},
+        UsageCase{"LabelNotAscii", {"record", "@out", "@source.mpg", "--label", "Caf\xC3\xA9"}, "printable ASCII"},
+        UsageCase{"LabelWithControl", {"record", "@out", "@source.mpg", "--label", "a\x1b[2J"}, "printable ASCII"},
+        UsageCase{"LabelTwice", {"record", "@out", "@source.mpg", "--label", "A", "--label", "B"}, "given twice"},
+        UsageCase{"LabelBeforeAnySource", {"record", "@out", "--label", "A", "@source.mpg"},
+                  "--label must follow the source"},
+        UsageCase{"SubtitleIsGone", {"record", "@out", "@source.mpg", "--subtitle", "Evening"},
+                  "--title now sets the program's title"},
         UsageCase{"AudioWithoutVideo", {"record", "@out", "@source.mpg", "--audio", "@source.mpg"},
                   "--audio must follow the --video"},
         UsageCase{"VideoWithoutAudio", {"record", "@out", "--video", "@source.mpg"}, "needs an --audio"},
@@ -118,7 +127,9 @@ const char* const kLibraryFailure = "rtav: [^\n]+: [^\n]+ \\(code 0x[0-9A-F]{8}\
 
 TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
 {
-    TestFolder folder;  // holds no DVD_RTAV
+    TestFolder folder;  // a DVD_RTAV whose VR_MANGR.IFO is no management information
+    fs::create_directory(folder / "DVD_RTAV");
+    std::ofstream(folder / "DVD_RTAV/VR_MANGR.IFO") << "not a management-information file";
     const std::string dir = folder.path().string();
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"info", dir},
@@ -127,7 +138,6 @@ TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
              {"delete-cell", dir, "0", "1", "1"},
              {"delete-program", dir, "1"},
              {"delete-playlist", dir, "1"},
-             {"remove", dir},
              {"extract", dir, "-o", folder / "out.mpg"}}) {
         const ProcessResult result = RunRtav(args);
         EXPECT_EQ(result.status, 1) << args[0];
@@ -136,6 +146,26 @@ TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
         EXPECT_EQ(result.out, "") << args[0];
     }
     EXPECT_FALSE(std::filesystem::exists(folder / "out.mpg"));
+}
+
+// A refused source's message carries the library's particulars: here both bit rates and the limit.
+TEST(CommandLine, ARefusedSourceNamesItsParticulars)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    TestFolder folder;
+    const std::string video = (folder / "9800k.m2v").string();
+    ASSERT_EQ(RunCommand("ffmpeg -v error -f lavfi -i testsrc2=size=720x480:rate=30000/1001:duration=1 -c:v mpeg2video "
+                         "-b:v 9800k -minrate 9800k -maxrate 9800k -bufsize 1835k -aspect 4:3 -f mpeg2video '" + video + "' 2>&1")
+                  .status,
+              0);
+    const std::string dest = (folder / "out").string();
+    const ProcessResult result = RunRtav({"record", dest, "--video", video, "--audio", TestData("tone.ac3").string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, MatchesRegex(kLibraryFailure));
+    EXPECT_THAT(result.err, HasSubstr("video 9800 kbit/s with audio 448 kbit/s; beside this audio the packs carry at "
+                                      "most 9430 kbit/s of video (code 0x20000110)"));
+    EXPECT_FALSE(std::filesystem::exists(dest));
 }
 
 TEST(CommandLine, ExtractRefusesToWriteToATerminal)

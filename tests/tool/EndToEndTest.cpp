@@ -74,15 +74,15 @@ ProcessResult EndToEnd::s_installed;
 TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
 {
     const std::string out = m_scratch / "out";
-    const ProcessResult recorded = Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "--title", "News", "--subtitle",
-                                            "Evening", "--entry", "1", Fixture("pal_ac3.mpg")});
+    const ProcessResult recorded = Rtav({"record", out, Fixture("ntsc_mp2.mpg"), "--title", "News", "--label",
+                                            "EVENING", "--entry", "1", Fixture("pal_ac3.mpg")});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     EXPECT_THAT(recorded.out, HasSubstr("Recorded 2 programs"));
     EXPECT_THAT(recorded.err, HasSubstr("VOB 2 of 2"));
 
     const ProcessResult text = Rtav({"info", out});
     ASSERT_EQ(text.status, 0) << text.err;
-    for (const char* line : {"Programs: 2\n", "  Program 1: \"News\" / \"Evening\"\n", "  Program 2: \"pal_ac3\"\n",
+    for (const char* line : {"Programs: 2\n", "  Program 1: \"News\", label \"EVENING\"\n", "  Program 2: \"pal_ac3\"\n",
                              "  Set 1: video MPEG-2 720x480 4:3, 525 lines\n", "    audio 1: MPEG audio 2ch 192 kbit/s\n",
                              "  Set 2: video MPEG-2 720x576 16:9, 625 lines\n", "    audio 1: AC-3 2ch 448 kbit/s\n",
                              "Play lists: 0\n"})
@@ -92,7 +92,7 @@ TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
     ASSERT_EQ(doc["programs"].size(), 2u);
     ASSERT_EQ(doc["vobs"].size(), 2u);
     EXPECT_EQ(doc["programs"][0]["title"], "News");
-    EXPECT_EQ(doc["programs"][0]["subtitle"], "Evening");
+    EXPECT_EQ(doc["programs"][0]["label"], "EVENING");
     EXPECT_EQ(doc["programs"][1]["title"], "pal_ac3");
     EXPECT_NE(doc["programs"][0]["recorded"], nullptr);
     const json& cell = doc["programs"][0]["cells"][0];
@@ -164,7 +164,7 @@ TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
 TEST_F(EndToEnd, AnEmptyJobWritesAnEmptyRecording)
 {
     const json doc = InfoJson(m_scratch / "probe");
-    EXPECT_EQ(doc["schema"], 1);
+    EXPECT_EQ(doc["schema"], 2);
     EXPECT_EQ(doc["folder"], (m_scratch / "probe").string());
     for (const char* key : {"programs", "vobs", "streamSets", "playlists"}) {
         ASSERT_TRUE(doc[key].is_array()) << key;
@@ -339,7 +339,7 @@ TEST_F(EndToEnd, RemoveKeepsAFolderThatHoldsOtherFiles)
     std::ofstream(folder / "notes.txt") << "mine";
     const ProcessResult removed = Rtav({"remove", out});
     EXPECT_EQ(removed.status, 1);
-    EXPECT_THAT(removed.err, HasSubstr("rtav: removing the recording in " + out + ": "));
+    EXPECT_THAT(removed.err, HasSubstr("rtav: removing the recording in " + out + "/DVD_RTAV: "));
     EXPECT_TRUE(fs::exists(folder / "notes.txt"));
     EXPECT_FALSE(fs::exists(folder / "VR_MANGR.IFO"));
 }
@@ -566,14 +566,13 @@ TEST_F(EndToEnd, ARecordingThatDisagreesWithItsMovieFileIsRefusedWithItsSizes)
         std::vector<std::string> said;  // "<size>" stands for the recorded movie file's size
     };
     const Case cases[] = {
-        {"the management file removed", [](const fs::path& f) { fs::remove(f / "VR_MANGR.IFO"); },
-         {"VR_MANGR.IFO is missing while its backup", "copy the backup to VR_MANGR.IFO"}},
         {"only the movie file left",
          [](const fs::path& f) {
              fs::remove(f / "VR_MANGR.IFO");
              fs::remove(f / "VR_MANGR.BUP");
          },
-         {"VR_MANGR.IFO is missing while", "VR_MOVIE.VRO exists", "remove the DVD_RTAV folder"}},
+         {"VR_MANGR.IFO is missing, and so is its backup", "VR_MOVIE.VRO exists",
+          "DVD_RTAV if it holds no recording of yours"}},
         {"the movie file cut", [](const fs::path& f) { fs::resize_file(f / "VR_MOVIE.VRO", 300000); },
          {"VR_MOVIE.VRO holds 300000 bytes, but", "describes <size> bytes", "copy it again in full"}},
     };

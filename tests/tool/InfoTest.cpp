@@ -12,6 +12,7 @@ namespace rtavtool {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 using nlohmann::json;
 
 constexpr uint64_t kSecond = 27'000'000;
@@ -20,6 +21,8 @@ Recording SampleRecording()
 {
     Recording r;
     r.folder = "out";
+    r.location = "out/DVD_RTAV";
+    r.read.managementFile = "VR_MANGR.IFO";
     Cell first{1, false, 1, 2 * kSecond, 5 * kSecond, {{1, 3 * kSecond, "Goal", ""}}};
     r.programs.push_back({1, 0, "News", "Evening", {first}});
     r.programs.push_back({2, 0x80, "Film", "", {{1, false, 2, 0, 90 * kSecond, {}}, {2, true, 4, 0, 0, {}}}});
@@ -36,12 +39,13 @@ TEST(InfoJson, HoldsEveryPartWithStableKeys)
     const json doc = InfoJson(SampleRecording());
     EXPECT_EQ(doc["schema"], kInfoSchemaVersion);
     EXPECT_EQ(doc["folder"], "out");
+    EXPECT_EQ(doc["recording"], "out/DVD_RTAV");
     ASSERT_EQ(doc["programs"].size(), 2u);
 
     const json& news = doc["programs"][0];
     EXPECT_EQ(news["number"], 1);
     EXPECT_EQ(news["title"], "News");
-    EXPECT_EQ(news["subtitle"], "Evening");
+    EXPECT_EQ(news["label"], "Evening");
     EXPECT_EQ(news["protected"], false);
     EXPECT_EQ(news["recorded"], "2026-12-05T18:20:30");
     EXPECT_DOUBLE_EQ(news["duration"].get<double>(), 3.0);
@@ -51,7 +55,7 @@ TEST(InfoJson, HoldsEveryPartWithStableKeys)
     EXPECT_EQ(cell["startPtm"], 2 * kSecond);
     EXPECT_EQ(cell["endPtm"], 5 * kSecond);
     EXPECT_EQ(cell["entryPoints"][0], json({{"number", 1}, {"ptm", 3 * kSecond}, {"offset", 1.0}, {"title", "Goal"},
-                                             {"subtitle", ""}}));
+                                             {"label", ""}}));
 
     const json& film = doc["programs"][1];
     EXPECT_EQ(film["protected"], true);
@@ -101,9 +105,11 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
     PrintInfo(SampleRecording(), out);
     const std::string text = out.str();
     for (const char* line : {
-             "Recording in out\n",
+             "Recording in out/DVD_RTAV\n",
+             "Management information: VR_MANGR.IFO\n",
+             "Copy protection: none\n",
              "Programs: 2\n",
-             "  Program 1: \"News\" / \"Evening\"\n",
+             "  Program 1: \"News\", label \"Evening\"\n",
              "    recorded 2026-12-05 18:20:30, duration 00:00:03.000, 1 cell\n",
              "    Cell 1: VOB 1, 00:00:03.000, time stamps 00:00:02.000 - 00:00:05.000\n",
              "      Entry point 1: 00:00:01.000 into the cell \"Goal\"\n",
@@ -119,6 +125,78 @@ TEST(InfoText, ShowsProgramsVobsAttributesAndPlayLists)
              "  Play list 1: \"Best of\", type 0, PGC 1, created 2026-12-06 00:09:05, duration 00:00:10.000, 1 cell\n",
          })
         EXPECT_THAT(text, HasSubstr(line));
+}
+
+// How the recording was read and its protection, in both forms: the backup in place of a damaged
+// file, what was left out, the library's notes (escaped like every text), the protection data.
+TEST(Info, ShowsHowTheRecordingWasReadAndItsProtection)
+{
+    Recording r = SampleRecording();
+    r.read = {"vr_mangr.bup", true, RTAV_TABLE_PLAYLISTS | RTAV_TABLE_MAKERS, true,
+              {"vr_mangr.ifo is damaged: \x1b[2J; vr_mangr.bup was read instead", "second note"}};
+    std::ostringstream out;
+    PrintInfo(r, out);
+    const std::string text = out.str();
+    for (const char* line : {
+             "Management information: vr_mangr.bup (the backup, read in place of VR_MANGR.IFO)\n"
+             "  note: vr_mangr.ifo is damaged: \\x1b[2J; vr_mangr.bup was read instead\n"
+             "  note: second note\n"
+             "Not read (damaged): playlists, makers\n"
+             "Copy protection: declared (the management information carries protection data; scrambled programs "
+             "cannot be extracted)\n",
+             "Play lists: not read (their table is damaged)\n",
+         })
+        EXPECT_THAT(text, HasSubstr(line));
+    EXPECT_THAT(text, Not(HasSubstr("Best of")));
+
+    const json doc = json::parse(InfoJsonText(r));
+    EXPECT_EQ(doc["managementFile"], "vr_mangr.bup");
+    EXPECT_EQ(doc["readFromBackup"], true);
+    EXPECT_EQ(doc["leftOut"], json::array({"playlists", "makers"}));
+    EXPECT_EQ(doc["notes"][0], "vr_mangr.ifo is damaged: \x1b[2J; vr_mangr.bup was read instead");
+    EXPECT_EQ(doc["copyProtected"], true);
+    EXPECT_THAT(InfoJsonText(r), HasSubstr("\\u001b[2J"));  // no raw escape reaches the terminal
+
+    const json plain = InfoJson(SampleRecording());
+    EXPECT_EQ(plain["readFromBackup"], false);
+    EXPECT_EQ(plain["leftOut"], json::array());
+    EXPECT_EQ(plain["notes"], json::array());
+    EXPECT_EQ(plain["copyProtected"], false);
+}
+
+// Readers show the second text as the title and the first, raw, as a label, which recorders
+// leave empty or blank; earlier versions of rtav put the title in the first.
+TEST(InfoText, NamesTheTwoTextsAsReadersDo)
+{
+    const struct {
+        const char* title;
+        const char* label;
+        const char* shown;
+    } cases[] = {
+        {"News", "", "\"News\""},
+        {"News", " ", "\"News\""},
+        {"News", "NEWS", "\"News\", label \"NEWS\""},
+        {"", "Old", "label \"Old\""},
+        {"", "", "\"\""},
+        {"", "\x1b[2J", "label \"\\x1b[2J\""},
+    };
+    for (const auto& c : cases) {
+        Recording r;
+        r.programs.push_back({1, 0, c.title, c.label, {{1, false, 1, 0, kSecond, {{1, 0, c.title, c.label}}}}});
+        r.playlists.push_back({1, 0, 1, {}, c.title, c.label, {}});
+        std::ostringstream out;
+        PrintInfo(r, out);
+        EXPECT_THAT(out.str(), HasSubstr("  Program 1: " + std::string(c.shown) + "\n")) << c.shown;
+        EXPECT_THAT(out.str(), HasSubstr("  Play list 1: " + std::string(c.shown) + ", type 0")) << c.shown;
+        const bool anyText = *c.title || std::string(c.label).find_first_not_of(' ') != std::string::npos;
+        EXPECT_EQ(out.str().find("into the cell " + std::string(c.shown)) != std::string::npos, anyText) << c.shown;
+        const json doc = InfoJson(r);
+        for (const json& item : {doc["programs"][0], doc["programs"][0]["cells"][0]["entryPoints"][0],
+                                 doc["playlists"][0]}) {
+            EXPECT_EQ(item["title"], c.title);
+            EXPECT_EQ(item["label"], c.label);
+        }
+    }
 }
 
 // Texts come from the file: control characters, C1 controls and invisible format characters

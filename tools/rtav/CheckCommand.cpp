@@ -1,7 +1,9 @@
-// `rtav check`: the structural checker over a whole recording, every violation with its pack,
-// then a summary; exit status 1 on any violation.
+// `rtav check`: the structural checker over a whole recording, streamed VOB by VOB, every
+// violation with its pack (the first of each kind when there are many), then a summary; exit
+// status 1 on any violation.
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "Commands.h"
 #include "Library.h"
@@ -13,32 +15,34 @@ namespace rtavtool {
 namespace {
 
 // A deletion killed after its commit point is completed by opening the recording, as every other
-// command does, before the checker reads the files as they are. Any other failure of the opening
-// is the checker's to report in detail.
-void CompleteInterruptedEdit(const std::string& folder)
+// command does, before the checker reads the files as they are. A recording that is not there is
+// named as such; any other failure of the opening is the checker's to report in detail.
+void CompleteInterruptedEdit(const RecordingPath& path)
 {
     Handle handle;
-    const int opened = RtavOpen(handle.get(), Utf8ToWide(folder).c_str());
+    const int opened = RtavOpen(handle.get(), Utf8ToWide(path.given()).c_str());
     if (opened == RTAV_E_INCOMPLETE_EDIT)
-        Check(opened, "completing an interrupted edit of the recording in " + folder);
+        Check(opened, "completing an interrupted edit of the recording in " + path.Name());
+    if (opened != RTAV_OK)
+        if (const std::optional<std::string> missing = path.Missing())
+            throw ToolError(*missing);
 }
 
 }  // namespace
 
 int RunCheck(const std::string& folder)
 {
-    const std::filesystem::path recording = std::filesystem::path(folder) / "DVD_RTAV";
-    std::error_code error;
-    if (!std::filesystem::is_directory(recording, error))
-        throw ToolError(folder + " holds no DVD_RTAV folder");
-    CompleteInterruptedEdit(folder);
-    const VroCheck::Report report = VroCheck::CheckRecording(recording);
+    const RecordingPath path(folder);
+    CompleteInterruptedEdit(path);
+    const VroCheck::Report report =
+        VroCheck::CheckRecording(path.File(RTAV_FILE_IFO), path.File(RTAV_FILE_MOVIE));
     std::cout << report.Describe() << report.packs << " packs, " << report.vobus.size() << " VOBUs: ";
     if (report.ok()) {
         std::cout << "no violations\n";
         return 0;
     }
-    std::cout << report.violations.size() << (report.violations.size() == 1 ? " violation\n" : " violations\n");
+    const uint64_t count = report.ViolationCount();
+    std::cout << count << (count == 1 ? " violation\n" : " violations\n");
     return 1;
 }
 

@@ -37,8 +37,8 @@ struct SourceOptions {
     std::string programStream;  // or the two elementary streams:
     std::string video;
     std::string audio;
-    std::optional<std::string> title;
-    std::string subtitle;
+    std::optional<std::string> title;  // the second text, which players and readers show
+    std::string label;                 // the first text, ASCII
     std::vector<int64_t> entries;  // 27 MHz ticks from the VOB's start
     bool lpcm = false;
 
@@ -58,6 +58,7 @@ struct ExtractOptions {
     int program = 1;
     std::string output;  // empty or "-": standard output
     bool force = false;  // replace an existing output file (never a file of the recording)
+    bool skipErrors = false;  // leave damaged sectors out, and copy what a cut movie file holds
 };
 
 void RunRecord(const RecordOptions& options);

@@ -2,6 +2,7 @@
 // library takes the sectors of the VOBs it removed out of VR_MOVIE.VRO as it saves.
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "Commands.h"
 #include "Library.h"
@@ -16,7 +17,7 @@ template <class Deletion>
 void Edit(const std::string& folder, const MakerOptions& makerOptions, const std::string& what, Deletion&& deletion)
 {
     const MakerRecord maker(makerOptions);
-    OpenRecording recording(folder);
+    OpenRecording recording{RecordingPath(folder)};
     Check(deletion(recording.get(), maker.get()), "deleting " + what);
     recording.CloseCompacting();
     std::cout << "Deleted " << what << " of " << folder << "\n";
@@ -51,23 +52,29 @@ void RunDeletePlaylist(const std::string& folder, int playlist, const MakerOptio
 
 void RunRemove(const std::string& folder)
 {
-    // Opening names the recording's folder to the handle even when VR_MANGR.IFO turns out to be
-    // damaged, so that a recording that no longer reads can still be removed.
-    // A link named DVD_RTAV is looked at, not followed: the library refuses to remove through it.
-    const std::filesystem::path recording = std::filesystem::path(folder) / "DVD_RTAV";
+    // The library removes the folder it finds for `folder`, which is the one named here. Opening
+    // names it to the handle even when VR_MANGR.IFO turns out to be missing or damaged, so that a
+    // recording that no longer reads can still be removed. A link named DVD_RTAV is looked at,
+    // not followed: the library refuses to remove through it.
+    const RecordingPath path(folder);
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(recording, error);
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path.folder(), error);
     Handle handle;
     const int opened = RtavOpen(handle.get(), Utf8ToWide(folder).c_str());
-    if (opened != RTAV_OK && !std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
-        Check(opened, "opening the recording in " + folder);
-    if (opened != RTAV_OK)
-        std::cerr << "rtav: warning: " << DescribeFailure(LibraryError("reading the recording in " + folder, opened))
-                  << "; removing its files all the same\n";
-    Check(RtavDeleteRecording(handle.get()), "removing the recording in " + folder);
-    if (std::filesystem::exists(std::filesystem::symlink_status(recording, error)))
-        throw ToolError("the recording in " + folder + " is still there");
-    std::cout << "Removed the recording in " << folder << "\n";
+    if (opened != RTAV_OK) {
+        const std::optional<std::string> missing = path.Missing();
+        const std::string why =
+            missing ? *missing
+                    : DescribeFailure(LibraryError(
+                          WithReadNotes("reading the recording in " + path.Name(), handle.get()), opened));
+        if (!std::filesystem::is_directory(status) && !std::filesystem::is_symlink(status))
+            throw ToolError(why);
+        std::cerr << "rtav: warning: " << why << "; removing its files all the same\n";
+    }
+    Check(RtavDeleteRecording(handle.get()), "removing the recording in " + path.Name());
+    if (std::filesystem::exists(std::filesystem::symlink_status(path.folder(), error)))
+        throw ToolError("the recording in " + path.Name() + " is still there");
+    std::cout << "Removed the recording in " << path.Name() << "\n";
 }
 
 }  // namespace rtavtool

@@ -27,8 +27,9 @@ uint64_t TimeUnit(RtavHandle handle, const RtavVobRecord& vob)
 
 void RunInfo(const std::string& folder, bool json)
 {
-    OpenRecording recording(folder);
-    const Recording model = ReadRecording(recording.get(), folder);
+    const RecordingPath path(folder);
+    OpenRecording recording(path);
+    const Recording model = ReadRecording(recording.get(), path);
     if (json)
         std::cout << InfoJsonText(model);
     else
@@ -37,7 +38,7 @@ void RunInfo(const std::string& folder, bool json)
 
 void RunFind(const std::string& folder, int vob, int64_t time, bool json)
 {
-    OpenRecording recording(folder);
+    OpenRecording recording{RecordingPath(folder)};
     RtavVobRecord info{};
     info.cbSize = sizeof info;
     Check(RtavGetVobInfo(recording.get(), vob, &info), "reading VOB " + std::to_string(vob));

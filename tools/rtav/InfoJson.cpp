@@ -31,7 +31,7 @@ json CellsJson(const std::vector<Cell>& cells)
                                   {"ptm", point.ptm},
                                   {"offset", TicksToSeconds(Recording::EntryOffset(cell, point))},
                                   {"title", point.title},
-                                  {"subtitle", point.subtitle}});
+                                  {"label", point.label}});
             item["vob"] = cell.vob;
             item["startPtm"] = cell.startPtm;
             item["endPtm"] = cell.endPtm;
@@ -50,7 +50,7 @@ json ProgramsJson(const Recording& recording)
         const auto recorded = recording.Recorded(program);
         list.push_back({{"number", program.number},
                         {"title", program.title},
-                        {"subtitle", program.subtitle},
+                        {"label", program.label},
                         {"type", program.type},
                         {"protected", program.IsProtected()},
                         {"recorded", recorded ? Date(*recorded) : json(nullptr)},
@@ -111,7 +111,7 @@ json PlaylistsJson(const Recording& recording)
     for (const Playlist& playlist : recording.playlists)
         list.push_back({{"number", playlist.number},
                         {"title", playlist.title},
-                        {"subtitle", playlist.subtitle},
+                        {"label", playlist.label},
                         {"type", playlist.type},
                         {"pgc", playlist.pgc},
                         {"created", Date(playlist.created)},
@@ -120,12 +120,35 @@ json PlaylistsJson(const Recording& recording)
     return list;
 }
 
+json LeftOutJson(uint32_t leftOut)
+{
+    json names = json::array();
+    for (const auto& [bit, name] : LeftOutTables())
+        if (leftOut & bit)
+            names.push_back(name);
+    return names;
+}
+
 }  // namespace
+
+const std::vector<std::pair<uint32_t, const char*>>& LeftOutTables()
+{
+    static const std::vector<std::pair<uint32_t, const char*>> tables = {
+        {RTAV_TABLE_PLAYLISTS, "playlists"}, {RTAV_TABLE_TEXTS, "texts"}, {RTAV_TABLE_MAKERS, "makers"}};
+    return tables;
+}
 
 json InfoJson(const Recording& recording)
 {
+    const ReadState& read = recording.read;
     return {{"schema", kInfoSchemaVersion},
             {"folder", recording.folder},
+            {"recording", recording.location},
+            {"managementFile", read.managementFile},
+            {"readFromBackup", read.fromBackup},
+            {"leftOut", LeftOutJson(read.leftOut)},
+            {"notes", read.notes},
+            {"copyProtected", read.copyProtected},
             {"programs", ProgramsJson(recording)},
             {"vobs", VobsJson(recording)},
             {"streamSets", StreamSetsJson(recording)},

@@ -18,9 +18,18 @@ std::string Plural(size_t count, const char* noun)
 // Texts come from the file: whatever they hold is shown, never sent to the terminal raw.
 std::string Quoted(const std::string& text) { return "\"" + EscapeForTerminal(text) + "\""; }
 
-std::string Texts(const std::string& title, const std::string& subtitle)
+// A recorder leaves the label empty or blank.
+bool IsBlank(const std::string& text) { return text.find_first_not_of(' ') == std::string::npos; }
+
+bool HasTexts(const std::string& title, const std::string& label) { return !title.empty() || !IsBlank(label); }
+
+// The title as readers show it, then a label that says something. A recording made by earlier
+// versions of rtav has its title in the first text, which shows here as its label.
+std::string Texts(const std::string& title, const std::string& label)
 {
-    return subtitle.empty() ? Quoted(title) : Quoted(title) + " / " + Quoted(subtitle);
+    if (IsBlank(label))
+        return Quoted(title);
+    return (title.empty() ? "" : Quoted(title) + ", ") + "label " + Quoted(label);
 }
 
 void PrintCells(const std::vector<Cell>& cells, std::ostream& out)
@@ -36,8 +45,8 @@ void PrintCells(const std::vector<Cell>& cells, std::ostream& out)
         for (const EntryPoint& point : cell.entryPoints) {
             out << "      Entry point " << point.number << ": " << FormatTime(Recording::EntryOffset(cell, point))
                 << " into the cell";
-            if (!point.title.empty() || !point.subtitle.empty())
-                out << " " << Texts(point.title, point.subtitle);
+            if (HasTexts(point.title, point.label))
+                out << " " << Texts(point.title, point.label);
             out << "\n";
         }
     }
@@ -47,7 +56,7 @@ void PrintPrograms(const Recording& recording, std::ostream& out)
 {
     out << "Programs: " << recording.programs.size() << "\n";
     for (const Program& program : recording.programs) {
-        out << "  Program " << program.number << ": " << Texts(program.title, program.subtitle)
+        out << "  Program " << program.number << ": " << Texts(program.title, program.label)
             << (program.IsProtected() ? " (protected)" : "") << "\n";
         const auto recorded = recording.Recorded(program);
         out << "    recorded " << (recorded ? FormatDate(*recorded, ' ') : "(unknown)") << ", duration "
@@ -79,12 +88,41 @@ void PrintStreamSets(const Recording& recording, std::ostream& out)
     }
 }
 
+// The names of the optional tables a read left out.
+std::string LeftOutNames(uint32_t leftOut)
+{
+    std::string names;
+    for (const auto& [bit, name] : LeftOutTables())
+        if (leftOut & bit)
+            names += (names.empty() ? "" : ", ") + std::string(name);
+    return names;
+}
+
+void PrintReadState(const ReadState& read, std::ostream& out)
+{
+    out << "Management information: " << EscapeForTerminal(read.managementFile)
+        << (read.fromBackup ? " (the backup, read in place of VR_MANGR.IFO)" : "") << "\n";
+    for (const std::string& note : read.notes)
+        out << "  note: " << EscapeForTerminal(note) << "\n";
+    if (read.leftOut != 0)
+        out << "Not read (damaged): " << LeftOutNames(read.leftOut) << "\n";
+    out << "Copy protection: "
+        << (read.copyProtected ? "declared (the management information carries protection data; scrambled "
+                                 "programs cannot be extracted)"
+                               : "none")
+        << "\n";
+}
+
 void PrintPlaylists(const Recording& recording, std::ostream& out)
 {
+    if (recording.read.leftOut & RTAV_TABLE_PLAYLISTS) {
+        out << "Play lists: not read (their table is damaged)\n";
+        return;
+    }
     out << "Play lists: " << recording.playlists.size() << "\n";
     for (const Playlist& playlist : recording.playlists) {
         const auto created = KnownTime(playlist.created);
-        out << "  Play list " << playlist.number << ": " << Texts(playlist.title, playlist.subtitle) << ", type "
+        out << "  Play list " << playlist.number << ": " << Texts(playlist.title, playlist.label) << ", type "
             << playlist.type << ", PGC " << playlist.pgc << ", created "
             << (created ? FormatDate(*created, ' ') : "(unknown)") << ", duration "
             << FormatTime(Recording::Duration(playlist.cells)) << ", " << Plural(playlist.cells.size(), "cell")
@@ -105,7 +143,8 @@ std::string FormatDate(const RtavSystemTime& time, char separator)
 
 void PrintInfo(const Recording& recording, std::ostream& out)
 {
-    out << "Recording in " << recording.folder << "\n";
+    out << "Recording in " << recording.location << "\n";
+    PrintReadState(recording.read, out);
     PrintPrograms(recording, out);
     PrintVobs(recording, out);
     PrintStreamSets(recording, out);

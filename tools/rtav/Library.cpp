@@ -1,16 +1,31 @@
 #include "Library.h"
 
 #include <cstdio>
+#include <iostream>
+#include <optional>
 #include <vector>
 
 namespace rtavtool {
 
-LibraryError::LibraryError(std::string what, int code) : std::runtime_error(std::move(what)), m_code(code) {}
+LibraryError::LibraryError(std::string what, int code, std::string text)
+    : std::runtime_error(std::move(what)), m_code(code), m_text(std::move(text))
+{
+}
 
 void Check(int code, std::string_view what)
 {
     if (code != RTAV_OK)
         throw LibraryError(std::string(what), code);
+}
+
+void Check(int code, std::string_view what, RtavHandle handle)
+{
+    if (code == RTAV_OK)
+        return;
+    const int length = RtavGetLastErrorText(handle, nullptr, 0);
+    std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
+    RtavGetLastErrorText(handle, buffer.data(), buffer.size());
+    throw LibraryError(std::string(what), code, buffer.data());
 }
 
 std::string ErrorText(int code)
@@ -25,16 +40,75 @@ std::string DescribeFailure(const LibraryError& error)
 {
     char code[16];
     std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(error.code()));
-    return std::string(error.what()) + ": " + ErrorText(error.code()) + " (code " + code + ")";
+    const std::string& text = error.text().empty() ? ErrorText(error.code()) : error.text();
+    return std::string(error.what()) + ": " + text + " (code " + code + ")";
+}
+
+namespace {
+
+// A text the library hands out whole: its length first, then the text.
+template <class Get>
+std::string LibraryText(Get&& get, std::string_view what)
+{
+    size_t length = 0;
+    Check(get(nullptr, 0, &length), what);
+    std::vector<char> buffer(length + 1);
+    Check(get(buffer.data(), buffer.size(), &length), what);
+    return std::string(buffer.data(), length);
+}
+
+}  // namespace
+
+std::vector<std::string> ReadNotes(RtavHandle handle)
+{
+    const std::string text = LibraryText(
+        [&](char* buffer, size_t size, size_t* length) { return RtavGetReadNotes(handle, buffer, size, length); },
+        "reading the library's notes");
+    std::vector<std::string> notes;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        notes.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    return notes;
+}
+
+std::string WithReadNotes(std::string what, RtavHandle handle)
+{
+    const std::vector<std::string> notes = ReadNotes(handle);
+    for (size_t i = 0; i < notes.size(); ++i)
+        what += (i == 0 ? " (" : "; ") + notes[i] + (i + 1 == notes.size() ? ")" : "");
+    return what;
+}
+
+void WarnReadNotes(RtavHandle handle)
+{
+    for (const std::string& note : ReadNotes(handle))
+        std::cerr << "rtav: warning: " << note << "\n";
+}
+
+std::string RecordingFile(RtavHandle handle, int file)
+{
+    return LibraryText(
+        [&](char* buffer, size_t size, size_t* length) {
+            return RtavGetRecordingFile(handle, file, buffer, size, length);
+        },
+        "naming a file of the recording");
 }
 
 Handle::Handle() { Check(RtavCreate(&m_handle), "creating a handle"); }
 
 Handle::~Handle() { RtavDestroy(m_handle); }
 
-OpenRecording::OpenRecording(const std::string& folder)
+OpenRecording::OpenRecording(const RecordingPath& path)
 {
-    Check(RtavOpen(m_handle.get(), Utf8ToWide(folder).c_str()), "opening the recording in " + folder);
+    const int code = RtavOpen(m_handle.get(), Utf8ToWide(path.given()).c_str());
+    if (code != RTAV_OK) {
+        if (const std::optional<std::string> missing = path.Missing())
+            throw ToolError(*missing);
+        throw LibraryError(WithReadNotes("opening the recording in " + path.Name(), m_handle.get()), code);
+    }
+    WarnReadNotes(m_handle.get());
 }
 
 void OpenRecording::Close() { Check(RtavClose(m_handle.get()), "saving the recording"); }
@@ -122,6 +196,26 @@ std::wstring Utf8ToWide(std::string_view text)
         wide += valid ? static_cast<wchar_t>(point) : kReplacement;
     }
     return wide;
+}
+
+std::string WideToUtf8(std::wstring_view text)
+{
+    std::string utf8;
+    for (const wchar_t c : text) {
+        auto point = static_cast<char32_t>(c);
+        if (point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            point = kReplacement;
+        if (point < 0x80) {
+            utf8 += static_cast<char>(point);
+            continue;
+        }
+        const int continuations = point < 0x800 ? 1 : point < 0x10000 ? 2 : 3;
+        static constexpr unsigned char kLead[] = {0, 0xC0, 0xE0, 0xF0};
+        utf8 += static_cast<char>(kLead[continuations] | (point >> (6 * continuations)));
+        for (int i = continuations - 1; i >= 0; --i)
+            utf8 += static_cast<char>(0x80 | ((point >> (6 * i)) & 0x3F));
+    }
+    return utf8;
 }
 
 std::string FieldText(const char (&field)[RTAV_TEXT_SIZE])

@@ -99,19 +99,29 @@ std::string CutUtf8(const std::string& text, size_t limit)
     return text.substr(0, end);
 }
 
-// The program's texts and source records, kept alive until the write is done.
+// Readers show the label as stored, byte for byte: printable ASCII reads the same everywhere.
+bool IsPrintableAscii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+}
+
+// The program's texts and source records, kept alive until the write is done. The title goes in
+// the second text, which recorders and readers show; the label in the first.
 class JobSource {
 public:
     explicit JobSource(const SourceOptions& options)
         : m_title(options.title ? *options.title
                                 : CutUtf8(std::filesystem::path(options.Name()).stem().string(), kMaxText)),
-          m_subtitle(options.subtitle), m_first(Utf8ToWide(options.Name())), m_second(Utf8ToWide(options.audio)),
+          m_label(options.label), m_first(Utf8ToWide(options.Name())), m_second(Utf8ToWide(options.audio)),
           m_entries(options.entries)
     {
         // How long a text may be depends on the recording's character set: the library judges.
-        if (!IsUtf8(m_title) || !IsUtf8(m_subtitle))
-            throw UsageError("--title and --subtitle must be UTF-8 text");
-        m_program = {sizeof(RtavProgramInfo), m_title.c_str(), m_subtitle.empty() ? nullptr : m_subtitle.c_str()};
+        if (!IsUtf8(m_title))
+            throw UsageError("--title must be UTF-8 text");
+        if (!IsPrintableAscii(m_label))
+            throw UsageError("--label takes printable ASCII only (letters, digits, punctuation, spaces): readers "
+                             "show it as stored; put other text in --title");
+        m_program = {sizeof(RtavProgramInfo), m_label.c_str(), m_title.empty() ? nullptr : m_title.c_str()};
         const bool programStream = !options.programStream.empty();
         m_psFile.path = m_first.c_str();
         m_esFiles = {m_first.c_str(), m_second.c_str()};
@@ -135,7 +145,7 @@ private:
     static constexpr size_t kMaxText = 64;  // a name taken from a file: fits every character set
 
     std::string m_title;
-    std::string m_subtitle;
+    std::string m_label;
     std::wstring m_first;
     std::wstring m_second;
     std::vector<int64_t> m_entries;
@@ -146,12 +156,15 @@ private:
     std::optional<uint64_t> m_expected;
 };
 
-// The destination's folders that the tool creates, removed again (when empty) unless the
-// write succeeded, so that a failed write leaves no trace.
+// The folders that the recording goes in, created by the tool (the library creates the
+// recording's own), and removed again (when empty) unless the write succeeded, so that a failed
+// write leaves no trace.
 class DestinationFolders {
 public:
     explicit DestinationFolders(const fs::path& folder)
     {
+        if (folder.empty())
+            return;  // the current folder
         std::error_code error;
         for (fs::path missing = folder; !missing.empty() && !fs::exists(missing, error);
              missing = missing.parent_path()) {
@@ -180,25 +193,31 @@ private:
 };
 
 // What disagrees in a recording that the library refused to write into, with the remedy.
-std::string DescribeMismatch(const std::string& destination)
+std::string DescribeMismatch(const RecordingPath& path)
 {
-    const fs::path folder = fs::path(destination) / "DVD_RTAV";
-    const fs::path ifo = folder / "VR_MANGR.IFO", bup = folder / "VR_MANGR.BUP", movie = folder / "VR_MOVIE.VRO";
-    std::error_code error;
-    if (!fs::exists(ifo, error)) {
-        if (fs::exists(bup, error))
-            return ifo.string() + " is missing while its backup " + bup.string() +
-                   " exists: copy the backup to VR_MANGR.IFO to restore the recording, then record again";
-        return ifo.string() + " is missing while " + movie.string() +
-               " exists: restore VR_MANGR.IFO, or remove the DVD_RTAV folder if it holds no recording of yours";
-    }
+    Handle handle;
+    const int opened = RtavOpen(handle.get(), Utf8ToWide(path.given()).c_str());
+    const std::string movie = RecordingFile(handle.get(), RTAV_FILE_MOVIE);
+    const std::string ifo = RecordingFile(handle.get(), RTAV_FILE_IFO);
+    const std::string bup = RecordingFile(handle.get(), RTAV_FILE_BUP);
+    if (opened != RTAV_OK)
+        return ifo + " is missing, and so is its backup " + bup + ", while " + movie +
+               " exists: restore them, or remove " + path.Name() + " if it holds no recording of yours";
+    RtavRecordingRecord read{};
+    read.cbSize = sizeof read;
+    Check(RtavGetRecordingInfo(handle.get(), &read), "reading how the recording was read");
     uint64_t described = 0;
-    const OpenRecording opened(destination);
-    for (const Vob& vob : ReadRecording(opened.get(), destination).vobs)
+    for (const Vob& vob : ReadRecording(handle.get(), path).vobs)
         described = std::max(described, (uint64_t{vob.startSector} + vob.sectorCount) * kSectorSize);
+    std::error_code error;
     const uint64_t found = fs::exists(movie, error) ? fs::file_size(movie, error) : 0;
-    return movie.string() + " holds " + std::to_string(found) + " bytes, but " + ifo.string() + " describes " +
-           std::to_string(described) +
+    if (found > described)
+        return movie + " holds " + std::to_string(found) + " bytes, more than the " + std::to_string(described) +
+               " bytes that the backup " + bup + " describes, which was read because " + ifo +
+               " is missing or damaged: the packs behind may be programs that only the lost file described; "
+               "restore it from a copy before recording into this folder";
+    return movie + " holds " + std::to_string(found) + " bytes, but " +
+           ((read.readFlags & RTAV_READ_FROM_BACKUP) ? bup : ifo) + " describes " + std::to_string(described) +
            " bytes: the movie file is incomplete (an interrupted copy?); copy it again in full before recording "
            "into this folder";
 }
@@ -219,6 +238,7 @@ double SteadySeconds()
 
 void RunRecord(const RecordOptions& options)
 {
+    const RecordingPath path(options.destination);
     const MakerRecord maker(options.maker);
     std::vector<std::unique_ptr<JobSource>> sources;
     for (const SourceOptions& source : options.sources)
@@ -232,10 +252,14 @@ void RunRecord(const RecordOptions& options)
                         (code == RTAV_ERROR_INVALID_PARAMETER
                              ? " (a text takes at most 64 bytes in the recording's character set: 64 Latin-1 or 32 "
                                "Japanese characters; a source at most 999 entry points)"
-                             : ""));
+                             : ""),
+              handle.get());
         expected.push_back(sources[i]->expectedPictures());
     }
-    DestinationFolders folders(options.destination);
+    std::error_code error;
+    if (fs::exists(path.folder(), error) && !fs::is_directory(path.folder(), error))
+        throw ToolError("cannot record into " + options.destination + ": " + path.Name() + " is a file, not a folder");
+    DestinationFolders folders(path.folder().parent_path());
 
     ProgressReporter reporter(ChooseStyle(options.quiet), stderr, std::move(expected), SteadySeconds);
     int code;
@@ -245,18 +269,21 @@ void RunRecord(const RecordOptions& options)
                          reinterpret_cast<intptr_t>(&reporter));
     }
     reporter.Finish();
+    // What the write read around in the recording it added to (a backup in place of a damaged
+    // file), also when the write failed.
+    WarnReadNotes(handle.get());
     const std::string what = "recording into " + options.destination;
     if (code != RTAV_OK && g_signal)
         throw StopSignalError(DescribeFailure(LibraryError(what, code)) + ": stopped by " + SignalName(g_signal) +
                                   ", nothing was recorded",
                               g_signal);
     if (code == RTAV_E_RECORDING_MISMATCH)
-        throw ToolError(DescribeFailure(LibraryError(what, code)) + "\nrtav: " + DescribeMismatch(options.destination));
+        throw ToolError(DescribeFailure(LibraryError(what, code)) + "\nrtav: " + DescribeMismatch(path));
     Check(code, what);
     folders.Keep();
     if (!options.quiet)
         std::cout << "Recorded " << sources.size() << (sources.size() == 1 ? " program" : " programs") << " in "
-                  << (std::filesystem::path(options.destination) / "DVD_RTAV").string() << "\n";
+                  << path.Name() << "\n";
 }
 
 }  // namespace rtavtool

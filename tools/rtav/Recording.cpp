@@ -1,6 +1,7 @@
 #include "Recording.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "Library.h"
 
@@ -19,14 +20,15 @@ Record Sized()
     return record;
 }
 
-// The whole texts of a program or play list, which the records' 65-byte areas may cut.
+// The whole texts of a program or play list, which the records' 65-byte areas may cut: the
+// library's primary text is the label, its secondary text the title.
 template <class Read>
-void ReadWholeTexts(std::string& title, std::string& subtitle, Read&& read, const std::string& what)
+void ReadWholeTexts(std::string& title, std::string& label, Read&& read, const std::string& what)
 {
     char primary[RTAV_WHOLE_TEXT_SIZE], secondary[RTAV_WHOLE_TEXT_SIZE];
     Check(read(primary, secondary), "reading the texts of " + what);
-    title = primary;
-    subtitle = secondary;
+    title = secondary;
+    label = primary;
 }
 
 // Lists without a count (VOBs, stream attribute sets) are read until a number names nothing.
@@ -45,7 +47,7 @@ std::vector<EntryPoint> ReadEntryPoints(RtavHandle handle, int pgc, int program,
         auto record = Sized<RtavEntryPointRecord>();
         Check(RtavGetEntryPointInfo(handle, pgc, program, cell, e, &record),
               "reading entry point " + std::to_string(e) + " of cell " + std::to_string(cell));
-        points.push_back({e, record.ptm, FieldText(record.primaryText), FieldText(record.secondaryText)});
+        points.push_back({e, record.ptm, FieldText(record.secondaryText), FieldText(record.primaryText)});
     }
     return points;
 }
@@ -83,7 +85,7 @@ std::vector<Program> ReadPrograms(RtavHandle handle)
         program.number = p;
         program.type = record.programType;
         ReadWholeTexts(
-            program.title, program.subtitle,
+            program.title, program.label,
             [&](char* primary, char* secondary) {
                 return RtavGetProgramTexts(handle, 0, p, primary, RTAV_WHOLE_TEXT_SIZE, secondary, RTAV_WHOLE_TEXT_SIZE);
             },
@@ -140,7 +142,7 @@ std::vector<Playlist> ReadPlaylists(RtavHandle handle)
         Check(RtavGetPlaylistInfo(handle, l, &record), "reading play list " + std::to_string(l));
         Playlist playlist{l, record.type, static_cast<int>(record.pgcNumber), record.created, {}, {}, {}};
         ReadWholeTexts(
-            playlist.title, playlist.subtitle,
+            playlist.title, playlist.label,
             [&](char* primary, char* secondary) {
                 return RtavGetPlaylistTexts(handle, l, primary, RTAV_WHOLE_TEXT_SIZE, secondary, RTAV_WHOLE_TEXT_SIZE);
             },
@@ -152,6 +154,21 @@ std::vector<Playlist> ReadPlaylists(RtavHandle handle)
         list.push_back(std::move(playlist));
     }
     return list;
+}
+
+ReadState ReadReadState(RtavHandle handle)
+{
+    RtavRecordingRecord record{};
+    record.cbSize = sizeof record;
+    Check(RtavGetRecordingInfo(handle, &record), "reading how the recording was read");
+    ReadState state;
+    state.fromBackup = (record.readFlags & RTAV_READ_FROM_BACKUP) != 0;
+    const std::string read = RecordingFile(handle, state.fromBackup ? RTAV_FILE_BUP : RTAV_FILE_IFO);
+    state.managementFile = std::filesystem::path(read).filename().string();
+    state.leftOut = record.leftOutTables;
+    state.copyProtected = (record.protection & RTAV_PROTECTION_DECLARED) != 0;
+    state.notes = ReadNotes(handle);
+    return state;
 }
 
 }  // namespace
@@ -188,10 +205,12 @@ std::optional<RtavSystemTime> Recording::Recorded(const Program& program) const
     return std::nullopt;
 }
 
-Recording ReadRecording(RtavHandle handle, const std::string& folder)
+Recording ReadRecording(RtavHandle handle, const RecordingPath& path)
 {
     Recording recording;
-    recording.folder = folder;
+    recording.folder = path.given();
+    recording.location = path.Name();
+    recording.read = ReadReadState(handle);
     recording.programs = ReadPrograms(handle);
     recording.vobs = ReadVobs(handle);
     recording.streamSets = ReadStreamSets(handle);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "RecordingPath.h"
 #include "rtav/rtav.h"
 
 namespace rtavtool {
@@ -13,11 +14,13 @@ namespace rtavtool {
 // VR_MOVIE.VRO is addressed in sectors of this size.
 constexpr uint64_t kSectorSize = 2048;
 
+// The two texts of a program, play list or entry point, named as readers of the format name
+// them: the second is the title, the first a label shown as stored.
 struct EntryPoint {
     int number = 0;
     uint64_t ptm = 0;
     std::string title;
-    std::string subtitle;
+    std::string label;
 };
 
 struct Cell {
@@ -33,7 +36,7 @@ struct Program {
     int number = 0;
     uint32_t type = 0;
     std::string title;
-    std::string subtitle;
+    std::string label;
     std::vector<Cell> cells;
 
     bool IsProtected() const { return (type & 0x80) != 0; }
@@ -63,12 +66,24 @@ struct Playlist {
     int pgc = 0;
     RtavSystemTime created{};
     std::string title;
-    std::string subtitle;
+    std::string label;
     std::vector<Cell> cells;
 };
 
+// How the management information was read (RtavGetRecordingInfo, RtavGetReadNotes) and whether
+// it declares the recording protected against copying.
+struct ReadState {
+    std::string managementFile;  // the name of the file read: VR_MANGR.IFO, or VR_MANGR.BUP in its place
+    bool fromBackup = false;
+    uint32_t leftOut = 0;  // RTAV_TABLE_...: damaged optional tables that were not read
+    bool copyProtected = false;
+    std::vector<std::string> notes;
+};
+
 struct Recording {
-    std::string folder;
+    std::string folder;    // as the command line named it
+    std::string location;  // the recording's own folder
+    ReadState read;
     std::vector<Program> programs;
     std::vector<Vob> vobs;
     std::vector<StreamSet> streamSets;
@@ -84,8 +99,8 @@ struct Recording {
     std::optional<RtavSystemTime> Recorded(const Program& program) const;
 };
 
-// Reads everything an opened handle reports. folder is only carried into the result.
-Recording ReadRecording(RtavHandle handle, const std::string& folder);
+// Reads everything an opened handle reports; the path is only carried into the result.
+Recording ReadRecording(RtavHandle handle, const RecordingPath& path);
 
 // The time field of a VOB or play list; nullopt when the file holds no date (all zero).
 std::optional<RtavSystemTime> KnownTime(const RtavSystemTime& time);

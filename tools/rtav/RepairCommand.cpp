@@ -1,5 +1,6 @@
 // `rtav repair`: the management files rebuilt from VR_MOVIE.VRO, what came back and what could
 // not.
+#include <filesystem>
 #include <iostream>
 
 #include "Commands.h"
@@ -7,6 +8,7 @@
 #include "Library.h"
 #include "Maker.h"
 #include "Recording.h"
+#include "RecordingPath.h"
 #include "TimeArgument.h"
 
 namespace rtavtool {
@@ -35,7 +37,7 @@ void PrintRecovered(const Recording& recording, const RtavRepairReport& report, 
             << (recorded ? FormatDate(*recorded, ' ') : "(unknown)") << ", " << FormatTime(vob.Duration())
             << ", sectors " << vob.startSector << " to " << uint64_t{vob.startSector} + vob.sectorCount - 1 << "\n";
     }
-    out << "Lost with the old management files: the programs' titles and texts, entry points other than each "
+    out << "Lost with the old management files: the programs' titles and labels, entry points other than each "
            "cell's start, play lists\n";
     if (report.droppedBytes > 0)
         out << "Dropped: " << report.droppedBytes << " bytes behind the last VOB (" << report.droppedVobus
@@ -46,18 +48,32 @@ void PrintRecovered(const Recording& recording, const RtavRepairReport& report, 
 
 }  // namespace
 
+// Why the library found no recording folder to repair at `path` (87), with a remedy.
+std::string NoFolder(const RecordingPath& path)
+{
+    std::error_code error;
+    if (!std::filesystem::exists(path.given(), error))
+        return path.given() + " does not exist; name the folder that holds DVD_RTAV, the DVD_RTAV folder or its "
+                              "VR_MOVIE.VRO";
+    return "there is no folder " + path.Name() + "; name the folder that holds DVD_RTAV or the DVD_RTAV folder";
+}
+
 void RunRepair(const std::string& folder, bool force, const MakerOptions& makerOptions)
 {
+    const RecordingPath path(folder);
     const MakerRecord maker(makerOptions);
     Handle handle;
     RtavRepairReport report{};
     report.cbSize = sizeof report;
-    const int code = RtavRepair(handle.get(), Utf8ToWide(folder).c_str(), force ? RTAV_REPAIR_FORCE : 0, maker.get(),
-                                &report);
+    const int code = RtavRepair(handle.get(), Utf8ToWide(path.given()).c_str(), force ? RTAV_REPAIR_FORCE : 0,
+                                maker.get(), &report);
+    const std::string what = "repairing the recording in " + path.given();
     if (code == RTAV_E_REPAIR_NOT_NEEDED)
-        throw LibraryError("repairing the recording in " + folder + " (--force rebuilds it all the same)", code);
-    Check(code, "repairing the recording in " + folder);
-    PrintRecovered(ReadRecording(handle.get(), folder), report, std::cout);
+        throw LibraryError(what + " (--force rebuilds it all the same)", code);
+    if (code == RTAV_ERROR_INVALID_PARAMETER && !std::filesystem::is_directory(path.folder()))
+        throw ToolError(what + ": " + NoFolder(path));
+    Check(code, what);
+    PrintRecovered(ReadRecording(handle.get(), path), report, std::cout);
 }
 
 }  // namespace rtavtool

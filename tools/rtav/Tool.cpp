@@ -23,11 +23,14 @@ constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;  // 130 after SIGINT, 143 after SIGTERM, 129 after SIGHUP
 
 const char* const kRecordFooter = R"(Each source is a program-stream FILE, or --video FILE --audio FILE. The options
---title, --subtitle, --entry and --lpcm follow the source they belong to:
+--title, --label, --entry and --lpcm follow the source they belong to:
   rtav record out a.mpg --title "First" --entry 0:30 --video b.m2v --audio b.ac3 --lpcm
 A program without --title is named after its file. With no source, an empty
-recording is written. DEST is created when it does not exist, and removed again when
+recording is written. DEST is the folder that holds DVD_RTAV, the DVD_RTAV folder
+or its VR_MANGR.IFO; it is created when it does not exist, and removed again when
 the write fails.)";
+
+const char* const kFolderHelp = "the folder that holds DVD_RTAV, the DVD_RTAV folder or its VR_MANGR.IFO";
 
 // The validator without its name, which the help would print after the type.
 const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
@@ -67,7 +70,8 @@ struct SourceSwitches {
     CLI::Option* video = nullptr;
     CLI::Option* audio = nullptr;
     CLI::Option* title = nullptr;
-    CLI::Option* subtitle = nullptr;
+    CLI::Option* label = nullptr;
+    CLI::Option* subtitle = nullptr;  // gone: named to say what took its place
     CLI::Option* entry = nullptr;
     CLI::Option* lpcm = nullptr;
 };
@@ -100,11 +104,14 @@ std::vector<SourceOptions> GroupSources(const CLI::App& command, const SourceSwi
             if (source.video.empty() || !source.audio.empty())
                 throw UsageError("--audio must follow the --video it goes with");
             source.audio = value;
-        } else if (option == s.title || option == s.subtitle) {
+        } else if (option == s.subtitle) {
+            throw UsageError("--subtitle is gone: --title now sets the program's title as players and readers "
+                             "show it (the second text), and --label the first text (ASCII)");
+        } else if (option == s.title || option == s.label) {
             SourceOptions& source = current(option);
-            if (option == s.title ? source.title.has_value() : !source.subtitle.empty())
+            if (option == s.title ? source.title.has_value() : !source.label.empty())
                 throw UsageError(option->get_name() + " is given twice for " + source.Name());
-            (option == s.title ? source.title.emplace() : source.subtitle) = value;
+            (option == s.title ? source.title.emplace() : source.label) = value;
         } else if (option == s.entry) {
             current(option).entries.push_back(ParseTime(value));
         } else if (option == s.lpcm) {
@@ -157,17 +164,17 @@ struct Tool {
 
     void AddFolder(CLI::App* command)
     {
-        command->add_option("DIR", folder, "folder that holds DVD_RTAV")->required();
+        command->add_option("DIR", folder, kFolderHelp)->required();
     }
 
     void AddRecord()
     {
-        CLI::App* c = recordCommand = Command("record", "record sources into DEST/DVD_RTAV, one program per source", [this] {
+        CLI::App* c = recordCommand = Command("record", "record sources into the recording DEST names, one program per source", [this] {
             record.sources = GroupSources(*recordCommand, switches);
             RunRecord(record);
             return 0;
         });
-        c->add_option("DEST", record.destination, "folder to record into")->required();
+        c->add_option("DEST", record.destination, "where to record: " + std::string(kFolderHelp))->required();
         switches.files = c->add_option("SOURCE", CLI::callback_t{}, "program-stream file")
                              ->take_all()
                              ->expected(0, CLI::detail::expected_max_vector_size)
@@ -176,8 +183,9 @@ struct Tool {
                              ->check(kExistingFile);
         switches.video = AddRaw(c, "--video", "video elementary-stream file of a source")->type_name("FILE")->check(kExistingFile);
         switches.audio = AddRaw(c, "--audio", "audio elementary-stream file of that source")->type_name("FILE")->check(kExistingFile);
-        switches.title = AddRaw(c, "--title", "title of the program (at most 64 bytes in the recording's character set)");
-        switches.subtitle = AddRaw(c, "--subtitle", "second text of the program (Japanese recordings only; the same limit)");
+        switches.title = AddRaw(c, "--title", "title of the program, as players and readers show it (at most 64 bytes in the recording's character set)");
+        switches.label = AddRaw(c, "--label", "label of the program, its first text (printable ASCII, at most 64 characters)");
+        switches.subtitle = AddRaw(c, "--subtitle", "")->group("");
         switches.entry = AddRaw(c, "--entry", "entry point at TIME from the start, hh:mm:ss.fff or seconds; repeatable")
                              ->type_name("TIME")
                              ->check(TimeCheck, "");
@@ -242,7 +250,7 @@ struct Tool {
         playlistCommand->add_option("N", playlist, "play list number, from 1")->required()->check(kNumber);
         AddMakerOptions(playlistCommand, maker);
 
-        CLI::App* remove = Command("remove", "delete the recording: its three files and the DVD_RTAV folder", [this] {
+        CLI::App* remove = Command("remove", "delete the recording: its three files and its DVD_RTAV folder", [this] {
             RunRemove(folder);
             return 0;
         });
@@ -255,10 +263,12 @@ struct Tool {
             RunExtract(extract);
             return 0;
         });
-        c->add_option("DIR", extract.folder, "folder that holds DVD_RTAV")->required();
+        c->add_option("DIR", extract.folder, kFolderHelp)->required();
         c->add_option("--program", extract.program, "program number")->capture_default_str()->check(kNumber);
         c->add_option("-o,--output", extract.output, "file to write; standard output when absent or '-'");
         c->add_flag("--force", extract.force, "replace the output file when it exists");
+        c->add_flag("--skip-errors", extract.skipErrors,
+                    "leave out sectors that are damaged or cannot be read, and what a cut VR_MOVIE.VRO lacks");
     }
 
     void AddRepair()

@@ -1,10 +1,13 @@
 // The check of a DVD_RTAV folder: each VOB of VR_MOVIE.VRO against its entry in VR_MANGR.IFO,
-// read through a small reader of the few fields the check needs.
+// read through a small reader of the few fields the check needs. The movie file is read VOB by
+// VOB, in pieces.
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
 #include "PackFields.h"
+#include "PackReader.h"
 #include "VroCheck.h"
 #include "format/ByteReader.h"
 #include "platform/Win32Exception.h"
@@ -100,7 +103,11 @@ std::vector<uint8_t> ReadWhole(const fs::path& path, bool& ok)
 void Add(Report& all, uint64_t vobStart, const std::string& prefix, Report&& vob)
 {
     for (Violation& v : vob.violations)
-        all.violations.push_back({vobStart + v.pack, prefix + v.message});
+        all.Violate(vobStart + v.pack, prefix + v.message);
+    all.unlistedViolations += vob.unlistedViolations;
+    for (const auto& [id, count] : vob.scrambledPacks)
+        all.scrambledPacks[id] += count;
+    all.largestRead = std::max(all.largestRead, vob.largestRead);
     for (VobuInfo& vobu : vob.vobus) {
         vobu.firstPack += static_cast<uint32_t>(vobStart);
         all.vobus.push_back(vobu);
@@ -113,10 +120,18 @@ void Add(Report& all, uint64_t vobStart, const std::string& prefix, Report&& vob
     all.packs += vob.packs;
 }
 
-// The VOB's measured VOBUs and times against its VOBU entries and PTMs.
+bool VideoScrambled(const Report& report)
+{
+    return std::any_of(report.scrambledPacks.begin(), report.scrambledPacks.end(),
+                       [](const auto& entry) { return (entry.first & 0xF0) == 0xE0; });
+}
+
+// The VOB's measured VOBUs and times against its VOBU entries and PTMs. Scrambled pictures
+// cannot be found: what depends on them is not compared.
 void CompareWithIfo(Report& vobReport, const IfoVob& vob)
 {
-    auto fail = [&](uint64_t pack, const std::string& message) { vobReport.violations.push_back({pack, message}); };
+    auto fail = [&](uint64_t pack, const std::string& message) { vobReport.Violate(pack, message); };
+    const bool pictures = !VideoScrambled(vobReport);
     const auto& measured = vobReport.vobus;
     if (measured.size() != vob.vobus.size()) {
         fail(0, "the time map lists " + std::to_string(vob.vobus.size()) + " VOBUs, the stream holds " +
@@ -132,13 +147,16 @@ void CompareWithIfo(Report& vobReport, const IfoVob& vob)
         pack += e.size;
         if (m.packs != e.size)
             fail(m.firstPack, "VOBU size differs from its time map entry");
+        // Fields counted from the VOB's start to the nearest one, so that the playback times add
+        // up to the VOB's time: cut on their own, times of 1501.5 ticks a field lose one in two.
         const int64_t next = i + 1 < measured.size() ? measured[i + 1].startPts : vob.endPtm;
-        if (m.startPts >= 0 && next >= m.startPts && (next - m.startPts) / vob.fieldTicks != e.playback)
+        const auto fieldsAt = [&](int64_t t) { return (t - vob.startPtm + vob.fieldTicks / 2) / vob.fieldTicks; };
+        if (m.startPts >= vob.startPtm && next >= m.startPts && fieldsAt(next) - fieldsAt(m.startPts) != e.playback)
             fail(m.firstPack, "VOBU playback time differs from its time map entry");
-        if (m.firstIntraEnd != e.refInfo)
+        if (pictures && m.firstIntraEnd != e.refInfo)
             fail(m.firstPack, "VOBU reference-picture byte differs from its time map entry");
     }
-    if (!measured.empty() && measured.front().startPts != vob.startPtm)
+    if (pictures && !measured.empty() && measured.front().startPts != vob.startPtm)
         fail(0, "the VOB start PTM is not its first picture time");
     if (vobReport.minVideoPts >= 0 && vobReport.minVideoPts < vob.startPtm)
         fail(0, "a picture is presented before the VOB start PTM");
@@ -146,30 +164,14 @@ void CompareWithIfo(Report& vobReport, const IfoVob& vob)
         fail(0, "a picture is presented at or after the VOB end PTM");
 }
 
-}  // namespace
-
-Report CheckRecording(const fs::path& folder, const Options& options)
-{
-    bool ok = false;
-    const std::vector<uint8_t> ifo = ReadWhole(folder / "VR_MANGR.IFO", ok);
-    bool movieOk = false;
-    const std::vector<uint8_t> movie = ReadWhole(folder / "VR_MOVIE.VRO", movieOk);
-    if (!ok || !movieOk) {
-        Report report;
-        report.violations.push_back({0, !ok ? "VR_MANGR.IFO cannot be read" : "VR_MOVIE.VRO cannot be read"});
-        return report;
-    }
-    return CheckRecording(ifo, movie, options);
-}
-
-Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> movie, const Options& options)
+Report CheckRecording(std::span<const uint8_t> ifo, IPackReader& movie, const Options& options)
 {
     Report all;
     std::vector<IfoVob> vobs;
     try {
         vobs = ReadIfo(ifo);
     } catch (const CWin32Exception&) {
-        all.violations.push_back({0, "VR_MANGR.IFO is damaged"});
+        all.Violate(0, "VR_MANGR.IFO is damaged");
         return all;
     }
     uint64_t expected = 0;
@@ -180,37 +182,65 @@ Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> mov
         for (const VobuEntry& e : vob.vobus)
             packs += e.size;
         if (vob.address != expected)
-            all.violations.push_back({vob.address, prefix + "does not follow the VOB before it"});
+            all.Violate(vob.address, prefix + "does not follow the VOB before it");
         expected = uint64_t{vob.address} + packs;
-        if (expected * Ps::kPackSize > movie.size()) {
-            all.violations.push_back({vob.address, prefix + "reaches past the end of VR_MOVIE.VRO"});
+        if (expected * Ps::kPackSize > movie.Size()) {
+            all.Violate(vob.address, prefix + "reaches past the end of VR_MOVIE.VRO");
             continue;
         }
-        Report vobReport = CheckVob(movie.subspan(vob.address * Ps::kPackSize, packs * Ps::kPackSize), options);
+        Report vobReport = CheckVob(movie, vob.address * Ps::kPackSize, packs * Ps::kPackSize, options);
         CompareWithIfo(vobReport, vob);
         Add(all, vob.address, prefix, std::move(vobReport));
     }
     // A write appends its VOBs before it replaces the management files, so a killed write leaves
     // its packs behind the last VOB described; the next write cuts them.
-    if (expected * Ps::kPackSize < movie.size())
+    if (expected * Ps::kPackSize < movie.Size())
         all.notes.push_back({expected, "an interrupted write's leftover: " +
-                                           std::to_string(movie.size() - expected * Ps::kPackSize) +
+                                           std::to_string(movie.Size() - expected * Ps::kPackSize) +
                                            " bytes behind the last VOB, which the next write cuts"});
     return all;
+}
+
+Report Unreadable(const std::string& what)
+{
+    Report report;
+    report.Violate(0, what + " cannot be read");
+    return report;
+}
+
+}  // namespace
+
+Report CheckRecording(const fs::path& folder, const Options& options)
+{
+    return CheckRecording(folder / "VR_MANGR.IFO", folder / "VR_MOVIE.VRO", options);
+}
+
+Report CheckRecording(const fs::path& ifoPath, const fs::path& moviePath, const Options& options)
+{
+    bool ok = false;
+    const std::vector<uint8_t> ifo = ReadWhole(ifoPath, ok);
+    if (!ok)
+        return Unreadable("VR_MANGR.IFO");
+    CFilePacks movie(moviePath, options.readSize);
+    if (!movie.IsOpen())
+        return Unreadable("VR_MOVIE.VRO");
+    return CheckRecording(ifo, movie, options);
+}
+
+Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> movie, const Options& options)
+{
+    CMemoryPacks packs(movie);
+    return CheckRecording(ifo, packs, options);
 }
 
 Report CheckPath(const fs::path& path, const Options& options)
 {
     if (fs::is_directory(path))
         return CheckRecording(fs::is_directory(path / "DVD_RTAV") ? path / "DVD_RTAV" : path, options);
-    bool ok = false;
-    const std::vector<uint8_t> bytes = ReadWhole(path, ok);
-    if (!ok) {
-        Report report;
-        report.violations.push_back({0, path.string() + " cannot be read"});
-        return report;
-    }
-    return CheckVob(bytes, options);
+    CFilePacks movie(path, options.readSize);
+    if (!movie.IsOpen())
+        return Unreadable(path.string());
+    return CheckVob(movie, 0, movie.Size(), options);
 }
 
 }  // namespace VroCheck

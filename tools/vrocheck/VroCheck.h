@@ -1,14 +1,22 @@
 // The structural checker of written movie streams: pack layout, SCR order, RDI packs at VOBU
-// starts, a replay of the decoder-buffer model, and for a DVD_RTAV folder the agreement of the
-// stream with the time maps and VOB times of VR_MANGR.IFO. Every violation names its pack.
+// starts, a replay of the system target decoder (every byte's arrival at the mux rate, every
+// access unit's removal at its decoding time, overflow and underflow with their amounts), and
+// for a DVD_RTAV folder the agreement of the stream with the time maps and VOB times of
+// VR_MANGR.IFO. Every violation names its pack. Scrambled (copy-protected) packs are counted
+// and reported as such; their contents are not read.
 //
 // An independent oracle: the checker keeps its own readers of the elementary-stream headers (MPEG
-// audio, AC-3, the sequence header) and their tables on purpose, rather than the ones in
-// src/format that the writer and the parser share, so that a fault there is not confirmed here.
-// It shares only the program-stream container's layout (pack fields, time-stamp codecs) and the
-// byte reader. Its readers also accept more than the writer does (MPEG-2.5 audio, for one).
+// audio, AC-3, LPCM, the picture start codes), their tables and its own decoder-buffer model on
+// purpose, rather than the ones in src/format and the multiplexer that the writer and the parser
+// share, so that a fault there is not confirmed here. It shares only the program-stream
+// container's layout (pack fields, time-stamp codecs) and the byte reader. Its readers also
+// accept more than the writer does (MPEG-2.5 audio, for one).
+//
+// It streams: a movie file is read VOB by VOB in pieces of a bounded size, so the memory it needs
+// does not grow with the movie file (only with the management file's VOBU entries).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -35,11 +43,15 @@ struct VobuInfo {
 // What one elementary stream carried.
 struct StreamInfo {
     uint64_t bytes = 0;
-    std::vector<uint64_t> unitSizes;  // video and MPEG audio: bytes per unit; private streams: per stamped group
+    std::vector<uint64_t> unitSizes;  // bytes per access unit, when asked for
 };
 
 struct Report {
+    // The first violations of each kind (kinds differ in their words, not their numbers); the
+    // rest are only counted, so that a damaged file of any size gives a report of bounded size.
+    static constexpr size_t kKeptPerKind = 50;
     std::vector<Violation> violations;
+    uint64_t unlistedViolations = 0;
     // What breaks no rule but is worth telling: bytes behind the last VOB that an interrupted
     // write left (the next write cuts them).
     std::vector<Violation> notes;
@@ -49,24 +61,41 @@ struct Report {
     int64_t minVideoPts = -1;
     int64_t maxVideoPts = -1;
     std::vector<uint8_t> video;  // the video elementary stream, when asked for
+    std::map<uint8_t, uint64_t> scrambledPacks;  // by PES stream id
+    size_t largestRead = 0;  // the most bytes of a movie file held at once
 
     bool ok() const { return violations.empty(); }
+    uint64_t ViolationCount() const { return violations.size() + unlistedViolations; }
+    void Violate(uint64_t pack, std::string message);
     std::string Describe() const;
+
+private:
+    std::map<std::string, size_t> m_kinds;
 };
 
 struct Options {
-    // Decoder buffer sizes by stream key; streams not named use the system header's bounds.
+    // Decoder buffer sizes by stream key; streams not named use the P-STD fields of their
+    // packets, else the system header's bounds.
     std::map<uint32_t, uint32_t> bufferSizes;
     bool keepVideo = false;
+    bool keepUnitSizes = false;  // StreamInfo::unitSizes
+    size_t readSize = size_t{1} << 19;  // the most bytes of a movie file one read takes
 };
 
 constexpr uint32_t PrivateKey(uint8_t subStreamId) { return 0xBD00u | subStreamId; }
 
+class IPackReader;
+
 // One VOB (or a bare movie file holding one): packs from its first byte.
 Report CheckVob(std::span<const uint8_t> bytes, const Options& options = {});
+// The same over `length` bytes of `movie` from `offset`, read in pieces of options.readSize.
+Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options = {});
 
 // A DVD_RTAV folder: every VOB of VR_MOVIE.VRO against VR_MANGR.IFO.
 Report CheckRecording(const std::filesystem::path& folder, const Options& options = {});
+// The same over the recording's two files, under the names they have (vr_mangr.ifo, say).
+Report CheckRecording(const std::filesystem::path& ifo, const std::filesystem::path& movie,
+                      const Options& options = {});
 // The same over the two files' bytes.
 Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> movie, const Options& options = {});
 

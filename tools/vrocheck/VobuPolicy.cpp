@@ -1,0 +1,185 @@
+// The VOBU policy: a reading of each VOBU's pictures (where it starts, which are I frames, their
+// times), then the rules over the VOBUs read.
+#include "VobuPolicy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "PackFields.h"
+#include "format/ByteReader.h"
+#include "platform/Win32Exception.h"
+
+namespace VroCheck {
+namespace {
+
+constexpr int64_t kShortest = Ps::kClock * 2 / 5;  // 0.4 s
+constexpr int64_t kLongest = 30 * 900900;          // 30 frames at 29.97 Hz, 25 at 25 Hz
+constexpr int64_t kStampTolerance = 300;           // VOBU start times are read in 90 kHz
+constexpr int64_t kDecodeTolerance = 1080000;      // decoding times run up to a frame off the display times
+constexpr uint32_t kMaxPacks = 1023;
+constexpr uint32_t kPackMargin = 16;  // the writer keeps room for audio packs between two pictures
+
+std::string Seconds(int64_t ticks)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f s", static_cast<double>(ticks) / Ps::kClock);
+    return text;
+}
+
+}  // namespace
+
+void CVobuReader::Pack(std::span<const uint8_t> pack, uint32_t index)
+{
+    try {
+        ByteReader r(pack);
+        if (r.u32() != 0x000001BA)
+            return;
+        r.skip(9);
+        r.skip(r.u8() & 0x07);
+        while (r.remaining() >= Ps::kPesLengthEnd && r.u24() == 0x000001) {
+            const uint8_t id = r.u8();
+            Packet(id, r.sub(r.u16()), index);
+        }
+    } catch (const CWin32Exception&) {
+        // A damaged pack: the format's check reports it; the policy reads what it can.
+    }
+    if (!m_vobus.empty())
+        m_vobus.back().packs = index + 1 - m_vobus.back().firstPack;
+}
+
+void CVobuReader::Packet(uint8_t id, ByteReader body, uint32_t index)
+{
+    if (id == Ps::kPrivateStream2 && body.remaining() > 0 && body.peek() == Ps::kRdiSubStream) {
+        VobuTimes vobu;
+        vobu.firstPack = index;
+        m_vobus.push_back(vobu);
+        m_firstTimes.push_back(-1);
+        m_hasPicture.push_back(false);
+    } else if ((id & 0xF0) == 0xE0) {
+        Video(body);
+    }
+}
+
+void CVobuReader::Video(ByteReader body)
+{
+    if (body.u8() & 0x30)
+        return;  // scrambled: its pictures cannot be read
+    const uint8_t stamps = body.u8() >> 6;
+    ByteReader header = body.sub(body.u8());
+    int64_t pts = -1, dts = -1;
+    if (stamps >= 2)
+        pts = Ps::LoadTimeStamp(header.bytes(Ps::kTimeStampSize).data()) * 300;
+    if (stamps == 3)
+        dts = Ps::LoadTimeStamp(header.bytes(Ps::kTimeStampSize).data()) * 300;
+    // The packet's stamps belong to the first unit that begins in it.
+    bool stampFree = stamps >= 2;
+    for (const uint8_t b : body.bytes(body.remaining()))
+        Byte(b, stampFree, dts >= 0 ? dts : pts, pts);
+}
+
+void CVobuReader::Byte(uint8_t b, bool& stampFree, int64_t time, int64_t pts)
+{
+    if (m_codingTypeIn > 0 && --m_codingTypeIn == 0)
+        m_picture.codingType = b >> 3 & 7;
+    if (m_extensionByte == 1 && b >> 4 != 8)  // not a picture coding extension
+        m_extensionByte = 0;
+    else if (m_extensionByte > 0 && m_extensionByte++ == 3) {
+        m_extensionByte = 0;
+        const bool field = (b & 3) != 3;
+        m_picture.frameStart = !(field && m_fieldOpen);
+        m_fieldOpen = field && m_picture.frameStart;
+    }
+    m_reg = m_reg << 8 | b;
+    if ((m_reg & 0xFFFFFF00) != 0x00000100)
+        return;
+    // A unit runs from the headers before its picture to the headers of the next.
+    if ((b == 0xB3 || b == 0xB8 || b == 0x00) && (m_inPicture || !m_unitOpen)) {
+        if (m_inPicture)
+            EndPicture();
+        m_unitOpen = true;
+        m_inPicture = false;
+        m_picture = Picture{};
+        m_picture.vobu = m_vobus.empty() ? 0 : m_vobus.size() - 1;
+        if (std::exchange(stampFree, false) && !m_vobus.empty()) {
+            m_picture.time = time;
+            VobuTimes& vobu = m_vobus[m_picture.vobu];
+            vobu.startPts = vobu.startPts < 0 ? pts : std::min(vobu.startPts, pts);
+        }
+    }
+    if (b == 0x00) {
+        m_inPicture = true;
+        m_codingTypeIn = 2;
+    } else if (b == 0xB5 && m_inPicture) {
+        m_extensionByte = 1;
+    }
+}
+
+void CVobuReader::EndPicture()
+{
+    if (m_vobus.empty())
+        return;
+    const size_t v = m_picture.vobu;
+    const bool intraFrame = m_picture.codingType == 1 && m_picture.frameStart;
+    if (!m_hasPicture[v]) {
+        m_hasPicture[v] = true;
+        m_firstTimes[v] = m_picture.time;
+        m_vobus[v].opensWithIntra = intraFrame;
+    } else if (intraFrame && m_picture.time >= 0 && m_firstTimes[v] >= 0) {
+        m_vobus[v].lastIntraOffset = std::max(m_vobus[v].lastIntraOffset, m_picture.time - m_firstTimes[v]);
+    }
+}
+
+std::vector<VobuTimes> CVobuReader::Finish()
+{
+    if (m_inPicture)
+        EndPicture();
+    return std::move(m_vobus);
+}
+
+std::vector<VobuTimes> ReadVobuTimes(std::span<const uint8_t> vob)
+{
+    CVobuReader reader;
+    for (size_t at = 0; at + Ps::kPackSize <= vob.size(); at += Ps::kPackSize)
+        reader.Pack(vob.subspan(at, Ps::kPackSize), static_cast<uint32_t>(at / Ps::kPackSize));
+    return reader.Finish();
+}
+
+std::vector<Violation> JudgeVobuTimes(std::span<const VobuTimes> vobus)
+{
+    std::vector<Violation> found;
+    // A VOBU's playback: up to the next VOBU's start; the last one's end is not in the packs.
+    auto duration = [&](size_t i) -> int64_t {
+        if (i + 1 >= vobus.size() || vobus[i].startPts < 0 || vobus[i + 1].startPts < vobus[i].startPts)
+            return -1;
+        return vobus[i + 1].startPts - vobus[i].startPts;
+    };
+    for (size_t i = 0; i < vobus.size(); ++i) {
+        const VobuTimes& v = vobus[i];
+        auto fail = [&](const std::string& what) {
+            found.push_back({v.firstPack, "VOBU " + std::to_string(i + 1) + " " + what});
+        };
+        const int64_t d = duration(i);
+        if (v.packs > kMaxPacks)
+            fail("holds " + std::to_string(v.packs) + " packs, more than the time map's 1023");
+        if (d > kLongest + kStampTolerance)
+            fail("lasts " + Seconds(d) + ", longer than 1 s (30 frames)");
+        if (v.lastIntraOffset >= 0 && (!v.opensWithIntra || v.lastIntraOffset >= kShortest + kDecodeTolerance))
+            fail("holds an I picture " + Seconds(v.lastIntraOffset) +
+                 " after its start: a VOBU begins at every I picture but while it gathers groups shorter than 0.4 s");
+        const int64_t next = duration(i + 1);
+        if (d >= 0 && d < kShortest - kStampTolerance && next >= 0 && v.opensWithIntra && vobus[i + 1].opensWithIntra &&
+            d + next <= kLongest && v.packs + vobus[i + 1].packs + kPackMargin <= kMaxPacks)
+            fail("lasts " + Seconds(d) + ": shorter than 0.4 s, it should have gathered the group that follows");
+    }
+    return found;
+}
+
+void CheckVobuPolicy(std::span<const VobuTimes> vobus, Report& report)
+{
+    for (Violation& v : JudgeVobuTimes(vobus))
+        report.Violate(v.pack, std::move(v.message));
+}
+
+}  // namespace VroCheck
