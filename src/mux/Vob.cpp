@@ -26,7 +26,6 @@ constexpr int kMpegAudioModeDual = MpegAudio::kModeDualChannel;
 constexpr int kNoConversion = -1;
 
 constexpr uint32_t Unsigned(int32_t v) { return static_cast<uint32_t>(v); }
-constexpr bool InRange(int32_t v, uint32_t low, uint32_t high) { return Unsigned(v) >= low && Unsigned(v) <= high; }
 
 void Require(bool condition, int code)
 {
