@@ -16,7 +16,8 @@ set(layer_src/ifo ifo io ${below_io})
 set(layer_src/es es module io quessa firnel tolvane ${below_io})
 set(layer_src/demux demux ${layer_src/es})
 set(layer_src/mux mux demux ifo ${layer_src/es})
-set(layer_src/api api ${layer_src/mux})
+set(layer_src/repair repair ${layer_src/mux})
+set(layer_src/api api repair ${layer_src/mux})
 # The components stand on the format layer alone and link nothing of the library.
 set(layer_components/tolvane format rtav)
 set(layer_components/quessa format rtav)
@@ -26,7 +27,7 @@ set(layer_tools/rtav format rtav)
 set(layer_tools/vrocheck format platform/Errors.h platform/Win32Exception.h)
 
 set(violations "")
-foreach(layer src/format src/platform src/io src/module src/ifo src/es src/demux src/mux src/api
+foreach(layer src/format src/platform src/io src/module src/ifo src/es src/demux src/mux src/repair src/api
               components/tolvane components/quessa components/firnel tools/rtav tools/vrocheck)
   file(GLOB_RECURSE sources ${ROOT}/${layer}/*.h ${ROOT}/${layer}/*.cpp ${ROOT}/${layer}/*.c)
   foreach(source ${sources})

@@ -20,7 +20,7 @@
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
  * RtavGetErrorMessage, RtavGetLastErrorText, RtavGetProgramTexts, RtavGetPlaylistTexts,
  * RtavCloseCompacting, RtavGetCompactionSpace, RtavLocateRecording, RtavGetRecordingInfo,
- * RtavGetReadNotes and RtavGetRecordingFile are not exported there.
+ * RtavGetReadNotes, RtavGetRecordingFile and RtavRepair are not exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  *
  * Naming a recording. RtavWrite and RtavOpen take any of the ways people point at a recording,
@@ -182,6 +182,13 @@ typedef struct RtavBrisol* RtavHandle;
  *  video's limit beside that audio. Multiplexed anyway, the pictures would reach the decoder
  *  ever later after their decoding times. */
 #define RTAV_E_TOTAL_BIT_RATE ((int)0x20000110u)
+/** RtavRepair refused: VR_MANGR.IFO or VR_MANGR.BUP still reads as management information, which
+ *  a rebuild from the movie file would replace (and lose its texts, entry points and play lists).
+ *  Nothing was written; RTAV_REPAIR_FORCE rebuilds all the same. */
+#define RTAV_E_REPAIR_NOT_NEEDED ((int)0x20000109u)
+/** RtavRepair found nothing to rebuild: VR_MOVIE.VRO does not start with a VOB whose VOBUs,
+ *  pictures and stream headers can be read. Nothing was written. */
+#define RTAV_E_NOTHING_RECOVERED ((int)0x2000010Au)
 
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
@@ -556,6 +563,17 @@ typedef struct RtavRecordingRecord {
 #define RTAV_FILE_IFO 1   /**< VR_MANGR.IFO */
 #define RTAV_FILE_BUP 2   /**< VR_MANGR.BUP */
 
+/** RtavRepair: what was rebuilt from VR_MOVIE.VRO. */
+typedef struct RtavRepairReport {
+    uint32_t cbSize;         /**< 0: 40 */
+    uint32_t vobCount;       /**< 4: VOBs recovered (programs: the same, at most 99) */
+    uint64_t duration;       /**< 8: the VOBs' durations together, 27 MHz ticks */
+    uint64_t recoveredBytes; /**< 16: the bytes of VR_MOVIE.VRO from its start that the VOBs hold */
+    uint64_t droppedBytes;   /**< 24: the bytes behind them, which no VOB describes */
+    uint32_t droppedVobus;   /**< 32: VOBU starts (RDI packs) among the dropped bytes */
+    uint32_t reserved;       /**< 36: not written */
+} RtavRepairReport;
+
 /* ---------------------------------------------------------------------------------------------
  * Functions. Numbers are 1-based list positions at the time of the call; PGC 0 is the Original
  * PGC (every recorded program), PGC n >= 1 the n-th user-defined PGC (behind play lists).
@@ -817,6 +835,53 @@ RTAV_API int RTAV_CALL RtavGetReadNotes(RtavHandle handle, char* buffer, size_t 
 RTAV_API int RTAV_CALL RtavGetRecordingFile(RtavHandle handle, int file, char* buffer, size_t size,
                                             size_t* length);
 
+/** Flags of RtavRepair. */
+#define RTAV_REPAIR_FORCE 0x1u /**< rebuild even when VR_MANGR.IFO or VR_MANGR.BUP still reads */
+
+/** Rebuilds VR_MANGR.IFO and VR_MANGR.BUP of the recording that folder names (the folder that
+ *  holds DVD_RTAV, the DVD_RTAV folder itself or a file of it, names in any case, as for RtavOpen;
+ *  see RtavLocateRecording) from VR_MOVIE.VRO alone, for a recording whose management files are
+ *  both missing or damaged. The movie file is only read, under the name it has (vr_movie.vro, say);
+ *  the new management files take the case of the recording's names. Every VOBU starts with an RDI pack that carries its start time and
+ *  its VOB's recording time. Consecutive VOBUs form one VOB while they carry one recording time,
+ *  their SCR goes on (a VOB starts its own), their time stamps go on as a recording keeps them in
+ *  one VOB (a VOBU that starts no later than the one before it, more than half a second before
+ *  that one's pictures end, or more than 63 fields after it starts, opens a new VOB; a recording
+ *  starts one where its video jumps 0.5 s back or 1.5 s ahead), their video keeps its picture
+ *  size, aspect ratio and frame rate, and the time map has room (65535 VOBUs). Each VOB gets its
+ *  stream attributes from the stream headers at its
+ *  start, its VOBU entries, time map and times from its packs and pictures, as a recording
+ *  would, and a program of its own with one cell, in the order of the movie file (the 99th
+ *  program, the last the format allows, takes every VOB from there on). What only the
+ *  management files held is lost: the programs' texts, entry points other than each cell's
+ *  start, play lists, the manufacturer's information (maker is stored instead). The recording
+ *  times are stored as the RDI packs carry them, and the new VR_MANGR.IFO declares the
+ *  machine's time zone (the old file's zone word is lost with it).
+ *
+ *  VOBs are recovered from the file's start up to the first VOBU that cannot be: one cut off by
+ *  the file's end (part of a pack behind it, or a last picture without its last rows), one
+ *  longer than a time map holds (1023 packs, 63 fields), one without a picture, one whose
+ *  stream headers do not tell its video and audio, one past the tables (999 VOBs, 64 attribute
+ *  sets). Packs that do not read inside a VOBU stay part of it; unreadable packs at the file's
+ *  end belong to no VOB. Everything from the first VOBU not recovered on stays in VR_MOVIE.VRO
+ *  and is reported (droppedBytes): the next RtavWrite cuts it as an interrupted write's leftover.
+ *
+ *  Refused, with nothing written: RTAV_E_REPAIR_NOT_NEEDED when VR_MANGR.IFO or VR_MANGR.BUP
+ *  still reads as management information, unless flags holds RTAV_REPAIR_FORCE;
+ *  RTAV_E_NOTHING_RECOVERED when not even a first VOB can be recovered; 2 without VR_MOVIE.VRO;
+ *  87 when folder or the DVD_RTAV folder it names is missing, or for an unknown flag; maker as
+ *  for RtavWrite.
+ *  The recording is held for the call as RtavWrite holds it (RTAV_E_RECORDING_LOCKED, and
+ *  RTAV_E_LINK_REFUSED for a linked DVD_RTAV, VR_MANGR.IFO or VR_MANGR.BUP), and an interrupted
+ *  edit found there is completed or undone first (see RtavCloseCompacting). VR_MANGR.IFO is
+ *  written to a temporary file, forced to the disk and renamed into place, then VR_MANGR.BUP
+ *  the same way; when the backup cannot be written, VR_MANGR.IFO is put back as it was. On
+ *  success the handle holds the repaired recording as RtavOpen would have opened it, and
+ *  report, when not null (its cbSize set), says what was recovered; on failure it holds an empty
+ *  tree. Not exported by rtav.dll. */
+RTAV_API int RTAV_CALL RtavRepair(RtavHandle handle, const wchar_t* folder, uint32_t flags,
+                                  const RtavManufacturerInfo* maker, RtavRepairReport* report);
+
 /** Writes a one-line English text for code into buffer (at most size - 1 characters and a
  *  terminating zero) and returns the length of the whole text. Works for every code the
  *  library returns; unknown codes get a generic text that names the number. Not exported by
@@ -867,6 +932,9 @@ RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, created) == 12, "RtavPlaylistRec
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, primaryText) == 28, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, secondaryText) == 93, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(sizeof(RtavRecordingRecord) == 16, "RtavRecordingRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavRepairReport) == 40, "RtavRepairReport");
+RTAV_STATIC_ASSERT(offsetof(RtavRepairReport, duration) == 8, "RtavRepairReport");
+RTAV_STATIC_ASSERT(offsetof(RtavRepairReport, droppedVobus) == 32, "RtavRepairReport");
 RTAV_STATIC_ASSERT(sizeof(RtavVideoInfo) == 80, "RtavVideoInfo");
 RTAV_STATIC_ASSERT(offsetof(RtavVideoInfo, pelAspectRatioCode) == 68, "RtavVideoInfo");
 RTAV_STATIC_ASSERT(sizeof(RtavAudioInfo) == 68, "RtavAudioInfo");

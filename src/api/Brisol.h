@@ -67,6 +67,11 @@ public:
     void GetReadNotes(std::span<char> buffer, size_t* length) const;
     void GetRecordingFile(int file, std::span<char> buffer, size_t* length) const;
 
+    // Rebuilds the management files of the recording in `folder` from its movie file and takes
+    // the rebuilt tree, as opened (RtavRepair).
+    void RepairRecording(const wchar_t* folder, uint32_t flags, const RtavManufacturerInfo* maker,
+                         RtavRepairReport* report);
+
     // Deletions (ordinals 19, 20, 24).
     void DeleteCell(int pgc, int program, int cell, const RtavManufacturerInfo* maker);
     void DeleteProgram(int pgc, int program, const RtavManufacturerInfo* maker);

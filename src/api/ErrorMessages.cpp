@@ -54,6 +54,11 @@ constexpr std::array kMessages = {
                  "bytes there, or a second text outside Shift-JIS); shorten or change the text"},
     ErrorMessage{U(RTAV_E_INCOMPLETE_EDIT),
                  "an interrupted edit of the recording is not complete; opening the recording again completes it"},
+    ErrorMessage{U(RTAV_E_REPAIR_NOT_NEEDED),
+                 "VR_MANGR.IFO or VR_MANGR.BUP still reads, and a repair would replace it with less; nothing was "
+                 "written: open the recording as it is, or force the repair"},
+    ErrorMessage{U(RTAV_E_NOTHING_RECOVERED),
+                 "VR_MOVIE.VRO does not start with a VOB that can be read back; nothing was written"},
     ErrorMessage{U(RTAV_E_DAMAGED_TABLE),
                  "the management information was read without a damaged table (play lists, texts or "
                  "manufacturers' records), which a change would lose; nothing was changed: restore the management "

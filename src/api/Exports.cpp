@@ -302,4 +302,12 @@ RTAV_API int RTAV_CALL RtavGetLastErrorText(RtavHandle handle, char* buffer, siz
     }
 }
 
+RTAV_API int RTAV_CALL RtavRepair(RtavHandle handle, const wchar_t* folder, uint32_t flags,
+                                  const RtavManufacturerInfo* maker, RtavRepairReport* report)
+{
+    return Frame(
+        handle, [&] { return folder && (flags & ~RTAV_REPAIR_FORCE) == 0 && ValidMaker(maker) && (!report || SizedRecord(report)); },
+        [&](CBrisol& b) { b.RepairRecording(folder, flags, maker, report); });
+}
+
 }  // extern "C"

@@ -11,7 +11,6 @@
 #include "rtav/rtav.h"
 
 namespace RecordingFiles {
-
 namespace {
 
 wchar_t LowerAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
@@ -20,6 +19,24 @@ std::wstring Lower(std::wstring name)
 {
     std::transform(name.begin(), name.end(), name.begin(), LowerAscii);
     return name;
+}
+
+// Puts the previous VR_MANGR.IFO back (or removes one that was not there); false when that
+// failed, or when the previous file could not be read.
+bool RestoreManagementFile(const std::wstring& ifo, bool hadIfo,
+                           const std::optional<std::vector<uint8_t>>& previous) noexcept
+{
+    try {
+        if (hadIfo && !previous)
+            return false;
+        if (hadIfo)
+            WriteFileReplacing(ifo, previous->data(), previous->size());
+        else
+            RemoveFile(ifo);
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 // The one way `name` is written among the files of `folder`, if any.
@@ -73,6 +90,29 @@ void RefuseLinks(std::initializer_list<std::wstring> paths)
     for (const std::wstring& path : paths)
         if (IsSymbolicLink(path))
             RaiseError(RTAV_E_LINK_REFUSED);
+}
+
+void ReplaceManagementFiles(const Paths& files, const std::vector<uint8_t>& management, bool& ifoReplaced)
+{
+    const std::wstring ifo = files.Ifo();
+    // A damaged VR_MANGR.IFO that cannot even be read (the backup was read in its place) cannot
+    // be put back either.
+    const bool hadIfo = GetPathKind(ifo) != PathKind::Missing;
+    std::optional<std::vector<uint8_t>> previous;
+    try {
+        if (hadIfo)
+            previous = ReadFileBytes(ifo);
+    } catch (const CWin32Exception&) {
+    }
+    ifoReplaced = false;
+    WriteFileReplacing(ifo, management.data(), management.size());
+    ifoReplaced = true;
+    try {
+        WriteFileReplacing(files.Bup(), management.data(), management.size());
+    } catch (...) {
+        ifoReplaced = !RestoreManagementFile(ifo, hadIfo, previous);
+        throw;
+    }
 }
 
 }  // namespace RecordingFiles

@@ -2,6 +2,7 @@
 // links among them.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -47,5 +48,12 @@ Paths Locate(const std::wstring& folder);
 // Raises RTAV_E_LINK_REFUSED when one of `paths` is a symbolic link: a write or an edit never
 // changes a file through a link, nor replaces a link that someone put there.
 void RefuseLinks(std::initializer_list<std::wstring> paths);
+
+// Replaces VR_MANGR.IFO and then VR_MANGR.BUP of `files` by `management`, each through a
+// flushed temporary file renamed over it, so that a crash leaves whole files. When the backup
+// cannot be written, the previous VR_MANGR.IFO is put back (removed when there was none; left
+// when it could not be read) and the failure raised; `ifoReplaced` tells whether the new VR_MANGR.IFO is in place, at the end or
+// because putting the old one back failed too.
+void ReplaceManagementFiles(const Paths& files, const std::vector<uint8_t>& management, bool& ifoReplaced);
 
 }  // namespace RecordingFiles

@@ -16,7 +16,7 @@ constexpr uint64_t kSectorSize = 2048;  // one pack of VR_MOVIE.VRO
 }  // namespace
 
 CRecordingWrite::CRecordingWrite(const RecordingFiles::Paths& files, bool createdFolder)
-    : m_folder(files.folder), m_movie(files.Movie()), m_ifo(files.Ifo()), m_bup(files.Bup()),
+    : m_files(files), m_movie(files.Movie()), m_ifo(files.Ifo()), m_bup(files.Bup()),
       m_createdFolder(createdFolder)
 {
 }
@@ -66,24 +66,9 @@ void CRecordingWrite::Commit(const std::vector<uint8_t>& management)
     // packs that are not there.
     if (GetPathKind(m_movie) != PathKind::Missing)
         File(m_movie, File::Mode::ReadWrite).Flush();
-    // A damaged VR_MANGR.IFO that cannot even be read (the backup was read in its place) cannot
-    // be put back either.
-    const bool hadIfo = GetPathKind(m_ifo) != PathKind::Missing;
-    std::optional<std::vector<uint8_t>> previous;
-    try {
-        if (hadIfo)
-            previous = ReadFileBytes(m_ifo);
-    } catch (const CWin32Exception&) {
-    }
-    WriteFileReplacing(m_ifo, management.data(), management.size());
-    try {
-        WriteFileReplacing(m_bup, management.data(), management.size());
-    } catch (...) {
-        // The new VR_MANGR.IFO describes the new VOBs: only with the old one back can they go.
-        m_committed = !RestoreManagementFile(hadIfo, previous);
-        throw;
-    }
-    m_committed = true;
+    // Once the new VR_MANGR.IFO is in place it describes the new VOBs: only with the old one
+    // back can a rollback take them away.
+    RecordingFiles::ReplaceManagementFiles(m_files, management, m_committed);
 }
 
 // Each step of a rollback on its own: what cannot be taken back stays, and the write's own
@@ -96,21 +81,6 @@ void CRecordingWrite::RestoreMovie() noexcept
         else
             DeleteFileIfExists(m_movie);
     } catch (...) {
-    }
-}
-
-bool CRecordingWrite::RestoreManagementFile(bool hadIfo, const std::optional<std::vector<uint8_t>>& previous) noexcept
-{
-    try {
-        if (hadIfo && !previous)
-            return false;
-        if (hadIfo)
-            WriteFileReplacing(m_ifo, previous->data(), previous->size());
-        else
-            RemoveFile(m_ifo);
-        return true;
-    } catch (...) {
-        return false;
     }
 }
 
@@ -130,7 +100,7 @@ void CRecordingWrite::RollBack() noexcept
     }
     try {
         if (m_createdFolder)
-            RemoveFolder(m_folder);
+            RemoveFolder(m_files.folder);
     } catch (...) {
     }
 }

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,11 +43,8 @@ public:
 
 private:
     void RestoreMovie() noexcept;
-    // Puts the previous VR_MANGR.IFO back (or removes one that was not there); false when that
-    // failed, or when the previous file could not be read.
-    bool RestoreManagementFile(bool hadIfo, const std::optional<std::vector<uint8_t>>& previous) noexcept;
 
-    std::wstring m_folder;
+    RecordingFiles::Paths m_files;
     std::wstring m_movie;
     std::wstring m_ifo;
     std::wstring m_bup;

@@ -20,7 +20,7 @@ bool CMpegParser::Open(const std::wstring& path)
 {
     Close();
     try {
-        m_bValid = m_file.Open(path) && Analyse();
+        m_bValid = m_file.Open(path) && Analyse(ReadSource, &m_file, m_file.GetSize());
     } catch (...) {
         Close();
         throw;
@@ -30,11 +30,25 @@ bool CMpegParser::Open(const std::wstring& path)
     return m_bValid;
 }
 
-bool CMpegParser::Analyse()
+bool CMpegParser::Open(std::span<const uint8_t> data)
 {
-    m_nTotalSize = m_file.GetSize();
-    m_hParser = Quessa::CreateParserHandle(0, ReadSource, m_nTotalSize);
-    if (m_hParser == kNoParser || !Quessa::ParseStream(m_hParser, &m_file) ||
+    Close();
+    m_memory = data;
+    try {
+        m_bValid = Analyse(ReadMemory, &m_memory, data.size());
+    } catch (...) {
+        Close();
+        throw;
+    }
+    if (!m_bValid)
+        Close();
+    return m_bValid;
+}
+
+bool CMpegParser::Analyse(MpsReadProc read, void* source, uint64_t size)
+{
+    m_hParser = Quessa::CreateParserHandle(0, read, size);
+    if (m_hParser == kNoParser || !Quessa::ParseStream(m_hParser, source) ||
         !Quessa::GetStreamInfo(m_hParser, &m_nStreamType, &m_nDuration))
         return false;
     if (m_nStreamType == MPS_STREAM_PROGRAM || m_nStreamType == MPS_STREAM_VIDEO_RAW || m_nStreamType == MPS_STREAM_VIDEO) {
@@ -54,26 +68,10 @@ bool CMpegParser::Analyse()
 
 std::optional<RtavVideoInfo> CMpegParser::ReadVideoHeaders(std::span<const uint8_t> bytes)
 {
-    const intptr_t parser = Quessa::CreateParserHandle(0, ReadMemory, bytes.size());
-    if (parser == kNoParser)
+    CMpegParser parser;
+    if (!parser.Open(bytes) || parser.GetStreamType() != MPS_STREAM_VIDEO || !parser.HasVideo())
         return std::nullopt;
-    int32_t type = -1;
-    int64_t duration = 0;
-    RtavVideoInfo info{};
-    const bool read = Quessa::ParseStream(parser, &bytes) && Quessa::GetStreamInfo(parser, &type, &duration) &&
-                      type == MPS_STREAM_VIDEO && Quessa::GetVideoInfo(parser, &info);
-    Quessa::CloseParser(parser);
-    return read ? std::optional(info) : std::nullopt;
-}
-
-uint32_t QUESSA_CALL CMpegParser::ReadMemory(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)
-{
-    const auto& bytes = *static_cast<const std::span<const uint8_t>*>(context);
-    if (offset >= bytes.size())
-        return 0;
-    const size_t n = std::min<size_t>(length, bytes.size() - static_cast<size_t>(offset));
-    std::copy_n(bytes.data() + offset, n, buffer);
-    return static_cast<uint32_t>(n);
+    return parser.GetVideoInfo();
 }
 
 uint32_t QUESSA_CALL CMpegParser::ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)
@@ -87,9 +85,20 @@ uint32_t QUESSA_CALL CMpegParser::ReadSource(intptr_t, uint64_t offset, uint8_t*
     return static_cast<uint32_t>(count);
 }
 
+uint32_t QUESSA_CALL CMpegParser::ReadMemory(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context)
+{
+    const auto* data = static_cast<const std::span<const uint8_t>*>(context);
+    if (!data || offset >= data->size())
+        return 0;
+    const size_t count = std::min<size_t>(length, data->size() - static_cast<size_t>(offset));
+    std::copy_n(data->data() + offset, count, buffer);
+    return static_cast<uint32_t>(count);
+}
+
 void CMpegParser::Close()
 {
     m_file.Close();
+    m_memory = {};
     if (m_hParser != 0 && m_hParser != kNoParser)
         Quessa::CloseParser(m_hParser);
     m_hParser = 0;
@@ -98,6 +107,5 @@ void CMpegParser::Close()
     m_nDuration = 0;
     m_audioInfo = RtavAudioInfo{};
     m_videoInfo = RtavVideoInfo{};
-    m_nTotalSize = 0;
     m_sequenceHeader.clear();
 }

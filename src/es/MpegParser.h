@@ -1,5 +1,5 @@
-// Analyses a source file (a split-file set) with the parser component: the kind of stream, its
-// duration and the properties of its video and audio.
+// Analyses a source file (a split-file set), or bytes in memory, with the parser component: the
+// kind of stream, its duration and the properties of its video and audio.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +21,10 @@ public:
     // False on any failure of the source or the analysis; a failed binding of the component
     // raises CDllException.
     bool Open(const std::wstring& path);
+    // The same for `data`, which must stay valid until Close.
+    bool Open(std::span<const uint8_t> data);
     // The video properties of the sequence header (with its extensions) at the start of the
-    // bytes; nothing when they do not start with one that parses.
+    // bytes, as Open reads them; nothing when they do not start with one that parses.
     static std::optional<RtavVideoInfo> ReadVideoHeaders(std::span<const uint8_t> bytes);
     void Close();
 
@@ -36,19 +38,19 @@ public:
     const std::vector<uint8_t>& GetSequenceHeader() const { return m_sequenceHeader; }
 
 private:
-    bool Analyse();
-    static uint32_t QUESSA_CALL ReadMemory(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context);
+    bool Analyse(MpsReadProc read, void* source, uint64_t size);
     static uint32_t QUESSA_CALL ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context);
+    static uint32_t QUESSA_CALL ReadMemory(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context);
 
     bool m_bValid = false;
     bool m_bHasVideo = false;
     bool m_bHasAudio = false;
     CSplitFile m_file;
+    std::span<const uint8_t> m_memory;
     intptr_t m_hParser = 0;
     int32_t m_nStreamType = -1;
     int64_t m_nDuration = 0;
     RtavAudioInfo m_audioInfo{};
     RtavVideoInfo m_videoInfo{};
-    uint64_t m_nTotalSize = 0;
     std::vector<uint8_t> m_sequenceHeader;
 };

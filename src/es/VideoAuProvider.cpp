@@ -5,16 +5,15 @@
 
 #include "es/BitStream.h"
 #include "es/InputStream.h"
+#include "format/PictureHeader.h"
 #include "format/SequenceHeader.h"
 #include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
 
 namespace {
 
-constexpr int32_t kHalfClock = 13500000;  // 27 MHz / 2: fields, not frames
 using Video::kPictureCodingExtensionId;
 using Video::kSequenceExtensionId;
-constexpr uint32_t kFramePicture = 3;
 constexpr size_t kStartCodeSize = 4;
 // A sequence extension's bits behind its 4-bit identifier.
 constexpr unsigned kExtensionFieldBits = (Video::kSequenceExtensionSize - kStartCodeSize) * 8 - 4;
@@ -45,17 +44,6 @@ int64_t BlockStamp(int64_t pts, int64_t dts) { return dts != kNoTimeStamp ? dts 
 }  // namespace
 
 CVideoAuProvider::CVideoAuProvider() { SetMaster(this); }
-
-int64_t CVideoAuProvider::FieldPeriod(uint32_t frameRateCode, uint32_t extensionN, uint32_t extensionD)
-{
-    // A reserved code counts as one frame a second.
-    const Video::FrameRate rate =
-        frameRateCode < Video::kFrameRates.size() ? Video::kFrameRates[frameRateCode] : Video::FrameRate{1, 1};
-    if (rate.numerator == 0)
-        return 0;
-    const int32_t perField = kHalfClock / ((static_cast<int32_t>(extensionN) + 1) * rate.numerator);
-    return int64_t{(static_cast<int32_t>(extensionD) + 1) * rate.denominator * perField};
-}
 
 void CVideoAuProvider::ResetState()
 {
@@ -234,10 +222,7 @@ void CVideoAuProvider::SetFieldCount(CVideoAU& unit)
         m_bSecondFieldExpected = !m_bSecondFieldExpected;
         return;
     }
-    if (m_bProgressiveSequence)
-        unit.m_nFieldCount = !unit.m_bRepeatFirstField ? 2 : unit.m_bTopFieldFirst ? 6 : 4;
-    else
-        unit.m_nFieldCount = unit.m_bRepeatFirstField ? 3 : 2;
+    unit.m_nFieldCount = Video::FrameFieldCount(m_bProgressiveSequence, unit.m_bRepeatFirstField, unit.m_bTopFieldFirst);
     m_bSecondFieldExpected = false;
     unit.m_bSecondField = false;
 }
@@ -306,21 +291,21 @@ void CVideoAuProvider::ParsePicture(CVideoAU& unit)
             if (id == kSequenceExtensionId && !m_bSequenceFixed)
                 ReadSequenceExtension(bits, unit, offset);
             else if (id == kPictureCodingExtensionId)
-                ReadPictureCodingExtension(bits, unit);
+                ReadPictureCodingExtension(bits, unit, offset);
         } else if (code == kGroupStartCode) {
             unit.m_bHasGopHeader = true;
             ReadGopHeader(unit, offset);
         } else if (code == kPictureStartCode) {
             unit.m_bHasPictureHeader = true;
             unit.m_nPictureHeaderOffset = static_cast<int32_t>(offset);
-            ReadPictureHeader(bits, unit);
+            ReadPictureHeader(bits, unit, offset);
         } else if (unit.m_bHasPictureHeader) {
             break;  // the first slice: the header area is over
         }
     }
     if (unit.m_bHasSequenceHeader && !m_bSequenceFixed) {
         m_bSequenceFixed = true;
-        m_nFieldPeriod = FieldPeriod(m_nFrameRateCode, m_nFrameRateExtensionN, m_nFrameRateExtensionD);
+        m_nFieldPeriod = Video::FieldPeriod(m_nFrameRateCode, m_nFrameRateExtensionN, m_nFrameRateExtensionD);
         m_nMaxPictureBytes = Video::MaxPictureBytes(m_nVbvBufferSize, m_nBitRateValue);
     }
 }
@@ -358,28 +343,26 @@ void CVideoAuProvider::ReadGopHeader(const CVideoAU& unit, int64_t offset)
     m_bGopIndependent = gop && gop->closedGop && !gop->brokenLink;
 }
 
-void CVideoAuProvider::ReadPictureHeader(CBitStream& bits, CVideoAU& unit)
+void CVideoAuProvider::ReadPictureHeader(CBitStream& bits, CVideoAU& unit, int64_t offset)
 {
-    bits.SkipBits(10);  // temporal_reference
-    unit.m_nPictureCodingType = static_cast<uint8_t>(bits.GetBits(3));
-    bits.SkipBits(16);  // vbv_delay
+    // Its start code is whole, and the padding holds the rest: it always parses.
+    const auto type = Video::ParsePictureCodingType(HeaderBytes<Video::kPictureHeaderSize>(unit, offset));
+    unit.m_nPictureCodingType = static_cast<uint8_t>(type.value_or(CVideoAU::kNone));
+    bits.SkipBits((Video::kPictureHeaderSize - kStartCodeSize) * 8);
     unit.m_bFieldPicture = false;  // MPEG-1 values, until a picture coding extension
     unit.m_bRepeatFirstField = false;
     unit.m_bTopFieldFirst = false;
 }
 
-void CVideoAuProvider::ReadPictureCodingExtension(CBitStream& bits, CVideoAU& unit)
+void CVideoAuProvider::ReadPictureCodingExtension(CBitStream& bits, CVideoAU& unit, int64_t offset)
 {
-    bits.SkipBits(16);  // f_code[0][0], f_code[0][1], f_code[1][0], f_code[1][1]
-    bits.SkipBits(2);   // intra_dc_precision
-    unit.m_bFieldPicture = bits.GetBits(2) != kFramePicture;
-    unit.m_bTopFieldFirst = bits.GetBits(1) != 0;
-    bits.SkipBits(1);  // frame_pred_frame_dct
-    bits.SkipBits(1);  // concealment_motion_vectors
-    bits.SkipBits(1);  // q_scale_type
-    bits.SkipBits(1);  // intra_vlc_format
-    bits.SkipBits(1);  // alternate_scan
-    unit.m_bRepeatFirstField = bits.GetBits(1) != 0;
-    bits.SkipBits(1);  // chroma_420_type
-    bits.SkipBits(1);  // progressive_frame
+    // Called once its identifier has been read as a picture coding extension's: it always parses.
+    const auto extension =
+        Video::ParsePictureCodingExtension(HeaderBytes<Video::kPictureCodingExtensionSize>(unit, offset));
+    if (!extension)
+        return;
+    unit.m_bFieldPicture = extension->IsFieldPicture();
+    unit.m_bTopFieldFirst = extension->topFieldFirst;
+    unit.m_bRepeatFirstField = extension->repeatFirstField;
+    bits.SkipBits((Video::kPictureCodingExtensionSize - kStartCodeSize) * 8 - 4);
 }

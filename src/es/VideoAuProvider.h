@@ -29,9 +29,8 @@ public:
     // Completes the unit under construction and delivers every unit still held.
     void FlushPending() override;
 
-    // Duration of one field in 27 MHz ticks for the sequence parameters; 0 for the forbidden
-    // frame_rate_code 0.
-    static int64_t FieldPeriod(uint32_t frameRateCode, uint32_t extensionN, uint32_t extensionD);
+    // Duration of one field in 27 MHz ticks (Video::FieldPeriod of the sequence); 0 before a
+    // sequence header or for the forbidden frame_rate_code 0.
     int64_t FieldPeriod() const { return m_nFieldPeriod; }
 
 protected:
@@ -61,8 +60,8 @@ private:
     void ReadSequenceHeader(CBitStream& bits, const CVideoAU& unit, int64_t offset);
     void ReadSequenceExtension(CBitStream& bits, const CVideoAU& unit, int64_t offset);
     void ReadGopHeader(const CVideoAU& unit, int64_t offset);
-    static void ReadPictureHeader(CBitStream& bits, CVideoAU& unit);
-    static void ReadPictureCodingExtension(CBitStream& bits, CVideoAU& unit);
+    static void ReadPictureHeader(CBitStream& bits, CVideoAU& unit, int64_t offset);
+    static void ReadPictureCodingExtension(CBitStream& bits, CVideoAU& unit, int64_t offset);
 
     CItemRef<CVideoAU> m_pCurrent;
     CStartCodeScanner m_scanner;

@@ -66,6 +66,19 @@ struct FrameRate {
 constexpr std::array<FrameRate, 9> kFrameRates{
     {{0, 0}, {24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {50, 1}, {60000, 1001}, {60, 1}}};
 
+// The duration of one field in 27 MHz ticks for a sequence's frame_rate_code and its
+// extension's frame_rate_extension_n and _d; 0 for the forbidden code 0, and a reserved code
+// counts as one frame a second.
+constexpr int64_t FieldPeriod(uint32_t frameRateCode, uint32_t extensionN, uint32_t extensionD)
+{
+    constexpr int32_t kHalfClock = 13500000;  // 27 MHz / 2: fields, not frames
+    const FrameRate rate = frameRateCode < kFrameRates.size() ? kFrameRates[frameRateCode] : FrameRate{1, 1};
+    if (rate.numerator == 0)
+        return 0;
+    const int32_t perField = kHalfClock / ((static_cast<int32_t>(extensionN) + 1) * rate.numerator);
+    return int64_t{(static_cast<int32_t>(extensionD) + 1) * rate.denominator * perField};
+}
+
 struct SequenceHeader {
     uint32_t width = 0;
     uint32_t height = 0;

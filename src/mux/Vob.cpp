@@ -132,15 +132,15 @@ void CVob::CheckTotalRate() const
                              kbps(limit) + " of video");
 }
 
-CVob::StreamAttributes CVob::GetStreamAttributes() const
+CVob::StreamAttributes CVob::GetStreamAttributes() const { return AttributesOf(m_videoInfo, GetAudioInfo()); }
+
+CVob::StreamAttributes CVob::AttributesOf(const RtavVideoInfo& v, const RtavAudioInfo& a)
 {
-    const RtavVideoInfo& v = m_videoInfo;
     const bool mpeg2 = v.mpegVersion == 2;
     const bool wide = mpeg2 ? IsAspect(v, 16, 9) : (v.pelAspectRatioCode == 3 || v.pelAspectRatioCode == 6);
     VobVideoAttr video;
     video.Set(mpeg2, v.framePeriod == kFramePeriod625, wide, Unsigned(v.width), Unsigned(v.height));
 
-    const RtavAudioInfo& a = GetAudioInfo();
     const AudioKind& kind = AudioKind::Of(a.kind);
     const unsigned channelCode = kind.isDualMono(a) ? VobAudioAttr::kChannelsDualMono : Unsigned(a.channels) - 1;
     const unsigned kbps = kind.attributeRate(a) / 1000;
@@ -182,6 +182,11 @@ void CVob::Multiplex(const std::wstring& moviePath, CBrisolProgressCallback& pro
     CMux mux;
     mux.Prepare();
     mux.SetMode(MUX_MODE_VOBU_TABLE);
+    // Every RDI pack carries the VOB's recording time as the management information stores it,
+    // so that the movie file alone still dates its VOBs.
+    RtavSystemTime recorded;
+    m_pVobi->m_pMVobGi->m_recTime.ToSystemTime(&recorded);
+    mux.SetRecordingTime(recorded);
     // Each VOB is appended behind what the movie file holds, also from earlier recordings.
     CBrisolFileOutputStream movie(moviePath, FileOpen::OpenAlways,
                                   FileOpen::FlagNoBuffering | FileOpen::AttributeNormal);
@@ -199,43 +204,52 @@ void CVob::Multiplex(const std::wstring& moviePath, CBrisolProgressCallback& pro
         RaiseLastError();
 }
 
-void CVob::ApplyVobuTable(const _tagMuxVobuTable& table)
-{
-    const _tagMuxVobu* e = table.entries;
-    for (uint32_t i = 0; i < table.count; ++i) {
-        if (i == 0)
-            SetVobStart(e[0].startTime);
-        RecordVobu(e[i].referenceInfo, e[i + 1].startTime - e[i].startTime, e[i + 1].startPack - e[i].startPack);
-    }
-    SetVobEnd(e[table.count].startTime);
-}
+namespace {
 
-void CVob::SetVobStart(uint32_t time90k)
-{
-    m_pVobi->m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300;
-    m_nMappedTicks = 0;
-    m_nMappedFields = 0;
-}
+// The VOB's time so far, exact (27 MHz), and the fields the time map gives it.
+struct MappedTime {
+    uint64_t ticks = 0;
+    uint64_t fields = 0;
+};
 
-void CVob::RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs)
+void SetVobStart(CMVobi& vobi, uint32_t time90k) { vobi.m_pMVobGi->m_nStartPtm = uint64_t{time90k} * 300; }
+
+void RecordVobu(CMVobi& vobi, MappedTime& mapped, uint8_t refInfo, uint32_t duration90k, uint32_t packs)
 {
-    const uint64_t unit = VobVideoAttr::Is625Lines(m_pSti->m_wVideoAttr) ? 540000 : 450450;
+    const uint64_t unit = VobVideoAttr::Is625Lines(vobi.m_pSti->m_wVideoAttr) ? 540000 : 450450;
     // Each VOBU ends where the VOB's time so far, rounded to the nearest field, ends: times in
     // 90 kHz ticks fall short of fields of 1501.5 ticks, and a VOBU cut to whole fields on its
     // own would lose one field in two on 3:2 pull-down. The count goes on whole: a VOBU beyond
     // the time map's 6-bit field is refused there rather than recorded with a wrapped time.
-    m_nMappedTicks += uint64_t{duration90k} * 300;
-    const uint64_t reached = (m_nMappedTicks + unit / 2) / unit;
-    const uint64_t fields = reached - m_nMappedFields;
-    m_nMappedFields = reached;
-    m_pVobi->m_pTmapi->AddVobu(refInfo, static_cast<unsigned>(fields < 0xFFFFFFFFu ? fields : 0xFFFFFFFFu), packs);
+    mapped.ticks += uint64_t{duration90k} * 300;
+    const uint64_t reached = (mapped.ticks + unit / 2) / unit;
+    const uint64_t fields = reached - mapped.fields;
+    mapped.fields = reached;
+    vobi.m_pTmapi->AddVobu(refInfo, static_cast<unsigned>(fields < 0xFFFFFFFFu ? fields : 0xFFFFFFFFu), packs);
 }
 
-void CVob::SetVobEnd(uint32_t time90k)
+void SetVobEnd(CMVobi& vobi, uint32_t time90k)
 {
-    m_pVobi->m_pTmapi->FinishTimeMap();
-    m_pVobi->m_pMVobGi->m_nEndPtm = uint64_t{time90k} * 300;
+    vobi.m_pTmapi->FinishTimeMap();
+    vobi.m_pMVobGi->m_nEndPtm = uint64_t{time90k} * 300;
 }
+
+}  // namespace
+
+void ApplyVobuTable(CMVobi& vobi, const _tagMuxVobuTable& table)
+{
+    const _tagMuxVobu* e = table.entries;
+    MappedTime mapped;
+    for (uint32_t i = 0; i < table.count; ++i) {
+        if (i == 0)
+            SetVobStart(vobi, e[0].startTime);
+        RecordVobu(vobi, mapped, e[i].referenceInfo, e[i + 1].startTime - e[i].startTime,
+                   e[i + 1].startPack - e[i].startPack);
+    }
+    SetVobEnd(vobi, e[table.count].startTime);
+}
+
+void CVob::ApplyVobuTable(const _tagMuxVobuTable& table) { ::ApplyVobuTable(*m_pVobi, table); }
 
 void CVob::AddEntryPoints(CMCi* cell, int64_t before, bool last) const
 {

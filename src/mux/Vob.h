@@ -40,6 +40,8 @@ public:
         uint32_t audio;
     };
     StreamAttributes GetStreamAttributes() const;
+    // The attribute words of the set of streams with these properties.
+    static StreamAttributes AttributesOf(const RtavVideoInfo& video, const RtavAudioInfo& audio);
     // Registers the VOB's stream attributes and creates its (empty) VOB information.
     CMVobi* CreateVobi();
     // The cell that plays a VOB of the source, made by the program.
@@ -55,11 +57,6 @@ public:
     virtual std::unique_ptr<CMuxSetup> CreateMuxSetup() = 0;
     // The multiplexer's VOBU table becomes the VOB's start and end times and its time map.
     void ApplyVobuTable(const _tagMuxVobuTable& table);
-    void SetVobStart(uint32_t time90k);
-    // A VOBU's playback time is the fields it adds to the VOB's time so far, rounded to the
-    // nearest field, so that the time map's sum stays within half a field of the VOB's time.
-    void RecordVobu(uint8_t refInfo, uint32_t duration90k, uint32_t packs);
-    void SetVobEnd(uint32_t time90k);
     // An entry point at the VOB's start and one per host entry time, frame-aligned: those that
     // fall in this VOB, which begins `before` (27 MHz) into the source; the last VOB takes the rest.
     void AddEntryPoints(CMCi* cell, int64_t before = 0, bool last = true) const;
@@ -72,9 +69,6 @@ public:
     RtavAudioInfo m_convertedAudioInfo{};  // kind -1: no conversion
     std::vector<int64_t> m_entries;
     int64_t m_nDuration = 0;  // 27 MHz ticks; 0 or less when not known
-    // The VOBUs recorded so far: their exact time (27 MHz) and the fields the time map gives them.
-    uint64_t m_nMappedTicks = 0;
-    uint64_t m_nMappedFields = 0;
 
 protected:
     virtual void LoadSource(const RtavSourceInfo* source) = 0;
@@ -135,3 +129,9 @@ protected:
 
 // Builds, configures and checks the VOB source of a host's source record.
 std::unique_ptr<CVob> CreateVob(CRtrVmg* vmg, const RtavSourceInfo* source);
+
+// A VOBU table (n VOBUs and the end entry: pack addresses from the VOB's first pack, 90 kHz
+// times) becomes the start and end times and the time map of `vobi`, whose time map is empty.
+// A VOBU's playback time is the fields it adds to the VOB's time so far, rounded to the nearest
+// field, so that the time map's sum stays within half a field of the VOB's time.
+void ApplyVobuTable(CMVobi& vobi, const _tagMuxVobuTable& table);

@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr int64_t kSecond = 27'000'000;  // ticks of the units' clock
-// Decoding times step by a frame; presentation times without them go back by the reordering.
-// Anything beyond these is another time line.
-constexpr int64_t kMostBackwards = kSecond / 2;
-constexpr int64_t kMostForwards = 3 * kSecond / 2;
 // The time stamps' clock wraps at 2^33 ticks of 90 kHz: broadcast captures pass it every 26.5 hours.
 constexpr int64_t kWrap = (int64_t{1} << 33) * 300;
 

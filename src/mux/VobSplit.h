@@ -20,6 +20,11 @@ class CVobSplit {
 public:
     enum class Verdict { Pass, Drop, Cut };
 
+    // Decoding times step by a frame; presentation times without them go back by the
+    // reordering. A step beyond these (27 MHz) is another time line, which starts a VOB.
+    static constexpr int64_t kMostBackwards = 27'000'000 / 2;
+    static constexpr int64_t kMostForwards = 3 * 27'000'000 / 2;
+
     explicit CVobSplit(const RtavVideoInfo& video) : m_video(video) {}
 
     // Each unit in turn; its times are moved past the wraps of the clock, so that a clock

@@ -1,5 +1,5 @@
 // librtav.so exports its 19 functions, the error text, the whole texts, the compacting save, the
-// recording's location and how a recording was read, and nothing else.
+// recording's location, how a recording was read and the repair, and nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,7 +28,7 @@ TEST(Exports, OnlyTheCInterface)
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
         "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetLastErrorText",
         "RtavGetProgramTexts", "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace",
-        "RtavLocateRecording", "RtavGetRecordingInfo", "RtavGetReadNotes", "RtavGetRecordingFile"};
+        "RtavLocateRecording", "RtavGetRecordingInfo", "RtavGetReadNotes", "RtavGetRecordingFile", "RtavRepair"};
     EXPECT_EQ(exported, expected);
 }
 

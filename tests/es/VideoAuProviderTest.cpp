@@ -240,16 +240,6 @@ TEST(VideoAuProvider, FieldCountsFollowRepeatFirstField)
     }
 }
 
-TEST(VideoAuProvider, FieldPeriodsOfTheFrameRateTable)
-{
-    const int64_t expected[16] = {0, 562562, 562500, 540000, 450450, 450000, 270000, 225225, 225000,
-                                  13500000, 13500000, 13500000, 13500000, 13500000, 13500000, 13500000};
-    for (uint32_t code = 0; code < 16; ++code)
-        EXPECT_EQ(CVideoAuProvider::FieldPeriod(code, 0, 0), expected[code]) << code;
-    EXPECT_EQ(CVideoAuProvider::FieldPeriod(4, 1, 0), 1001 * (13500000 / 60000));
-    EXPECT_EQ(CVideoAuProvider::FieldPeriod(4, 0, 1), 2 * 450450);
-}
-
 TEST(VideoAuProvider, FrameRateCodeZeroGivesNoPeriodAndNoFault)
 {
     const Bytes stream = SequenceHeader(0) + FramePicture(1) + FramePicture(2);

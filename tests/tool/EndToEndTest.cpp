@@ -23,18 +23,6 @@ namespace fs = std::filesystem;
 
 constexpr double kTicksPerSecond = 27e6;
 
-ProcessResult Shell(const std::string& command) { return RunProcess({"/bin/sh", "-c", command}); }
-
-// Frames ffmpeg decodes from a file's video, or -1 when it reports any error.
-int DecodedFrames(const std::string& path)
-{
-    const ProcessResult decoded = Shell("ffmpeg -v error -i '" + path + "' -f null - 2>&1");
-    if (decoded.status != 0 || !decoded.out.empty())
-        return -1;
-    const ProcessResult counted = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
-                                        "stream=nb_read_frames -of csv=p=0 '" + path + "'");
-    return counted.status == 0 ? std::stoi(counted.out) : -1;
-}
 
 class EndToEnd : public ::testing::Test {
 protected:

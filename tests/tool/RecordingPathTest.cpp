@@ -1,5 +1,5 @@
 // How people point rtav at a recording and name its programs: every command takes the folder
-// holding DVD_RTAV, DVD_RTAV itself (in any case) or its VR_MANGR.IFO; `record DEST/DVD_RTAV`
+// holding DVD_RTAV, DVD_RTAV itself (in any case) or a file of it; `record DEST/DVD_RTAV`
 // records there; --title and --label land where readers look for them; and a path that leads to
 // no recording is a message that says what is missing.
 #include <gmock/gmock.h>
@@ -89,6 +89,26 @@ TEST(RecordingPaths, EveryCommandTakesEveryForm)
         EXPECT_EQ(RunRtav({"extract", dir, "--program", "2", "-o", extracted, "--force"}).status, 0) << dir;
         EXPECT_EQ(ReadText(extracted), references.at(form.recording.parent_path())) << dir;
     }
+
+    // The repair too: of a recording that still reads, named by its movie file, and of one
+    // whose management files are gone and whose movie file is named as a disc names it, which
+    // gets its new files in that case.
+    const ProcessResult forced = RunRtav({"repair", (holder / "DVD_RTAV/VR_MOVIE.VRO").string(), "--force"});
+    EXPECT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(ProgramCount(holder), 3);
+    const fs::path disc = lower / "dvd_rtav";
+    fs::remove(disc / "VR_MANGR.IFO");
+    fs::remove(disc / "VR_MANGR.BUP");
+    fs::rename(disc / "VR_MOVIE.VRO", disc / "vr_movie.vro");
+    const ProcessResult repaired = RunRtav({"repair", disc.string()});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(disc))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"vr_mangr.bup", "vr_mangr.ifo", "vr_movie.vro"}));
+    EXPECT_EQ(ProgramCount(lower), 3);
+    EXPECT_EQ(RunRtav({"check", disc.string()}).status, 0);
 
     // The edits, each through another form, and the removal through the file itself.
     EXPECT_EQ(RunRtav({"delete-program", (holder / "DVD_RTAV/VR_MANGR.IFO").string(), "3"}).status, 0);

@@ -277,6 +277,21 @@ ProcessResult RunRtav(const std::vector<std::string>& args)
     return RunProcess(argv);
 }
 
+int DecodedFrames(const std::string& path, bool videoOnly)
+{
+    // The programs are found on the search path, as a shell finds them.
+    std::vector<std::string> decode{"/usr/bin/env", "ffmpeg", "-v", "error", "-i", path};
+    if (videoOnly)
+        decode.insert(decode.end(), {"-map", "0:v:0"});
+    decode.insert(decode.end(), {"-f", "null", "-"});
+    const ProcessResult decoded = RunProcess(decode);
+    if (decoded.status != 0 || !decoded.out.empty() || !decoded.err.empty())
+        return -1;
+    const ProcessResult counted = RunProcess({"/usr/bin/env", "ffprobe", "-v", "error", "-count_frames", "-select_streams", "v:0",
+                                              "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0", path});
+    return counted.status == 0 && !counted.out.empty() ? std::stoi(counted.out) : -1;
+}
+
 ProcessResult InstallInto(const std::filesystem::path& prefix)
 {
     return RunProcess({RTAV_CMAKE, "--install", RTAV_BINARY_DIR, "--prefix", prefix.string()});

@@ -54,6 +54,10 @@ std::string Fixture(const std::string& name);
 
 ProcessResult RunRtav(const std::vector<std::string>& args);
 
+// Frames ffmpeg decodes from a file's video, or -1 when it reports any error in any stream (in the
+// video alone with `videoOnly`).
+int DecodedFrames(const std::string& path, bool videoOnly = false);
+
 // `cmake --install` of this build into prefix.
 ProcessResult InstallInto(const std::filesystem::path& prefix);
 

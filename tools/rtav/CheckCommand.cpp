@@ -34,7 +34,8 @@ int RunCheck(const std::string& folder)
 {
     const RecordingPath path(folder);
     CompleteInterruptedEdit(path);
-    const VroCheck::Report report = VroCheck::CheckRecording(path.folder());
+    const VroCheck::Report report =
+        VroCheck::CheckRecording(path.File(RTAV_FILE_IFO), path.File(RTAV_FILE_MOVIE));
     std::cout << report.Describe() << report.packs << " packs, " << report.vobus.size() << " VOBUs: ";
     if (report.ok()) {
         std::cout << "no violations\n";

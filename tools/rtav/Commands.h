@@ -69,6 +69,8 @@ void RunDeleteProgram(const std::string& folder, int program, const MakerOptions
 void RunDeletePlaylist(const std::string& folder, int playlist, const MakerOptions& maker);
 void RunRemove(const std::string& folder);
 void RunExtract(const ExtractOptions& options);
+// Rebuilds the management files from the movie file; `force` also when they still read.
+void RunRepair(const std::string& folder, bool force, const MakerOptions& maker);
 // Returns the exit status: 0 when the recording passes, 1 when it breaks a rule.
 int RunCheck(const std::string& folder);
 

@@ -139,6 +139,7 @@ struct Tool {
     std::string time;
     MakerOptions maker;
     ExtractOptions extract;
+    bool force = false;
 
     Tool()
     {
@@ -151,6 +152,7 @@ struct Tool {
         AddQueries();
         AddEdits();
         AddExtract();
+        AddRepair();
     }
 
     CLI::App* Command(const std::string& name, const std::string& description, std::function<int()> run)
@@ -267,6 +269,17 @@ struct Tool {
         c->add_flag("--force", extract.force, "replace the output file when it exists");
         c->add_flag("--skip-errors", extract.skipErrors,
                     "leave out sectors that are damaged or cannot be read, and what a cut VR_MOVIE.VRO lacks");
+    }
+
+    void AddRepair()
+    {
+        CLI::App* c = Command("repair", "rebuild VR_MANGR.IFO and VR_MANGR.BUP from VR_MOVIE.VRO", [this] {
+            RunRepair(folder, force, maker);
+            return 0;
+        });
+        AddFolder(c);
+        c->add_flag("--force", force, "rebuild even when VR_MANGR.IFO or VR_MANGR.BUP still reads");
+        AddMakerOptions(c, maker);
     }
 
     // require_subcommand(1) lets no command line through without one.

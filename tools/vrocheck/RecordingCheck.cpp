@@ -212,11 +212,16 @@ Report Unreadable(const std::string& what)
 
 Report CheckRecording(const fs::path& folder, const Options& options)
 {
+    return CheckRecording(folder / "VR_MANGR.IFO", folder / "VR_MOVIE.VRO", options);
+}
+
+Report CheckRecording(const fs::path& ifoPath, const fs::path& moviePath, const Options& options)
+{
     bool ok = false;
-    const std::vector<uint8_t> ifo = ReadWhole(folder / "VR_MANGR.IFO", ok);
+    const std::vector<uint8_t> ifo = ReadWhole(ifoPath, ok);
     if (!ok)
         return Unreadable("VR_MANGR.IFO");
-    CFilePacks movie(folder / "VR_MOVIE.VRO", options.readSize);
+    CFilePacks movie(moviePath, options.readSize);
     if (!movie.IsOpen())
         return Unreadable("VR_MOVIE.VRO");
     return CheckRecording(ifo, movie, options);

@@ -93,6 +93,9 @@ Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Opti
 
 // A DVD_RTAV folder: every VOB of VR_MOVIE.VRO against VR_MANGR.IFO.
 Report CheckRecording(const std::filesystem::path& folder, const Options& options = {});
+// The same over the recording's two files, under the names they have (vr_mangr.ifo, say).
+Report CheckRecording(const std::filesystem::path& ifo, const std::filesystem::path& movie,
+                      const Options& options = {});
 // The same over the two files' bytes.
 Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> movie, const Options& options = {});
 
