@@ -23,6 +23,7 @@ namespace fs = std::filesystem;
 
 constexpr double kTicksPerSecond = 27e6;
 
+ProcessResult Shell(const std::string& command) { return RunProcess({"/bin/sh", "-c", command}); }
 
 class EndToEnd : public ::testing::Test {
 protected:
