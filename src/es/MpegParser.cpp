@@ -18,24 +18,22 @@ CMpegParser::~CMpegParser()
 
 bool CMpegParser::Open(const std::wstring& path)
 {
-    Close();
-    try {
-        m_bValid = m_file.Open(path) && Analyse(ReadSource, &m_file, m_file.GetSize());
-    } catch (...) {
-        Close();
-        throw;
-    }
-    if (!m_bValid)
-        Close();
-    return m_bValid;
+    return OpenWith([&] { return m_file.Open(path) && Analyse(ReadSource, &m_file, m_file.GetSize()); });
 }
 
 bool CMpegParser::Open(std::span<const uint8_t> data)
 {
+    return OpenWith([&] {
+        m_memory = data;
+        return Analyse(ReadMemory, &m_memory, data.size());
+    });
+}
+
+bool CMpegParser::OpenWith(const std::function<bool()>& analyse)
+{
     Close();
-    m_memory = data;
     try {
-        m_bValid = Analyse(ReadMemory, &m_memory, data.size());
+        m_bValid = analyse();
     } catch (...) {
         Close();
         throw;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -38,6 +39,8 @@ public:
     const std::vector<uint8_t>& GetSequenceHeader() const { return m_sequenceHeader; }
 
 private:
+    // Closes, runs the analysis and keeps its verdict; closes again on failure.
+    bool OpenWith(const std::function<bool()>& analyse);
     bool Analyse(MpsReadProc read, void* source, uint64_t size);
     static uint32_t QUESSA_CALL ReadSource(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context);
     static uint32_t QUESSA_CALL ReadMemory(intptr_t, uint64_t offset, uint8_t* buffer, uint32_t length, void* context);
