@@ -63,13 +63,6 @@ bool CVobSplit::Jumps(int64_t last, int64_t now)
     return last != kNone && now != kNone && (now < last - kMostBackwards || now > last + kMostForwards);
 }
 
-std::optional<RtavVideoInfo> CVobSplit::HeaderOf(const _tagMuxAccessUnit& unit)
-{
-    if (!HasSequenceHeader(unit))
-        return std::nullopt;
-    return CMpegParser::ReadVideoHeaders(std::span<const uint8_t>(unit.data, unit.length));
-}
-
 CVobSplit::Verdict CVobSplit::ExamineVideo(_tagMuxAccessUnit& unit)
 {
     if (m_bVideoCut)
@@ -80,7 +73,7 @@ CVobSplit::Verdict CVobSplit::ExamineVideo(_tagMuxAccessUnit& unit)
     std::optional<RtavVideoInfo> header;
     const bool groupStart = HasSequenceHeader(unit);
     if (groupStart)
-        header = HeaderOf(unit);
+        header = CMpegParser::ReadVideoHeaders(std::span<const uint8_t>(unit.data, unit.length));
     // Compared with the VOB's first header: a host's record may name its video otherwise.
     const bool changed = header && m_first && !SamePicture(*header, *m_first);
     if (header && !m_first)
@@ -116,8 +109,6 @@ CVobSplit::Verdict CVobSplit::ExamineAudio(_tagMuxAccessUnit& unit)
     const bool pastVideo = m_bVideoCut && now != kNone && m_nVideoEnd != kNone && now >= m_nVideoEnd;
     if (jump || pastVideo) {
         m_bAudioCut = true;
-        if (jump && !m_bVideoCut)
-            m_nAudioJumpAt = now;
         return Verdict::Cut;
     }
     if (now != kNone)
@@ -131,6 +122,6 @@ void CVobSplit::BeginNextVob()
         m_video = *m_next;
     m_next.reset();
     m_first.reset();
-    m_nLastVideo = m_nVideoEnd = m_nLastAudio = m_nAudioJumpAt = kNone;
+    m_nLastVideo = m_nVideoEnd = m_nLastAudio = kNone;
     m_bVideoCut = m_bAudioCut = false;
 }

@@ -38,11 +38,6 @@ public:
     const RtavVideoInfo& GetVideoInfo() const { return m_video; }
     bool VideoWasCut() const { return m_bVideoCut; }
     bool AudioWasCut() const { return m_bAudioCut; }
-    // The source time (27 MHz) of the audio that jumped alone, for the error's message.
-    int64_t GetAudioJumpTime() const { return m_nAudioJumpAt; }
-
-    // The picture attributes the sequence header in front of the unit's picture names, if any.
-    static std::optional<RtavVideoInfo> HeaderOf(const _tagMuxAccessUnit& unit);
 
 private:
     static int64_t TimeOf(const _tagMuxAccessUnit& unit);
@@ -57,7 +52,6 @@ private:
     int64_t m_nLastVideo = kNone;
     int64_t m_nVideoEnd = kNone;  // where the VOB's pictures stop being shown
     int64_t m_nLastAudio = kNone;
-    int64_t m_nAudioJumpAt = kNone;
     int64_t m_nVideoWrap = 0;  // what the wraps so far add to each stream's times
     int64_t m_nAudioWrap = 0;
     bool m_bSkipping = false;  // after a jump inside a group, up to the next group
