@@ -287,6 +287,7 @@ void CMultiplexer::WritePesPack(CPesStream& stream)
                 packet.dts = stream.Dts();
                 packet.firstUnitOffset = n;
             }
+            stream.Begin(packet.unitStarts == 0);
             if (packet.unitStarts < UINT8_MAX)
                 ++packet.unitStarts;
             OnUnitStart(stream);

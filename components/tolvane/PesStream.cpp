@@ -4,6 +4,7 @@
 
 #include "PackFields.h"
 #include "format/AudioHeaders.h"
+#include "format/BigEndian.h"
 #include "format/SequenceHeader.h"
 
 namespace {
@@ -72,8 +73,11 @@ int64_t CPesStream::RawStartTime() const
 
 void CPesStream::Stamp(int64_t shift)
 {
-    // A unit without a time leaves together with the one before it.
-    const int64_t fallback = m_nLastTime == kNoTime ? shift : m_nLastTime;
+    // An audio frame without a time follows on from the frames before it; any other unit
+    // leaves together with the one before it.
+    int64_t fallback = m_nLastTime == kNoTime ? shift : m_nLastTime;
+    if (!IsVideo() && m_clock.Next() != CFrameClock::kUnknown)
+        fallback = m_clock.Next();
     m_nPts = m_unit.pts == kNoTime ? fallback : m_unit.pts + shift;
     m_nDts = m_unit.dts == kNoTime || !IsVideo() ? m_nPts : m_unit.dts + shift;
     // Times before the pass's start or a decoding time after the presentation cannot be sent.
@@ -86,7 +90,47 @@ void CPesStream::Stamp(int64_t shift)
     m_nEnd = IsVideo() && m_unit.presentationEnd > m_unit.pts && m_unit.pts != kNoTime
                  ? m_nPts + (m_unit.presentationEnd - m_unit.pts)
                  : m_nPts;
+    m_nRemoval = m_nPts;
     m_nLastTime = RemovalTime();
+}
+
+void CPesStream::Begin(bool stamped)
+{
+    if (IsVideo())
+        return;
+    if (stamped)
+        m_clock.Restart(m_nPts);
+    else if (m_clock.Next() != CFrameClock::kUnknown)
+        m_nRemoval = m_clock.Next();
+    uint32_t samples = 0, rate = 0;
+    FrameLength(samples, rate);
+    m_clock.Count(samples, rate);
+}
+
+void CPesStream::FrameLength(uint32_t& samples, uint32_t& rate) const
+{
+    const uint8_t* p = m_unit.data;
+    if (m_kind->fixedPayload) {
+        // LPCM: whole sample groups of the format its header names.
+        const auto format = Lpcm::ParseFormat(m_unit.lpcmHeader[1]);
+        if (format) {
+            samples = m_unit.length * 8 / (format->bitsPerSample * format->channels);
+            rate = format->samplingFrequency;
+        }
+    } else if (m_kind->privateStream1) {
+        const auto size = m_unit.length >= Ac3::kHeaderSize && LoadBE16(p) == Ac3::kSync
+                              ? Ac3::ParseFrameSize(p[Ac3::kFrameSizeByte])
+                              : std::nullopt;
+        if (size) {
+            samples = Ac3::kSamplesPerFrame;
+            rate = size->samplingFrequency;
+        }
+    } else if (m_unit.length >= MpegAudio::kHeaderSize) {
+        if (const auto header = MpegAudio::Parse(LoadBE32(p))) {
+            samples = header->samplesPerFrame;
+            rate = header->samplingFrequency;
+        }
+    }
 }
 
 bool CPesStream::StartsGroup() const { return (m_unit.pictureFlags & MUX_AU_GOP_HEADER) || HasSequenceHeader(); }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "DecoderBuffer.h"
+#include "FrameClock.h"
 #include "tolvane.h"
 
 class CPesStream {
@@ -40,6 +41,10 @@ public:
     void Stamp(int64_t shift);
     // The first raw time of the unit (DTS, or PTS where there is none); kNoTime when none.
     int64_t RawStartTime() const;
+    // The unit's first byte goes into a packet: as the packet's first unit start, which carries
+    // the time stamps, or behind another one, when an audio frame is decoded as the frames
+    // before it end.
+    void Begin(bool stamped);
 
     bool HasUnit() const { return m_bHasUnit; }
     const _tagMuxAccessUnit& Unit() const { return m_unit; }
@@ -49,8 +54,9 @@ public:
 
     int64_t Pts() const { return m_nPts; }
     int64_t Dts() const { return m_nDts; }
-    // When the unit leaves the decoder buffer: its DTS for video, its PTS for audio.
-    int64_t RemovalTime() const { return IsVideo() ? m_nDts : m_nPts; }
+    // When the unit leaves the decoder buffer: its DTS for video; for audio its PTS, or once it
+    // has begun without a time stamp, the end of the frames before it.
+    int64_t RemovalTime() const { return IsVideo() ? m_nDts : m_nRemoval; }
     int64_t PresentationEnd() const { return m_nEnd; }
 
     // Video units.
@@ -65,6 +71,8 @@ public:
 
 private:
     bool HasSequenceHeader() const;
+    // Audio: the samples of the unit and their rate, 0 and 0 where its header cannot be read.
+    void FrameLength(uint32_t& samples, uint32_t& rate) const;
 
     _tagMuxStreamDesc m_desc;
     const Kind* m_kind;
@@ -75,5 +83,7 @@ private:
     int64_t m_nPts = 0;
     int64_t m_nDts = 0;
     int64_t m_nEnd = 0;
+    int64_t m_nRemoval = 0;
     int64_t m_nLastTime = kNoTime;
+    CFrameClock m_clock;
 };

@@ -2176,9 +2176,9 @@ namespace {
 std::vector<uint8_t> LongSource(int copies)
 {
     const std::vector<uint8_t> one = ReadBytes(TestData("ntsc_mp2.mpg"));
-    // 90 kHz: the fixture's 84 audio frames, which run 14 ms past its 60 pictures, so that the
-    // copies' audio follows on without overlapping (the video has a gap of 14 ms at each copy).
-    constexpr int64_t kCopyLength = 84 * 2160;
+    // 90 kHz: the fixture's 60 pictures at 29.97 Hz. Its 84 audio frames run 14 ms past them, so
+    // each copy's first audio frame is stamped before the last one of the copy before ends.
+    constexpr int64_t kCopyLength = 60 * 3003;
     std::vector<uint8_t> out;
     for (int i = 0; i < copies; ++i) {
         const std::vector<uint8_t> copy = ShiftedTimes(one, i * kCopyLength);
