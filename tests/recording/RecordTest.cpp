@@ -365,6 +365,25 @@ TEST(Record, EmptyJobWritesManagementFilesOnly)
     EXPECT_EQ(o.cells, 0);
 }
 
+// The checker reads a recording without a movie file as one whose movie file is empty: sound
+// when it describes no VOB, short of every VOB it describes.
+TEST(Record, TheCheckerTakesNoMovieFileForAnEmptyOne)
+{
+    TestFolder empty, one;
+    Handle h;
+    ASSERT_EQ(Write(h, empty), 0);
+    const VroCheck::Report none = VroCheck::CheckRecording(empty / "DVD_RTAV");
+    EXPECT_TRUE(none.ok()) << none.Describe();
+    Handle g;
+    Source s = Source::PsFile("ntsc_mp2.mpg");
+    ASSERT_EQ(AddProgram(g, s), 0);
+    ASSERT_EQ(Write(g, one), 0);
+    fs::remove(Movie(one));
+    const VroCheck::Report missing = VroCheck::CheckRecording(one / "DVD_RTAV");
+    ASSERT_EQ(missing.violations.size(), 1u) << missing.Describe();
+    EXPECT_EQ(missing.violations[0].message, "VOB 1: reaches past the end of VR_MOVIE.VRO");
+}
+
 TEST(Record, RefusedSourceLeavesAProgramWithoutCells)
 {
     TestFolder dir;

@@ -50,11 +50,16 @@ protected:
 
     static std::string Tool() { return (s_installation->path() / "bin/rtav").string(); }
 
+    // Every recording a command here writes goes through the structural checker.
     static ProcessResult Rtav(const std::vector<std::string>& args)
     {
         std::vector<std::string> argv{Tool()};
         argv.insert(argv.end(), args.begin(), args.end());
-        return RunProcess(argv);
+        ProcessResult result = RunProcess(argv);
+        if (result.status == 0 && args.size() >= 2 && WritesRecording(args[0]) &&
+            fs::exists(fs::path(args[1]) / "DVD_RTAV"))
+            ExpectCheckerClean(args[1]);
+        return result;
     }
 
     static json InfoJson(const std::string& folder)
@@ -363,6 +368,7 @@ TEST_F(EndToEnd, OneWriterOrEditorAtATimeWhileOthersRead)
         after = {ReadText(folder / "VR_MANGR.IFO"), ReadText(folder / "VR_MANGR.BUP"), ReadText(folder / "VR_MOVIE.VRO")};
     });
     EXPECT_EQ(first.status, 0) << first.err;
+    ExpectCheckerClean(out);
     ASSERT_EQ(others.size(), 4u);
     const std::string refusal = "another program is writing or editing the recording";
     EXPECT_EQ(others[0].status, 1);
@@ -399,6 +405,7 @@ TEST_F(EndToEnd, ProgressBarOnATerminal)
 {
     const ProcessResult result = RunOnTerminal({Tool(), "record", m_scratch / "bar", Fixture("ntsc_mp2.mpg")});
     EXPECT_EQ(result.status, 0) << result.out;
+    ExpectCheckerClean(m_scratch / "bar");
     EXPECT_THAT(result.out, HasSubstr("\rVOB 1 of 1 ["));
     EXPECT_THAT(result.out, HasSubstr("/60 pictures"));
     EXPECT_THAT(result.out, HasSubstr("\x1b[K"));
@@ -425,6 +432,7 @@ TEST_F(EndToEnd, QuietReadsNoSourceForTheProgressEstimate)
             argv.push_back("-q");
         const ProcessResult run = RunProcess(argv);
         EXPECT_EQ(run.status, 0) << run.err;
+        ExpectCheckerClean(m_scratch / name);
         std::ifstream trace(log);
         int count = 0;
         for (std::string line; std::getline(trace, line);)
@@ -576,6 +584,7 @@ TEST_F(EndToEnd, AKilledWriteLeavesALeftoverThatCheckNotesAndTheNextWriteCuts)
     ASSERT_GT(left.size(), movie.size());
     EXPECT_EQ(left.substr(0, movie.size()), movie);
 
+    ExpectCheckerClean(out);
     const ProcessResult noted = Rtav({"check", out});
     EXPECT_EQ(noted.status, 0) << noted.out;
     EXPECT_THAT(noted.out, HasSubstr("note: an interrupted write's leftover"));

@@ -45,7 +45,8 @@ protected:
     static fs::path LibDir() { return Prefix() / RTAV_INSTALL_LIBDIR; }
 
     // The host's usage, the library's refusal of a destination that does not exist, and a
-    // recording of a fixture (the installed library loading its installed components) read back.
+    // recording of a fixture (the installed library loading its installed components) read back
+    // and checked.
     static void ExpectHostRuns(const std::string& host)
     {
         const ProcessResult usage = RunProcess({host});
@@ -59,6 +60,7 @@ protected:
         const ProcessResult recorded = RunProcess({host, destination.string(), Fixture("ntsc_mp2.mpg")});
         EXPECT_EQ(recorded.status, 0) << recorded.err;
         EXPECT_EQ(recorded.out, "1 programs, 1 cells\nprogram 1: ntsc_mp2.mpg\n  cell 1: VOB 1, 2.002 s\n");
+        ExpectCheckerClean(destination);
     }
 
     static TestFolder* s_scratch;

@@ -19,6 +19,10 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
+#include "VroCheck.h"
+
 namespace tooltest {
 
 namespace {
@@ -295,6 +299,20 @@ int DecodedFrames(const std::string& path, bool videoOnly)
 ProcessResult InstallInto(const std::filesystem::path& prefix)
 {
     return RunProcess({RTAV_CMAKE, "--install", RTAV_BINARY_DIR, "--prefix", prefix.string()});
+}
+
+void ExpectCheckerClean(const std::filesystem::path& folder)
+{
+    const VroCheck::Report report = VroCheck::CheckPath(folder);
+    EXPECT_TRUE(report.ok()) << "the checker's findings in " << folder.string() << ":\n" << report.Describe();
+}
+
+bool WritesRecording(const std::string& command)
+{
+    for (const char* writer : {"record", "delete-cell", "delete-program", "delete-playlist", "repair"})
+        if (command == writer)
+            return true;
+    return false;
 }
 
 }  // namespace tooltest

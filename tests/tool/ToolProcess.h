@@ -61,4 +61,13 @@ int DecodedFrames(const std::string& path, bool videoOnly = false);
 // `cmake --install` of this build into prefix.
 ProcessResult InstallInto(const std::filesystem::path& prefix);
 
+// The structural checker's reading of the recording in `folder` (a DVD_RTAV folder or the one
+// holding it), its replay of the decoder buffers included: a failure of the test with the
+// checker's report when it finds any violation. Notes (a leftover of an interrupted write) are
+// no violation.
+void ExpectCheckerClean(const std::filesystem::path& folder);
+
+// The tool's commands that write a recording when they succeed.
+bool WritesRecording(const std::string& command);
+
 }  // namespace tooltest

@@ -222,9 +222,14 @@ Report CheckRecording(const fs::path& ifoPath, const fs::path& moviePath, const 
     if (!ok)
         return Unreadable("VR_MANGR.IFO");
     CFilePacks movie(moviePath, options.readSize);
-    if (!movie.IsOpen())
+    if (movie.IsOpen())
+        return CheckRecording(ifo, movie, options);
+    // A recording of no programs has no movie file: it is checked as an empty one, which any VOB
+    // the management file describes reaches past.
+    std::error_code ec;
+    if (fs::exists(moviePath, ec) || ec)
         return Unreadable("VR_MOVIE.VRO");
-    return CheckRecording(ifo, movie, options);
+    return CheckRecording(ifo, std::span<const uint8_t>(), options);
 }
 
 Report CheckRecording(std::span<const uint8_t> ifo, std::span<const uint8_t> movie, const Options& options)
