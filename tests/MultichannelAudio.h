@@ -1,6 +1,7 @@
 // MPEG-1 Layer II frames carrying the multichannel extension of ISO 13818-3 (no encoder at hand
 // writes them): 48 kHz, 384 kbit/s, stereo base frames of silence (every allocation 0) with a
-// 3/2 + LFE extension behind them, its CRC computed here bit by bit.
+// 3/2 + LFE extension behind them (or another configuration, with or without dynamic
+// crosstalk), its CRC computed here bit by bit.
 #pragma once
 
 #include <cstddef>
@@ -43,7 +44,13 @@ inline uint16_t Crc(const std::vector<uint8_t>& bytes, size_t begin, size_t end,
 struct Extension {
     uint32_t centre = 1, surround = 2;  // 3/2, or 0 and 0: nothing added
     bool lfe = true;
-    bool dynamicCrosstalk = false;
+    int crosstalkMode = -1;  // dyn_cross_mode of every subband group; -1: no dynamic crosstalk
+    unsigned modeBits = 4;   // 4 in 3/2, 3 in 3/1
+    // With dynamic crosstalk, as the mode's row of the standard's table has it: the added channels
+    // (bit 0: the first) whose allocations the frame carries, those of them allocated in subband
+    // 0, and the scale factor selections that follow, one per channel allocated in subband 0,
+    // copies included. Without it, the centre alone is allocated there.
+    unsigned sent = 0b111, allocated = 0b001, selections = 1;
     bool rightCrc = true;
 };
 
@@ -62,13 +69,20 @@ inline std::vector<uint8_t> Frame(const Extension& e = {})
     const size_t crcAt = b.Position();
     b.Put(0, 16);
     const unsigned channels = e.centre ? (e.surround == 2 ? 3 : e.surround == 1 ? 2 : 1) : e.surround;
-    b.Put(1, 1).Put(e.dynamicCrosstalk, 1).Put(0, 1).Put(0, e.centre ? 3 : 0);  // one tc_allocation
+    const bool crosstalk = e.crosstalkMode >= 0;
+    b.Put(1, 1).Put(crosstalk, 1).Put(0, 1).Put(0, e.centre ? 3 : 0);  // one tc_allocation
+    if (crosstalk) {
+        b.Put(0, 1);  // dyn_cross_LR
+        for (int group = 0; group < 12; ++group)
+            b.Put(static_cast<uint32_t>(e.crosstalkMode), e.modeBits);
+    }
     if (e.lfe)
         b.Put(0, 4);
     for (size_t sb = 0; sb < 27; ++sb)
         for (unsigned ch = 0; ch < channels; ++ch)
-            b.Put(sb == 0 && ch == 0 ? 1 : 0, nbal(sb));  // the centre's first subband is allocated
-    b.Put(0, 2);                                          // and its scale factor selection
+            if (!crosstalk || (e.sent >> ch & 1))
+                b.Put(sb == 0 && (e.allocated >> ch & 1) ? 1 : 0, nbal(sb));
+    b.Put(0, 2 * e.selections);
     const size_t end = b.Position();
     std::vector<uint8_t>& bytes = b.Bytes();
     bytes.resize(kFrameBytes, 0);

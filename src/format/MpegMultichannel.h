@@ -61,18 +61,62 @@ constexpr unsigned kScalefactorBits = 6;
 constexpr size_t kHeaderBits = 32;
 constexpr unsigned kCrcBits = 16;
 
+// Channels are counted as they are transmitted: 0 and 1 the base frame's, 2 to 4 (T2 to T4) the
+// ones the extension adds. Under dynamic crosstalk a subband group leaves out the allocations of
+// some added channels, which copy those of another channel: the row of its dyn_cross_mode
+// (ISO 13818-3, 2.5.2.15) says where each comes from, and how many predictors a group with
+// prediction names.
+constexpr int8_t kSent = -1;
+constexpr int8_t kMatrixed = -2;  // from the base channel that the group's matrixing names
+struct Crosstalk {
+    std::array<int8_t, 3> from;  // of T2, T3, T4: kSent, kMatrixed or the channel copied
+    unsigned predictors;
+};
+constexpr Crosstalk kCrosstalk32[] = {  // 3/2
+    {{kSent, kSent, kSent}, 6},     {{kSent, kSent, 1}, 4},     {{kSent, 0, kSent}, 4},
+    {{kMatrixed, kSent, kSent}, 4}, {{kSent, 0, 1}, 2},         {{kMatrixed, kSent, 1}, 2},
+    {{kMatrixed, 0, kSent}, 2},     {{kMatrixed, 0, 1}, 0},     {{kSent, kSent, 3}, 2},
+    {{kSent, 2, kSent}, 2},         {{kSent, kSent, 2}, 2},     {{kSent, 2, 1}, 0},
+    {{kSent, 0, 2}, 0},             {{kMatrixed, kSent, 3}, 0}, {{kSent, 2, 2}, 0}};
+constexpr Crosstalk kCrosstalk31[] = {  // 3/1 and 2/2, where T3 is matrixed too
+    {{kSent, kSent, kSent}, 4}, {{kSent, kMatrixed, kSent}, 2}, {{kMatrixed, kSent, kSent}, 2},
+    {{kMatrixed, kMatrixed, kSent}, 0}, {{kSent, 2, kSent}, 0}};
+constexpr Crosstalk kCrosstalk30[] = {{{kSent, kSent, kSent}, 2}, {{kMatrixed, kSent, kSent}, 0}};  // 3/0, 2/1, 3/0+2/0
+constexpr Crosstalk kNoCrosstalk[] = {{{kSent, kSent, kSent}, 0}};                                  // 2/0, 2/0+2/0
+
 // The channel configuration of an mc_header (centre present, surround code): the channels added
-// to the base, the width of a tc_allocation and the predictor count of a subband group without
-// dynamic crosstalk.
+// to the base, the width of a tc_allocation and of a dyn_cross_mode, and the modes' rows.
 struct Configuration {
-    unsigned channels, tcBits, predictors;
+    unsigned channels, tcBits, modeBits;
+    std::span<const Crosstalk> modes;
 };
 constexpr Configuration ConfigurationOf(bool centre, uint32_t surround)
 {
-    constexpr Configuration withCentre[] = {{1, 2, 2}, {2, 3, 4}, {3, 3, 6}, {3, 2, 2}};    // 3/0 3/1 3/2 3/0+2/0
-    constexpr Configuration withoutCentre[] = {{0, 0, 0}, {1, 2, 2}, {2, 2, 4}, {2, 0, 0}};  // 2/0 2/1 2/2 2/0+2/0
+    const Configuration withCentre[] = {{1, 2, 1, kCrosstalk30}, {2, 3, 3, kCrosstalk31},   // 3/0 3/1
+                                        {3, 3, 4, kCrosstalk32}, {3, 2, 1, kCrosstalk30}};  // 3/2 3/0+2/0
+    const Configuration withoutCentre[] = {{0, 0, 0, kNoCrosstalk}, {1, 2, 1, kCrosstalk30},   // 2/0 2/1
+                                           {2, 2, 3, kCrosstalk31}, {2, 0, 0, kNoCrosstalk}};  // 2/2 2/0+2/0
     return centre ? withCentre[surround & 3] : withoutCentre[surround & 3];
 }
+
+// The base channel (0 or 1) whose allocation an added channel left out by dynamic crosstalk
+// copies, by the group's tc_allocation and dyn_cross_LR. Without a centre, the surround pair of
+// 2/2 copies the base pair as it is.
+inline size_t MatrixedBase(const Configuration& config, bool centre, unsigned channel, uint32_t tc, bool lr)
+{
+    if (config.modes.data() != kCrosstalk31)
+        return tc == 1 || tc == 7 ? 0 : tc == 2 || tc == 6 ? 1 : lr;
+    const bool twoTwo = !centre;
+    if (channel == 2)
+        return twoTwo || tc == 1 || tc == 5 || (tc != 2 && !lr) ? 0 : 1;
+    return twoTwo || tc == 4 || tc == 5 || (tc < 3 && lr) ? 1 : 0;
+}
+
+// The subband group of each subband, for the composite status information.
+constexpr std::array<uint8_t, 32> kGroupOf{0, 1, 2,  3,  4,  5,  6,  7,  8,  8,  9,  9,  10, 10, 10, 10,
+                                           11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11, 11};
+constexpr size_t kGroups = 12;
+constexpr size_t kPredictionGroups = 8;
 
 // CRC-16 of ISO 11172-3 (x^16 + x^15 + x^2 + 1, from all ones) over bits [begin, end).
 inline uint16_t Crc(std::span<const uint8_t> data, size_t begin, size_t end, uint16_t crc = 0xFFFF)
@@ -87,12 +131,13 @@ inline uint16_t Crc(std::span<const uint8_t> data, size_t begin, size_t end, uin
     return crc;
 }
 
-// The allocations of a frame's two channels (one copied to the other where they share them).
-using Allocations = std::array<std::array<uint8_t, 30>, 2>;
+// The allocations of a frame's channels by subband, the base's two first (one copied to the
+// other where they share them), 0 above a channel's last subband.
+using Allocations = std::array<std::array<uint8_t, 30>, 5>;
 
 // Reads the base frame up to the end of its audio data (ISO 11172-3, 2.4.1.6), from behind the
-// header.
-inline void SkipBaseAudio(BitReader& bits, const Header& h, uint32_t word)
+// header; returns its allocations.
+inline Allocations SkipBaseAudio(BitReader& bits, const Header& h, uint32_t word)
 {
     const unsigned channels = h.mode == kModeSingleChannel ? 1 : 2;
     const Table& table = BaseTable(h.samplingFrequency, h.bitRate / 1000 / channels);
@@ -122,11 +167,11 @@ inline void SkipBaseAudio(BitReader& bits, const Header& h, uint32_t word)
             if (const uint8_t a = allocation[ch][sb])
                 perGranule += table.rows[sb]->bitsPerThree[a - 1u];
     bits.Skip(static_cast<unsigned>(kGranules * perGranule));
+    return allocation;
 }
 
 // Whether the Layer II frame at the data's start carries a multichannel extension that adds
-// channels and whose CRC agrees. A frame using dynamic crosstalk, which leaves allocations out
-// by tables of its own, is not judged (false).
+// channels and whose CRC agrees.
 inline bool HasExtension(std::span<const uint8_t> data)
 {
     if (data.size() < kHeaderSize)
@@ -138,7 +183,7 @@ inline bool HasExtension(std::span<const uint8_t> data)
     const std::span<const uint8_t> frame = data.first(h->frameLength);
     BitReader bits(frame);
     bits.Skip(kHeaderBits);
-    SkipBaseAudio(bits, *h, word);
+    Allocations allocation = SkipBaseAudio(bits, *h, word);
 
     // mc_header (ISO 13818-3, 2.5.1.13)
     const size_t start = bits.Position();
@@ -153,30 +198,59 @@ inline bool HasExtension(std::span<const uint8_t> data)
     const size_t crcAt = bits.Position();
     const uint32_t crc = bits.Read(kCrcBits);
 
-    // mc_composite_status_info, without dynamic crosstalk
+    // mc_composite_status_info
     const Configuration config = ConfigurationOf(centre != 0, surround);
+    constexpr uint32_t kSecondStereo = 3;  // surround: a second stereo programme
     const bool oneAllocation = bits.Read(1) != 0;  // tc_sbgr_select
-    if (bits.Read(1))                              // dyn_cross_on
-        return false;
+    const bool crosstalk = bits.Read(1) != 0;      // dyn_cross_on
     const bool prediction = bits.Read(1) != 0;
-    bits.Skip(config.tcBits * (oneAllocation ? 1 : 12));
+    std::array<uint32_t, kGroups> tc{};
+    for (size_t group = 0; group < (oneAllocation ? 1 : kGroups); ++group)
+        tc[group] = bits.Read(config.tcBits);
+    if (oneAllocation)
+        tc.fill(tc[0]);
+    bool lr = false;
+    std::array<uint32_t, kGroups> mode{};
+    std::array<bool, kGroups> secondStereo{};  // its right channel copies its left one
+    if (crosstalk) {
+        lr = bits.Read(1) != 0;
+        for (size_t group = 0; group < kGroups; ++group) {
+            mode[group] = bits.Read(config.modeBits);
+            if (surround == kSecondStereo)
+                secondStereo[group] = bits.Read(1) != 0;
+            if (mode[group] >= config.modes.size())
+                return false;  // a reserved mode: not an extension this reader knows
+        }
+    }
     if (prediction)
-        for (int group = 0; group < 8; ++group)
+        for (size_t group = 0; group < kPredictionGroups; ++group)
             if (bits.Read(1))
-                bits.Skip(2 * config.predictors);
+                bits.Skip(2 * config.modes[mode[group]].predictors);
     if (lfe)
         bits.Skip(4);  // lfe_allocation
 
     // The added channels' allocations (table a at 48 kHz, else b) and scale factor selection.
     const Table& table = h->samplingFrequency == 48000 ? kTableA : kTableB;
     constexpr uint32_t kPhantomCentre = 3;  // its subbands from 12 on carry nothing
-    std::array<std::array<uint8_t, 30>, 3> allocation{};
-    for (size_t sb = 0; sb < table.subbands; ++sb)
-        for (unsigned ch = 0; ch < config.channels; ++ch)
-            if (!(ch == 0 && centre == kPhantomCentre && sb >= 12))
+    const unsigned secondRight = centre ? 4 : 3;
+    for (size_t sb = 0; sb < table.subbands; ++sb) {
+        const size_t group = kGroupOf[sb];
+        for (unsigned ch = 2; ch < 2 + config.channels; ++ch) {
+            int8_t from = config.modes[mode[group]].from[ch - 2];
+            if (secondStereo[group] && ch == secondRight)
+                from = static_cast<int8_t>(ch - 1);
+            if (ch == 2 && centre == kPhantomCentre && sb >= 12)
+                allocation[ch][sb] = 0;
+            else if (from == kSent)
                 allocation[ch][sb] = static_cast<uint8_t>(bits.Read(table.rows[sb]->nbal));
+            else if (from == kMatrixed)
+                allocation[ch][sb] = allocation[MatrixedBase(config, centre != 0, ch, tc[group], lr)][sb];
+            else
+                allocation[ch][sb] = allocation[static_cast<size_t>(from)][sb];
+        }
+    }
     for (size_t sb = 0; sb < table.subbands; ++sb)
-        for (unsigned ch = 0; ch < config.channels; ++ch)
+        for (unsigned ch = 2; ch < 2 + config.channels; ++ch)
             if (allocation[ch][sb])
                 bits.Skip(2);
     const size_t end = bits.Position();

@@ -301,25 +301,34 @@ std::vector<uint8_t> ProgramStream(const std::vector<uint8_t>& video, const std:
     return ps;
 }
 
-// MPEG audio with the multichannel extension of ISO 13818-3 is refused from files as from hosts;
-// the same frames whose extension fails its CRC (ancillary data of some other kind) are recorded.
+// MPEG audio with the multichannel extension of ISO 13818-3, with or without dynamic crosstalk,
+// is refused from files as from hosts; the same frames whose extension fails its CRC (ancillary
+// data of some other kind) are recorded.
 TEST(VobFiles, MultichannelMpegAudioIsRefusedFromFiles)
 {
     TestFolder dir;
     const std::vector<uint8_t> video = ReadBytes(std::filesystem::path(std::getenv("RTAV_TEST_DATA")) / "ntsc.m2v");
     const std::wstring m2v = Fixture("ntsc.m2v");
-    for (const bool extension : {true, false}) {
-        const std::vector<uint8_t> audio = mc::Frames(40, {.rightCrc = extension});
-        const auto es = dir / (extension ? "mc.mp2" : "plain.mp2");
-        const auto ps = dir / (extension ? "mc.mpg" : "plain.mpg");
+    const struct {
+        const char* name;
+        mc::Extension extension;
+        int expected;
+    } cases[] = {
+        {"mc", {}, RTAV_E_AUDIO_EXTENSION},
+        {"crosstalk", {.crosstalkMode = 14, .sent = 0b001, .selections = 3}, RTAV_E_AUDIO_EXTENSION},
+        {"plain", {.rightCrc = false}, 0},
+    };
+    for (const auto& c : cases) {
+        const std::vector<uint8_t> audio = mc::Frames(40, c.extension);
+        const auto es = dir / (std::string(c.name) + ".mp2");
+        const auto ps = dir / (std::string(c.name) + ".mpg");
         WriteBytes(es, audio);
         WriteBytes(ps, ProgramStream(video, audio));
-        const int expected = extension ? RTAV_E_AUDIO_EXTENSION : 0;
         const std::wstring esPath = es.wstring(), psPath = ps.wstring();
         const RtavEsFileSource esRecord{m2v.c_str(), esPath.c_str()};
-        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_ES_FILES, &esRecord), expected) << extension;
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_ES_FILES, &esRecord), c.expected) << c.name;
         const RtavPsFileSource psRecord{psPath.c_str()};
-        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_PS_FILE, &psRecord), expected) << extension;
+        EXPECT_EQ(CreateFileVob(RTAV_SOURCE_PS_FILE, &psRecord), c.expected) << c.name;
     }
 }
 
