@@ -51,8 +51,8 @@ typedef struct _tagMuxAccessUnit {
     uint8_t lpcmHeader[3];       /* LPCM: frame number/emphasis, quantisation/frequency/channels, 0x80 */
     uint8_t pictureFlags;        /* video: MUX_AU_... */
     int32_t pictureHeaderOffset; /* video: offset of the picture start code in data */
-    int64_t pts;                 /* 27 MHz */
-    int64_t dts;                 /* 27 MHz */
+    int64_t pts;                 /* 27 MHz; INT64_MAX: none, the unit follows on from the ones before */
+    int64_t dts;                 /* 27 MHz; INT64_MAX: none (video: the PTS) */
     int64_t presentationEnd;     /* video: PTS plus the display duration, 27 MHz */
     uint32_t extraCount;         /* always 0 */
     const void* extra;           /* always null */

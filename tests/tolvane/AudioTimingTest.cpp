@@ -70,4 +70,27 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"LpcmGap1ms", Audio::Lpcm, 27000}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Audio frames handed over without a time (INT64_MAX) follow on from the frames before them: the
+// pass writes what it writes when every frame has the time its place in the stream gives.
+TEST(AudioTimeStamps, AFrameWithoutATimeFollowsOnFromTheFramesBefore)
+{
+    const auto multiplexed = [](bool everyTime) {
+        Synthetic::VideoShape shape;
+        Synthetic::Stream video = Synthetic::Video(shape);
+        Synthetic::AudioShape audioShape;
+        audioShape.duration = shape.frames * shape.frameTicks;
+        Synthetic::Stream audio = Synthetic::AudioFrames(audioShape);
+        for (size_t i = 0; i < audio.units.size(); ++i)
+            if (!everyTime && i % 10 != 0)
+                audio.units[i].pts = audio.units[i].dts = INT64_MAX;
+        MemoryOutput out;
+        EXPECT_EQ(RunPass({Synthetic::VideoDesc(video), Synthetic::AudioDesc(audio, Audio::Mpeg)}, out).result, MUX_OK);
+        return out.bytes;
+    };
+    const std::vector<uint8_t> some = multiplexed(false);
+    const VroCheck::Report report = VroCheck::CheckVob(some);
+    EXPECT_TRUE(report.ok()) << report.Describe();
+    EXPECT_TRUE(some == multiplexed(true));
+}
+
 }  // namespace
