@@ -56,9 +56,7 @@ protected:
         std::vector<std::string> argv{Tool()};
         argv.insert(argv.end(), args.begin(), args.end());
         ProcessResult result = RunProcess(argv);
-        if (result.status == 0 && args.size() >= 2 && WritesRecording(args[0]) &&
-            fs::exists(fs::path(args[1]) / "DVD_RTAV"))
-            ExpectCheckerClean(args[1]);
+        ExpectWrittenRecordingClean(args, result);
         return result;
     }
 

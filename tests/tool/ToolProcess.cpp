@@ -278,7 +278,9 @@ ProcessResult RunRtav(const std::vector<std::string>& args)
 {
     std::vector<std::string> argv{RtavPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    return RunProcess(argv);
+    ProcessResult result = RunProcess(argv);
+    ExpectWrittenRecordingClean(args, result);
+    return result;
 }
 
 int DecodedFrames(const std::string& path, bool videoOnly)
@@ -307,12 +309,16 @@ void ExpectCheckerClean(const std::filesystem::path& folder)
     EXPECT_TRUE(report.ok()) << "the checker's findings in " << folder.string() << ":\n" << report.Describe();
 }
 
-bool WritesRecording(const std::string& command)
+void ExpectWrittenRecordingClean(const std::vector<std::string>& args, const ProcessResult& result)
 {
-    for (const char* writer : {"record", "delete-cell", "delete-program", "delete-playlist", "repair"})
-        if (command == writer)
-            return true;
-    return false;
+    static const std::vector<std::string> kWriters{"record", "delete-cell", "delete-program", "delete-playlist",
+                                                   "repair"};
+    if (result.status != 0 || args.size() < 2 || std::find(kWriters.begin(), kWriters.end(), args[0]) == kWriters.end())
+        return;
+    // The checker reads the names the tool writes; other path forms are the tool's own tests'.
+    const std::filesystem::path folder(args[1]);
+    if (std::filesystem::exists(folder / "DVD_RTAV"))
+        ExpectCheckerClean(folder);
 }
 
 }  // namespace tooltest

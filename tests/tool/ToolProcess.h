@@ -52,6 +52,7 @@ ProcessResult RunAndSignalWhileReading(const std::vector<std::string>& argv, con
 std::string RtavPath();
 std::string Fixture(const std::string& name);
 
+// The built tool with `args`; a recording it writes goes through the structural checker.
 ProcessResult RunRtav(const std::vector<std::string>& args);
 
 // Frames ffmpeg decodes from a file's video, or -1 when it reports any error in any stream (in the
@@ -67,7 +68,9 @@ ProcessResult InstallInto(const std::filesystem::path& prefix);
 // no violation.
 void ExpectCheckerClean(const std::filesystem::path& folder);
 
-// The tool's commands that write a recording when they succeed.
-bool WritesRecording(const std::string& command);
+// ExpectCheckerClean on the folder that `args` (a command of the tool, without the program)
+// name, when the command writes a recording and `result` says it succeeded. RunRtav does it
+// after every command.
+void ExpectWrittenRecordingClean(const std::vector<std::string>& args, const ProcessResult& result);
 
 }  // namespace tooltest
