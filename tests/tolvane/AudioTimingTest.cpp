@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "FrameClock.h"
 #include "MuxHarness.h"
 #include "PackFields.h"
 #include "VroCheck.h"
@@ -69,6 +70,30 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"Ac3Gap10ms", Audio::Ac3, 270000},
                       StepCase{"LpcmGap1ms", Audio::Lpcm, 27000}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The samples since the last stamp count at 27 MHz, rounded down once for all of them as a
+// decoder counts them, not frame by frame; a change of rate goes on from where the frames end.
+TEST(FrameClock, CountsTheSamplesSinceTheLastStamp)
+{
+    CFrameClock clock;
+    EXPECT_EQ(clock.Next(), CFrameClock::kUnknown);
+    clock.Count(1152, 44100);
+    EXPECT_EQ(clock.Next(), CFrameClock::kUnknown) << "no stamp yet";
+    clock.Restart(1000);
+    EXPECT_EQ(clock.Next(), 1000);
+    clock.Count(1152, 44100);
+    EXPECT_EQ(clock.Next(), 1000 + 705306);  // 1152 / 44100 s = 705306.12 ticks
+    for (int i = 1; i < 9; ++i)
+        clock.Count(1152, 44100);
+    EXPECT_EQ(clock.Next(), 1000 + 6347755);  // 6347755.10, not 9 frames of 705306
+    clock.Count(1152, 48000);
+    EXPECT_EQ(clock.Next(), 1000 + 6347755 + 648000);
+    clock.Count(0, 0);  // a frame that cannot be read
+    EXPECT_EQ(clock.Next(), CFrameClock::kUnknown);
+    clock.Restart(5000);
+    clock.Count(1536, 48000);
+    EXPECT_EQ(clock.Next(), 5000 + 864000);
+}
 
 // Audio frames handed over without a time (INT64_MAX) follow on from the frames before them: the
 // pass writes what it writes when every frame has the time its place in the stream gives.
