@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <numeric>
 #include <optional>
 
 #include "Commands.h"
@@ -45,16 +46,16 @@ std::vector<size_t> Page(const VroCheck::Report& report, const std::vector<VroCh
 {
     std::vector<bool> chosen(report.violations.size());
     size_t count = 0;
-    for (const VroCheck::Report::Kind& kind : kinds)
-        if (count < kPage && !chosen[kind.first]) {
-            chosen[kind.first] = true;
-            ++count;
-        }
-    for (size_t i = 0; i < chosen.size() && count < kPage; ++i)
-        if (!chosen[i]) {
+    const auto choose = [&](size_t i) {
+        if (count < kPage && !chosen[i]) {
             chosen[i] = true;
             ++count;
         }
+    };
+    for (const VroCheck::Report::Kind& kind : kinds)
+        choose(kind.first);
+    for (size_t i = 0; i < chosen.size(); ++i)
+        choose(i);
     std::vector<size_t> page;
     for (size_t i = 0; i < chosen.size(); ++i)
         if (chosen[i])
@@ -66,8 +67,7 @@ void PrintText(const RecordingPath& path, const VroCheck::Report& report, bool a
 {
     const std::vector<VroCheck::Report::Kind> kinds = report.Kinds();
     std::vector<size_t> shown(report.violations.size());
-    for (size_t i = 0; i < shown.size(); ++i)
-        shown[i] = i;
+    std::iota(shown.begin(), shown.end(), size_t{0});
     if (!all)
         shown = Page(report, kinds);
     // In the order of the packs (a VOB's findings against its time map come after its packs'),

@@ -367,7 +367,8 @@ int ParseFailure(const CLI::App& app, int argc, char** argv, const CLI::ParseErr
         path += " " + command->get_name();
     }
     const std::vector<std::string> names = CommandNames(*command);
-    const std::string message = names.empty() ? std::string(e.what()) : "a command is required: " + Alternatives(names);
+    const bool commandMissing = !names.empty() && e.get_name() == "RequiredError";
+    const std::string message = commandMissing ? "a command is required: " + Alternatives(names) : std::string(e.what());
     return Fail(kExitUsage, message + "\nRun '" + path + " --help' for more information.");
 }
 
