@@ -224,7 +224,7 @@ struct Tool {
         CLI::App* check = Command("check", "check the structure of the whole recording",
                                   [this] { return RunCheck(folder, all, json); });
         AddFolder(check);
-        check->add_flag("--all", all, "list every violation, not only a page of them");
+        check->add_flag("--all", all, "list every violation the checker keeps (the first 50 of each kind), not only a page");
         check->add_flag("--json", json, "print the summary and every violation as one JSON document");
     }
 
