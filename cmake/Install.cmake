@@ -1,5 +1,6 @@
 # `cmake --install`: librtav.so and its three components in one library folder (librtav finds
-# them beside itself), the header, the rtav tool, a pkg-config file and a CMake package.
+# them beside itself), the header, the rtav tool with its manual page and bash completion, a
+# pkg-config file and a CMake package.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -19,6 +20,11 @@ endforeach()
 install(FILES ${PROJECT_SOURCE_DIR}/include/rtav/rtav.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/rtav)
 if(TARGET rtav_cli)
   install(TARGETS rtav_cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # Its manual page, and its bash completion where bash-completion looks for it (by the command's
+  # name, loaded when the command is first completed).
+  install(FILES ${PROJECT_SOURCE_DIR}/docs/rtav.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES ${PROJECT_SOURCE_DIR}/scripts/rtav-completion.bash
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME rtav)
 endif()
 
 # rtav.pc names its folders from its own place, so that the installed tree can move (and a test

@@ -222,6 +222,38 @@ TEST(VroCheck, ALargeFileIsCheckedInBoundedMemory)
     EXPECT_LE(report.largestRead, VroCheck::CFilePacks::kPieces * VroCheck::Options{}.readSize);
 }
 
+// Parts (VOBs) taken into one report keep their counts by kind, the unlisted ones too: a kind is
+// the same whatever its numbers, and each kind's first violation is where it was first found.
+TEST(VroCheck, ViolationsOfPartsAreCountedByKind)
+{
+    VroCheck::Report first, second;
+    for (uint64_t pack = 0; pack < VroCheck::Report::kKeptPerKind + 10; ++pack)
+        first.Violate(pack, "SCR decreases");
+    first.Violate(7, "the time map lists 5 VOBUs, the stream holds 4");
+    second.Violate(3, "SCR decreases");
+    second.Violate(4, "the time map lists 5 VOBUs, the stream holds 1");
+    second.Violate(5, "a DTS without a PTS");
+
+    VroCheck::Report all;
+    all.AddViolations(first, 0, "VOB 1: ");
+    all.AddViolations(second, 1000, "VOB 2: ");
+    EXPECT_EQ(all.ViolationCount(), VroCheck::Report::kKeptPerKind + 14);
+    EXPECT_EQ(all.unlistedViolations, 11u);  // 10 from the first VOB, then its SCR kind is full
+    const std::vector<VroCheck::Report::Kind> kinds = all.Kinds();
+    ASSERT_EQ(kinds.size(), 3u);
+    EXPECT_EQ(kinds[0].count, VroCheck::Report::kKeptPerKind + 11);
+    EXPECT_EQ(all.violations[kinds[0].first].pack, 0u);
+    EXPECT_EQ(all.violations[kinds[0].first].message, "VOB 1: SCR decreases");
+    EXPECT_EQ(kinds[1].count, 2u);
+    EXPECT_EQ(all.violations[kinds[1].first].message, "VOB 1: the time map lists 5 VOBUs, the stream holds 4");
+    EXPECT_EQ(kinds[2].count, 1u);
+    EXPECT_EQ(all.violations[kinds[2].first].pack, 1005u);
+    uint64_t total = 0;
+    for (const VroCheck::Report::Kind& kind : kinds)
+        total += kind.count;
+    EXPECT_EQ(total, all.ViolationCount());
+}
+
 // The reader returns a file's bytes for reads in any order: forwards across its pieces, back,
 // ahead, at the end and past it.
 TEST(VroCheck, TheFileReaderReturnsTheBytesAskedFor)

@@ -13,10 +13,11 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::Not;
+using ::testing::StartsWith;
 namespace fs = std::filesystem;
 
 const std::vector<std::string> kCommands = {"record",          "info",   "find",  "delete-cell", "delete-program",
-                                            "delete-playlist", "remove", "check", "extract"};
+                                            "delete-playlist", "remove", "check", "extract",     "repair"};
 
 TEST(CommandLine, HelpListsEveryCommand)
 {
@@ -77,15 +78,23 @@ TEST_P(UsageError, ExitsWithTwoAndSaysWhy)
     const ProcessResult result = RunRtav(args);
     EXPECT_EQ(result.status, 2) << result.err;
     EXPECT_THAT(result.err, HasSubstr(GetParam().message));
+    EXPECT_THAT(result.err, StartsWith("rtav: ")) << "the parser's own messages read as the tool's";
     EXPECT_EQ(result.out, "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageError,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, "A subcommand is required"},
-        UsageCase{"UnknownCommand", {"play", "x"}, "A subcommand is required"},
-        UsageCase{"InfoWithoutFolder", {"info"}, "DIR is required"},
+        UsageCase{"NoCommand", {}, "rtav: a command is required: 'record', 'info', "},
+        UsageCase{"UnknownCommand", {"play", "x"}, "rtav: 'play' is not a command; run 'rtav --help' for the commands"},
+        UsageCase{"MistypedCommand", {"delte-program", "@", "1"},
+                  "rtav: 'delte-program' is not a command; did you mean 'delete-program'?\n"},
+        UsageCase{"CommandsSwapped", {"ifno", "@"}, "did you mean 'info'?"},
+        UsageCase{"StartOfSeveral", {"delete", "@", "1"},
+                  "did you mean 'delete-cell', 'delete-program' or 'delete-playlist'?"},
+        UsageCase{"UnknownOption", {"check", "@", "--every"}, "rtav: The following argument was not expected: --every\n"
+                                                               "Run 'rtav check --help' for more information.\n"},
+        UsageCase{"InfoWithoutFolder", {"info"}, "rtav: DIR is required\nRun 'rtav info --help'"},
         UsageCase{"FindWithoutTime", {"find", "@", "1"}, "TIME is required"},
         UsageCase{"FindWithBadTime", {"find", "@", "1", "1:75"}, "not a time"},
         UsageCase{"FindWithWordForVob", {"find", "@", "first", "0"}, "VOB"},
@@ -137,6 +146,7 @@ TEST(CommandLine, LibraryFailuresExitWithOneAndTheLibrarysMessage)
              {"find", dir, "1", "0"},
              {"delete-cell", dir, "0", "1", "1"},
              {"delete-program", dir, "1"},
+             {"delete-program", dir, "1", "--json"},
              {"delete-playlist", dir, "1"},
              {"extract", dir, "-o", folder / "out.mpg"}}) {
         const ProcessResult result = RunRtav(args);

@@ -304,7 +304,8 @@ TEST_F(EndToEnd, DeletingTheOnlyCellOfAProgramDeletesTheProgram)
     ASSERT_EQ(Rtav({"record", out, Fixture("ntsc_mp2.mpg"), Fixture("pal_ac3.mpg"), "-q"}).status, 0);
     const ProcessResult deleted = Rtav({"delete-cell", out, "0", "1", "1"});
     ASSERT_EQ(deleted.status, 0) << deleted.err;
-    EXPECT_EQ(deleted.out, "Deleted cell 1 of program 1 of " + out + "\n");
+    EXPECT_THAT(deleted.out, ::testing::StartsWith("Deleted cell 1 of program 1 of " + out + "\nRemoved 1 VOB ("));
+    EXPECT_THAT(deleted.out, HasSubstr(" bytes) from VR_MOVIE.VRO; 1 program, 0 play lists and 1 VOB remain\n"));
     const json doc = InfoJson(out);
     ASSERT_EQ(doc["programs"].size(), 1u);
     EXPECT_EQ(doc["programs"][0]["title"], "pal_ac3");

@@ -85,6 +85,18 @@ TEST_F(Install, PutsLibraryComponentsHeaderToolAndPackageFilesInThePrefix)
         EXPECT_TRUE(fs::exists(file)) << file;
 }
 
+TEST_F(Install, PutsTheManualPageAndTheCompletionWhereManAndBashLookForThem)
+{
+    EXPECT_EQ(ReadText(Prefix() / "share/man/man1/rtav.1"), ReadText(RTAV_SOURCE_DIR "/docs/rtav.1"));
+    EXPECT_EQ(ReadText(Prefix() / "share/bash-completion/completions/rtav"),
+              ReadText(RTAV_SOURCE_DIR "/scripts/rtav-completion.bash"));
+    if (RunProcess({"/bin/sh", "-c", "command -v man"}).status != 0)
+        return;  // no man to ask where it finds the page
+    const ProcessResult page =
+        RunProcess({"/usr/bin/env", "MANPATH=" + (Prefix() / "share/man").string(), "man", "-w", "rtav"});
+    EXPECT_EQ(page.out, (Prefix() / "share/man/man1/rtav.1").string() + "\n") << page.err;
+}
+
 TEST_F(Install, InstalledToolFindsItsLibrary)
 {
     const ProcessResult result = RunProcess({(Prefix() / "bin/rtav").string(), "--version"});

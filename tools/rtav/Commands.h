@@ -64,15 +64,17 @@ struct ExtractOptions {
 void RunRecord(const RecordOptions& options);
 void RunInfo(const std::string& folder, bool json);
 void RunFind(const std::string& folder, int vob, int64_t time, bool json);
-void RunDeleteCell(const std::string& folder, int pgc, int program, int cell, const MakerOptions& maker);
-void RunDeleteProgram(const std::string& folder, int program, const MakerOptions& maker);
-void RunDeletePlaylist(const std::string& folder, int playlist, const MakerOptions& maker);
+// The deletions; `json` prints what was deleted and what the save took out as one document.
+void RunDeleteCell(const std::string& folder, int pgc, int program, int cell, const MakerOptions& maker, bool json);
+void RunDeleteProgram(const std::string& folder, int program, const MakerOptions& maker, bool json);
+void RunDeletePlaylist(const std::string& folder, int playlist, const MakerOptions& maker, bool json);
 void RunRemove(const std::string& folder);
 void RunExtract(const ExtractOptions& options);
 // Rebuilds the management files from the movie file; `force` also when they still read.
-void RunRepair(const std::string& folder, bool force, const MakerOptions& maker);
-// Returns the exit status: 0 when the recording passes, 1 when it breaks a rule.
-int RunCheck(const std::string& folder);
+void RunRepair(const std::string& folder, bool force, const MakerOptions& maker, bool json);
+// Returns the exit status: 0 when the recording passes, 1 when it breaks a rule. The text form
+// lists a page of the violations unless `all`.
+int RunCheck(const std::string& folder, bool all, bool json);
 
 // The whole tool: parses argv, runs one subcommand, returns the exit status.
 int RunTool(int argc, char** argv);

@@ -157,8 +157,7 @@ json InfoJson(const Recording& recording)
 
 std::string InfoJsonText(const Recording& recording)
 {
-    const std::string dumped = InfoJson(recording).dump(2, ' ', false, json::error_handler_t::replace);
-    return EscapeJsonNonPrinting(dumped) + "\n";
+    return JsonText(InfoJson(recording));
 }
 
 }  // namespace rtavtool

@@ -10,11 +10,6 @@ namespace rtavtool {
 
 namespace {
 
-std::string Plural(size_t count, const char* noun)
-{
-    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
-}
-
 // Texts come from the file: whatever they hold is shown, never sent to the terminal raw.
 std::string Quoted(const std::string& text) { return "\"" + EscapeForTerminal(text) + "\""; }
 
@@ -60,7 +55,7 @@ void PrintPrograms(const Recording& recording, std::ostream& out)
             << (program.IsProtected() ? " (protected)" : "") << "\n";
         const auto recorded = recording.Recorded(program);
         out << "    recorded " << (recorded ? FormatDate(*recorded, ' ') : "(unknown)") << ", duration "
-            << FormatTime(Recording::Duration(program.cells)) << ", " << Plural(program.cells.size(), "cell") << "\n";
+            << FormatTime(Recording::Duration(program.cells)) << ", " << Counted(program.cells.size(), "cell") << "\n";
         PrintCells(program.cells, out);
     }
 }
@@ -73,7 +68,7 @@ void PrintVobs(const Recording& recording, std::ostream& out)
         out << "  VOB " << vob.number << ": recorded " << (recorded ? FormatDate(*recorded, ' ') : "(unknown)")
             << ", " << FormatTime(vob.Duration()) << ", stream set "
             << vob.streamSet << "\n";
-        out << "    from sector " << vob.startSector << " (" << Plural(vob.sectorCount, "sector") << ", " << uint64_t{vob.sectorCount} * kSectorSize
+        out << "    from sector " << vob.startSector << " (" << Counted(vob.sectorCount, "sector") << ", " << uint64_t{vob.sectorCount} * kSectorSize
             << " bytes), time stamps " << FormatTime(vob.startPtm) << " - " << FormatTime(vob.endPtm) << "\n";
     }
 }
@@ -125,7 +120,7 @@ void PrintPlaylists(const Recording& recording, std::ostream& out)
         out << "  Play list " << playlist.number << ": " << Texts(playlist.title, playlist.label) << ", type "
             << playlist.type << ", PGC " << playlist.pgc << ", created "
             << (created ? FormatDate(*created, ' ') : "(unknown)") << ", duration "
-            << FormatTime(Recording::Duration(playlist.cells)) << ", " << Plural(playlist.cells.size(), "cell")
+            << FormatTime(Recording::Duration(playlist.cells)) << ", " << Counted(playlist.cells.size(), "cell")
             << "\n";
         PrintCells(playlist.cells, out);
     }

@@ -2,6 +2,7 @@
 // not.
 #include <filesystem>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "Commands.h"
 #include "Info.h"
@@ -9,6 +10,7 @@
 #include "Maker.h"
 #include "Recording.h"
 #include "RecordingPath.h"
+#include "TerminalText.h"
 #include "TimeArgument.h"
 
 namespace rtavtool {
@@ -25,25 +27,50 @@ int ProgramOf(const Recording& recording, int vob)
     return 0;
 }
 
+// What only the old management files held, which no repair brings back.
+const char* const kLost[] = {"titles and labels", "entry points other than each cell's start", "play lists"};
+
 void PrintRecovered(const Recording& recording, const RtavRepairReport& report, std::ostream& out)
 {
-    out << "Repaired the recording in " << recording.folder << " from VR_MOVIE.VRO: " << report.vobCount
-        << (report.vobCount == 1 ? " VOB" : " VOBs") << " in " << recording.programs.size()
-        << (recording.programs.size() == 1 ? " program" : " programs") << ", " << FormatTime(report.duration)
-        << "\n";
+    out << "Repaired the recording in " << recording.folder << " from VR_MOVIE.VRO: "
+        << Counted(report.vobCount, "VOB") << " in " << Counted(recording.programs.size(), "program") << ", "
+        << FormatTime(report.duration) << "\n";
     for (const Vob& vob : recording.vobs) {
         const auto recorded = KnownTime(vob.recorded);
         out << "  VOB " << vob.number << " (program " << ProgramOf(recording, vob.number) << "): recorded "
             << (recorded ? FormatDate(*recorded, ' ') : "(unknown)") << ", " << FormatTime(vob.Duration())
             << ", sectors " << vob.startSector << " to " << uint64_t{vob.startSector} + vob.sectorCount - 1 << "\n";
     }
-    out << "Lost with the old management files: the programs' titles and labels, entry points other than each "
-           "cell's start, play lists\n";
+    out << "Lost with the old management files: the programs' " << kLost[0] << ", " << kLost[1] << ", " << kLost[2]
+        << "\n";
     if (report.droppedBytes > 0)
-        out << "Dropped: " << report.droppedBytes << " bytes behind the last VOB (" << report.droppedVobus
-            << (report.droppedVobus == 1 ? " VOBU start" : " VOBU starts")
-            << " among them), which no VOB could be rebuilt from; they stay in VR_MOVIE.VRO until the next record into "
-            << recording.folder << " cuts them\n";
+        out << "Dropped: " << Counted(report.droppedBytes, "byte") << " behind the last VOB ("
+            << Counted(report.droppedVobus, "VOBU start") << " among them), which no VOB could be rebuilt from; they "
+            << "stay in VR_MOVIE.VRO until the next record into " << recording.folder << " cuts them\n";
+}
+
+nlohmann::json RecoveredJson(const Recording& recording, const RtavRepairReport& report)
+{
+    using nlohmann::json;
+    json vobs = json::array();
+    for (const Vob& vob : recording.vobs) {
+        const auto recorded = KnownTime(vob.recorded);
+        vobs.push_back({{"number", vob.number},
+                        {"program", ProgramOf(recording, vob.number)},
+                        {"recorded", recorded ? json(FormatDate(*recorded, 'T')) : json(nullptr)},
+                        {"duration", TicksToSeconds(vob.Duration())},
+                        {"startSector", vob.startSector},
+                        {"sectorCount", vob.sectorCount}});
+    }
+    return {{"folder", recording.folder},
+            {"recording", recording.location},
+            {"vobs", std::move(vobs)},
+            {"programs", recording.programs.size()},
+            {"duration", TicksToSeconds(report.duration)},
+            {"recoveredBytes", report.recoveredBytes},
+            {"lost", kLost},
+            {"droppedBytes", report.droppedBytes},
+            {"droppedVobuStarts", report.droppedVobus}};
 }
 
 }  // namespace
@@ -58,7 +85,7 @@ std::string NoFolder(const RecordingPath& path)
     return "there is no folder " + path.Name() + "; name the folder that holds DVD_RTAV or the DVD_RTAV folder";
 }
 
-void RunRepair(const std::string& folder, bool force, const MakerOptions& makerOptions)
+void RunRepair(const std::string& folder, bool force, const MakerOptions& makerOptions, bool json)
 {
     const RecordingPath path(folder);
     const MakerRecord maker(makerOptions);
@@ -73,7 +100,11 @@ void RunRepair(const std::string& folder, bool force, const MakerOptions& makerO
     if (code == RTAV_ERROR_INVALID_PARAMETER && !std::filesystem::is_directory(path.folder()))
         throw ToolError(what + ": " + NoFolder(path));
     Check(code, what);
-    PrintRecovered(ReadRecording(handle.get(), path), report, std::cout);
+    const Recording repaired = ReadRecording(handle.get(), path);
+    if (json)
+        std::cout << JsonText(RecoveredJson(repaired, report));
+    else
+        PrintRecovered(repaired, report, std::cout);
 }
 
 }  // namespace rtavtool

@@ -1,6 +1,7 @@
 #include "TerminalText.h"
 
 #include <cstdio>
+#include <nlohmann/json.hpp>
 
 #include "Library.h"
 
@@ -71,6 +72,19 @@ std::string EscapeJsonNonPrinting(std::string_view json)
         i += length == 0 ? 1 : length;
     }
     return out;
+}
+
+std::string JsonText(const nlohmann::json& document)
+{
+    return EscapeJsonNonPrinting(document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace)) + "\n";
+}
+
+std::string Counted(uint64_t count, std::string_view noun, std::string_view plural)
+{
+    std::string text = std::to_string(count) + " ";
+    if (count == 1)
+        return text.append(noun);
+    return plural.empty() ? text.append(noun).append("s") : text.append(plural);
 }
 
 }  // namespace rtavtool

@@ -1,13 +1,16 @@
 // The command line: CLI11 parses it, one subcommand runs, and every failure becomes the
 // message "rtav: ..." on stderr with exit status 1 (a failure) or 2 (a usage error).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
 #include <new>
+#include <optional>
 
 #include "Commands.h"
 #include "Library.h"
+#include "NearestNames.h"
 #include "TimeArgument.h"
 
 #ifndef RTAV_VERSION
@@ -135,6 +138,7 @@ struct Tool {
     CLI::App* recordCommand = nullptr;
     std::string folder;
     bool json = false;
+    bool all = false;
     int vob = 0, pgc = 0, program = 0, cell = 0, playlist = 0;
     std::string time;
     MakerOptions maker;
@@ -217,15 +221,21 @@ struct Tool {
             ->check(TimeCheck, "");
         find->add_flag("--json", json, "print the result as JSON");
 
-        CLI::App* check = Command("check", "check the structure of the whole recording", [this] { return RunCheck(folder); });
+        CLI::App* check = Command("check", "check the structure of the whole recording",
+                                  [this] { return RunCheck(folder, all, json); });
         AddFolder(check);
+        check->add_flag("--all", all, "list every violation the checker keeps (the first 50 of each kind), not only a page");
+        check->add_flag("--json", json, "print the summary and every violation as one JSON document");
     }
+
+    // An edit's --json: what it changed, as one document.
+    void AddJson(CLI::App* command) { command->add_flag("--json", json, "print what was changed as one JSON document"); }
 
     void AddEdits()
     {
         CLI::App* cellCommand = Command("delete-cell", "delete a cell (and its program with its last cell), then save",
                                         [this] {
-                                            RunDeleteCell(folder, pgc, program, cell, maker);
+                                            RunDeleteCell(folder, pgc, program, cell, maker, json);
                                             return 0;
                                         });
         AddFolder(cellCommand);
@@ -233,22 +243,25 @@ struct Tool {
         cellCommand->add_option("PROGRAM", program, "program number in PGC 0; 0 in a play list's PGC")->required()->check(kNumber);
         cellCommand->add_option("CELL", cell, "cell number within the program, or within the PGC")->required()->check(kNumber);
         AddMakerOptions(cellCommand, maker);
+        AddJson(cellCommand);
 
         CLI::App* programCommand = Command("delete-program", "delete a program with all its cells, then save", [this] {
-            RunDeleteProgram(folder, program, maker);
+            RunDeleteProgram(folder, program, maker, json);
             return 0;
         });
         AddFolder(programCommand);
         programCommand->add_option("PROGRAM", program, "program number, from 1")->required()->check(kNumber);
         AddMakerOptions(programCommand, maker);
+        AddJson(programCommand);
 
         CLI::App* playlistCommand = Command("delete-playlist", "delete a play list with its PGC, then save", [this] {
-            RunDeletePlaylist(folder, playlist, maker);
+            RunDeletePlaylist(folder, playlist, maker, json);
             return 0;
         });
         AddFolder(playlistCommand);
         playlistCommand->add_option("N", playlist, "play list number, from 1")->required()->check(kNumber);
         AddMakerOptions(playlistCommand, maker);
+        AddJson(playlistCommand);
 
         CLI::App* remove = Command("remove", "delete the recording: its three files and its DVD_RTAV folder", [this] {
             RunRemove(folder);
@@ -274,12 +287,13 @@ struct Tool {
     void AddRepair()
     {
         CLI::App* c = Command("repair", "rebuild VR_MANGR.IFO and VR_MANGR.BUP from VR_MOVIE.VRO", [this] {
-            RunRepair(folder, force, maker);
+            RunRepair(folder, force, maker, json);
             return 0;
         });
         AddFolder(c);
         c->add_flag("--force", force, "rebuild even when VR_MANGR.IFO or VR_MANGR.BUP still reads");
         AddMakerOptions(c, maker);
+        c->add_flag("--json", json, "print what was rebuilt as one JSON document");
     }
 
     // require_subcommand(1) lets no command line through without one.
@@ -298,6 +312,66 @@ int Fail(int status, const std::string& message)
     return status;
 }
 
+std::vector<std::string> CommandNames(const CLI::App& app)
+{
+    std::vector<std::string> names;
+    for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; }))
+        names.push_back(command->get_name());
+    return names;
+}
+
+// "'a', 'b' or 'c'"
+std::string Alternatives(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + ("'" + names[i] + "'");
+    return text;
+}
+
+// The words of argv that name a command and its subcommands, as far as they go: the message for
+// the first word where a command is expected and that names none, with the nearest names.
+std::optional<std::string> MistypedCommand(const CLI::App& app, int argc, char** argv)
+{
+    const CLI::App* at = &app;
+    std::string path = "rtav";
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        const std::vector<std::string> names = CommandNames(*at);
+        if (names.empty() || word.empty() || word[0] == '-')
+            return std::nullopt;  // what follows is CLI11's to judge
+        if (std::find(names.begin(), names.end(), word) == names.end()) {
+            const std::vector<std::string> nearest = NearestNames(word, names);
+            return "'" + word + "' is not " + (at == &app ? "a command" : "a command of " + path) +
+                   (nearest.empty() ? "; run '" + path + " --help' for the commands"
+                                    : "; did you mean " + Alternatives(nearest) + "?");
+        }
+        at = at->get_subcommand(word);
+        path += " " + word;
+    }
+    return std::nullopt;
+}
+
+// CLI11's refusal of a command line, as the tool's other usage errors read, with where to look
+// for the right form. Help and the version are printed as asked.
+int ParseFailure(const CLI::App& app, int argc, char** argv, const CLI::ParseError& e)
+{
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success))
+        return app.exit(e);
+    if (const std::optional<std::string> mistyped = MistypedCommand(app, argc, argv))
+        return Fail(kExitUsage, *mistyped);
+    const CLI::App* command = &app;
+    std::string path = "rtav";
+    while (!command->get_subcommands().empty()) {
+        command = command->get_subcommands().front();
+        path += " " + command->get_name();
+    }
+    const std::vector<std::string> names = CommandNames(*command);
+    const bool commandMissing = !names.empty() && e.get_name() == "RequiredError";
+    const std::string message = commandMissing ? "a command is required: " + Alternatives(names) : std::string(e.what());
+    return Fail(kExitUsage, message + "\nRun '" + path + " --help' for more information.");
+}
+
 }  // namespace
 
 int RunTool(int argc, char** argv)
@@ -306,7 +380,7 @@ int RunTool(int argc, char** argv)
     try {
         tool.app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        return tool.app.exit(e) == 0 ? 0 : kExitUsage;
+        return ParseFailure(tool.app, argc, argv, e);
     }
     try {
         return tool.Run();

@@ -102,9 +102,7 @@ std::vector<uint8_t> ReadWhole(const fs::path& path, bool& ok)
 
 void Add(Report& all, uint64_t vobStart, const std::string& prefix, Report&& vob)
 {
-    for (Violation& v : vob.violations)
-        all.Violate(vobStart + v.pack, prefix + v.message);
-    all.unlistedViolations += vob.unlistedViolations;
+    all.AddViolations(vob, vobStart, prefix);
     for (const auto& [id, count] : vob.scrambledPacks)
         all.scrambledPacks[id] += count;
     all.largestRead = std::max(all.largestRead, vob.largestRead);
@@ -174,6 +172,7 @@ Report CheckRecording(std::span<const uint8_t> ifo, IPackReader& movie, const Op
         all.Violate(0, "VR_MANGR.IFO is damaged");
         return all;
     }
+    all.vobCount = vobs.size();
     uint64_t expected = 0;
     for (size_t k = 0; k < vobs.size(); ++k) {
         const IfoVob& vob = vobs[k];

@@ -832,14 +832,44 @@ Report CheckVob(std::span<const uint8_t> bytes, const Options& options)
     return CheckVob(memory, 0, bytes.size(), options);
 }
 
-void Report::Violate(uint64_t pack, std::string message)
+std::string Report::KindOf(const std::string& message)
 {
     std::string kind = message;
     std::erase_if(kind, [](char ch) { return ch >= '0' && ch <= '9'; });
-    if (++m_kinds[kind] > kKeptPerKind)
+    return kind;
+}
+
+void Report::Violate(uint64_t pack, std::string message)
+{
+    if (++m_kinds[KindOf(message)] > kKeptPerKind)
         ++unlistedViolations;
     else
         violations.push_back({pack, std::move(message)});
+}
+
+void Report::AddViolations(const Report& part, uint64_t firstPack, const std::string& prefix)
+{
+    for (const Violation& v : part.violations)
+        Violate(firstPack + v.pack, prefix + v.message);
+    // The part listed the first kKeptPerKind of each kind; the rest it only counted.
+    const std::string prefixKind = KindOf(prefix);
+    for (const auto& [kind, count] : part.m_kinds) {
+        const uint64_t unlisted = count - std::min<uint64_t>(count, kKeptPerKind);
+        m_kinds[prefixKind + kind] += unlisted;
+        unlistedViolations += unlisted;
+    }
+}
+
+std::vector<Report::Kind> Report::Kinds() const
+{
+    std::vector<Kind> kinds;
+    std::map<std::string, size_t> seen;  // kind: its index in `kinds`
+    for (size_t i = 0; i < violations.size(); ++i) {
+        const std::string kind = KindOf(violations[i].message);
+        if (seen.emplace(kind, kinds.size()).second)
+            kinds.push_back({i, m_kinds.at(kind)});
+    }
+    return kinds;
 }
 
 std::string Report::Describe() const

@@ -52,12 +52,18 @@ struct Report {
     static constexpr size_t kKeptPerKind = 50;
     std::vector<Violation> violations;
     uint64_t unlistedViolations = 0;
+    // A kind of violation: its first, as listed, and how many there are, listed or not.
+    struct Kind {
+        size_t first;  // index into violations
+        uint64_t count;
+    };
     // What breaks no rule but is worth telling: bytes behind the last VOB that an interrupted
     // write left (the next write cuts them).
     std::vector<Violation> notes;
     std::vector<VobuInfo> vobus;
     std::map<uint32_t, StreamInfo> streams;  // key: stream id, or 0xBD00 | sub-stream id
     uint64_t packs = 0;
+    size_t vobCount = 0;  // the VOBs the management information describes, for a recording
     int64_t minVideoPts = -1;
     int64_t maxVideoPts = -1;
     std::vector<uint8_t> video;  // the video elementary stream, when asked for
@@ -67,10 +73,17 @@ struct Report {
     bool ok() const { return violations.empty(); }
     uint64_t ViolationCount() const { return violations.size() + unlistedViolations; }
     void Violate(uint64_t pack, std::string message);
+    // Takes in the violations of a part checked on its own (a VOB): their packs counted from
+    // `firstPack`, their messages behind `prefix`, the counts of the unlisted ones by kind kept.
+    void AddViolations(const Report& part, uint64_t firstPack, const std::string& prefix);
+    // The kinds, in the order of their first violations.
+    std::vector<Kind> Kinds() const;
     std::string Describe() const;
 
 private:
-    std::map<std::string, size_t> m_kinds;
+    static std::string KindOf(const std::string& message);
+
+    std::map<std::string, uint64_t> m_kinds;
 };
 
 struct Options {
