@@ -35,9 +35,16 @@ protected:
         ASSERT_EQ(m_before["playlists"].size(), rich_tree::kPlaylists);
     }
 
+    // The tool without the structural checker after it: the movie file is no stream.
+    static ProcessResult RunOnTree(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), RtavPath());
+        return RunProcess(args);
+    }
+
     json Document(const std::vector<std::string>& args)
     {
-        const ProcessResult result = RunRtav(args);
+        const ProcessResult result = RunOnTree(args);
         EXPECT_EQ(result.status, 0) << result.err;
         return result.status == 0 ? json::parse(result.out) : json();
     }
@@ -75,7 +82,7 @@ TEST_F(PlaylistDeletionOutput, DeleteCellOfAPlaylistNamesThePlaylist)
 
 TEST_F(PlaylistDeletionOutput, TheTextCountsThePlaylistsLeft)
 {
-    const ProcessResult deleted = RunRtav({"delete-playlist", m_scratch.path().string(), "2"});
+    const ProcessResult deleted = RunOnTree({"delete-playlist", m_scratch.path().string(), "2"});
     ASSERT_EQ(deleted.status, 0) << deleted.err;
     EXPECT_THAT(deleted.out, HasSubstr("\nNo VOB was removed; 3 programs, 1 play list and 5 VOBs remain\n"));
 }
