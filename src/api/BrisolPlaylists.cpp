@@ -62,6 +62,8 @@ std::vector<CellSpan> ResolveItems(CBrisol& brisol, std::span<const RtavPlaylist
         if (item.startTime != 0 || item.endTime != 0)
             Refuse("times need a cell: a whole program is played whole");
         brisol.SelectProgram(0, item.program);
+        if (!brisol.m_pCurPgi)
+            Refuse();
         const int cells = brisol.m_pCurPgi->m_nCellCount;
         for (int c = 1; c <= cells; ++c) {
             brisol.SelectCell(0, item.program, c);
