@@ -8,12 +8,12 @@
 
 namespace rtavtool {
 
-namespace {
-
 std::string Plural(size_t count, const char* noun)
 {
     return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
 }
+
+namespace {
 
 // Texts come from the file: whatever they hold is shown, never sent to the terminal raw.
 std::string Quoted(const std::string& text) { return "\"" + EscapeForTerminal(text) + "\""; }
