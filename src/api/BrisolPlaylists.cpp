@@ -109,7 +109,7 @@ size_t CellIndex(int position, size_t count, bool extra)
 {
     const size_t number = CBrisol::ListNumber(position);
     if (number < 1 || number > count + (extra ? 1 : 0))
-        Refuse("the play list has " + std::to_string(count) + " cells");
+        Refuse("the play list has " + std::to_string(count) + (count == 1 ? " cell" : " cells"));
     return number - 1;
 }
 

@@ -68,8 +68,8 @@ void RunEntryRemove(const EntryOptions& options)
     EditSession session(options.edit);
     const RtavCellRecord before = CellOf(session.get(), options.program, options.cell);
     if (options.entry < 1 || static_cast<uint32_t>(options.entry) > before.entryPointCount)
-        throw ToolError(Where(options) + " has " + std::to_string(before.entryPointCount) +
-                        " entry points: there is no entry point " + std::to_string(options.entry));
+        throw ToolError(Where(options) + " has " + Plural(before.entryPointCount, "entry point") +
+                        ": there is no entry point " + std::to_string(options.entry));
     const uint64_t ptm = EntryPtm(session.get(), options.program, options.cell, options.entry);
     Check(RtavRemoveEntryPoint(session.get(), 0, options.program, options.cell, options.entry, session.maker()),
           "removing entry point " + std::to_string(options.entry) + " of " + Where(options), session.get());

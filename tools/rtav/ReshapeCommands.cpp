@@ -22,10 +22,18 @@ void AddEditOptions(CLI::App* command, EditOptions& edit)
     command->add_flag("--json", edit.json, "print what changed as JSON");
 }
 
+// Play lists, cells, positions and entry points count from 1 (after kNumber has passed the digits).
+const CLI::Validator kFromOne(
+    [](const std::string& text) {
+        return text.find_first_not_of('0') == std::string::npos ? "'" + text + "': numbers count from 1"
+                                                                : std::string();
+    },
+    "", "");
+
 // A required number counting from 1.
 CLI::Option* AddNumber(CLI::App* command, const std::string& name, int& value, const std::string& help)
 {
-    return command->add_option(name, value, help)->required()->check(kNumber)->check(CLI::PositiveNumber);
+    return command->add_option(name, value, help)->required()->check(kNumber)->check(kFromOne);
 }
 
 void AddRename(CLI::App& app, CommandList& commands)
@@ -33,8 +41,8 @@ void AddRename(CLI::App& app, CommandList& commands)
     auto options = std::make_shared<RenameOptions>();
     CLI::App* c = app.add_subcommand("rename", "set the title and label of a program or a play list, then save");
     AddEditOptions(c, options->edit);
-    c->add_option("--program", options->program, "the program, from 1")->check(kNumber);
-    c->add_option("--playlist", options->playlist, "the play list, from 1")->check(kNumber);
+    c->add_option("--program", options->program, "the program, from 1")->check(kNumber)->check(kFromOne);
+    c->add_option("--playlist", options->playlist, "the play list, from 1")->check(kNumber)->check(kFromOne);
     c->add_option("--title", options->title,
                   "the title, as players and readers show it (at most 64 bytes in the recording's character set)");
     c->add_option("--label", options->label, "the label, the first text (printable ASCII, at most 64 characters)");
@@ -72,7 +80,7 @@ void AddPlaylists(CLI::App& app, CommandList& commands)
     items(extend);
     extend->add_option("--at", options->at, "put the items before this cell of the play list (default: at the end)")
         ->check(kNumber)
-        ->check(CLI::PositiveNumber);
+        ->check(kFromOne);
 
     CLI::App* remove = add("remove", "remove a cell from a play list, then save", RunPlaylistRemove);
     AddNumber(remove, "PLAYLIST", options->playlist, "the play list, from 1");
