@@ -295,7 +295,7 @@ typedef struct RtavPlaylistItem {
     int32_t program;    /**< 4: the program, from 1 */
     int32_t cell;       /**< 8: the cell of the program, from 1; 0 for every cell of the program
                              (then both times must be 0) */
-    uint32_t reserved;  /**< 12: 0 */
+    uint32_t reserved;  /**< 12: not read */
     uint64_t startTime; /**< 16: where the play list's cell starts; 0 from the cell's start */
     uint64_t endTime;   /**< 24: where it ends; 0 to the cell's end */
 } RtavPlaylistItem;
