@@ -14,12 +14,13 @@ const char* const kItemHelp =
     "P (every cell of program P), P.C (cell C of program P) or P.C@START-END (part of that cell, times from "
     "its start as hh:mm:ss.fff or seconds; either may be empty)";
 
-// The folder, --maker, --maker-data and --json of an edit.
-void AddEditOptions(CLI::App* command, EditOptions& edit)
+// The folder and --json of a command; an edit's also --maker and --maker-data.
+void AddEditOptions(CLI::App* command, EditOptions& edit, bool changes = true)
 {
     command->add_option("DIR", edit.folder, kFolderHelp)->required();
-    AddMakerOptions(command, edit.maker);
-    command->add_flag("--json", edit.json, "print what changed as JSON");
+    if (changes)
+        AddMakerOptions(command, edit.maker);
+    command->add_flag("--json", edit.json, changes ? "print what changed as JSON" : "print it as JSON");
 }
 
 // Play lists, cells, positions and entry points count from 1 (after kNumber has passed the digits).
@@ -57,9 +58,10 @@ void AddPlaylists(CLI::App& app, CommandList& commands)
     auto options = std::make_shared<PlaylistOptions>();
     CLI::App* group = app.add_subcommand("playlist", "create, change, delete or show a play list");
     group->require_subcommand(1);
-    auto add = [&](const std::string& name, const std::string& description, void (*run)(const PlaylistOptions&)) {
+    auto add = [&](const std::string& name, const std::string& description, void (*run)(const PlaylistOptions&),
+                   bool changes = true) {
         CLI::App* c = group->add_subcommand(name, description);
-        AddEditOptions(c, options->edit);
+        AddEditOptions(c, options->edit, changes);
         commands.emplace_back(c, [options, run] {
             run(*options);
             return 0;
@@ -94,7 +96,8 @@ void AddPlaylists(CLI::App& app, CommandList& commands)
     CLI::App* drop = add("delete", "delete a play list with its PGC, then save", RunPlaylistDelete);
     AddNumber(drop, "PLAYLIST", options->playlist, "the play list, from 1");
 
-    CLI::App* show = add("show", "show a play list's cells with their programs, VOBs and times", RunPlaylistShow);
+    CLI::App* show = add("show", "show a play list's cells with their programs, VOBs and times", RunPlaylistShow,
+                         false);
     AddNumber(show, "PLAYLIST", options->playlist, "the play list, from 1");
 }
 
