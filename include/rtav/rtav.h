@@ -20,7 +20,10 @@
  * link with its import library or bind with GetProcAddress(module, MAKEINTRESOURCEA(n)).
  * RtavGetErrorMessage, RtavGetLastErrorText, RtavGetProgramTexts, RtavGetPlaylistTexts,
  * RtavCloseCompacting, RtavGetCompactionSpace, RtavLocateRecording, RtavGetRecordingInfo,
- * RtavGetReadNotes, RtavGetRecordingFile and RtavRepair are not exported there.
+ * RtavGetReadNotes, RtavGetRecordingFile, RtavRepair and the edits beyond deletion
+ * (RtavSetProgramTexts, RtavSetPlaylistTexts, RtavCreatePlaylist, RtavAddPlaylistItems,
+ * RtavRemovePlaylistItem, RtavMovePlaylistItem, RtavAddEntryPoint, RtavRemoveEntryPoint) are not
+ * exported there.
  * All calls run on the caller's thread; one handle must not be used by two threads at once.
  *
  * Naming a recording. RtavWrite and RtavOpen take any of the ways people point at a recording,
@@ -190,6 +193,11 @@ typedef struct RtavBrisol* RtavHandle;
  *  pictures and stream headers can be read. Nothing was written. */
 #define RTAV_E_NOTHING_RECOVERED ((int)0x2000010Au)
 
+/** A time given to a play-list or entry-point edit lies outside its cell: a start or an entry
+ *  point at or past the cell's end, an end past it, or an end that, aligned to a picture, is not
+ *  behind the start. RtavGetLastErrorText names the time and the cell's length. Nothing changed. */
+#define RTAV_E_TIME_OUTSIDE_CELL ((int)0x2000010Bu)
+
 /** A multiplexing pass failed: no (video) stream, the multiplexer did not start, or its output
  *  was not written in full. */
 #define RTAV_E_MUX_FAILED ((int)0xA0000001u)
@@ -277,6 +285,20 @@ typedef struct RtavProgramInfo {
                                     null; "" for none */
     const char* secondaryText; /**< the title readers show, the same form, or null for none */
 } RtavProgramInfo;
+
+/** One item of a play list, for RtavCreatePlaylist and RtavAddPlaylistItems: a movie cell of a
+ *  program of the Original PGC, whole or in part, or every cell of a program. Times are 27 MHz
+ *  ticks from the cell's start (RtavCellRecord::startPtm) and are aligned down to the start of a
+ *  picture (a frame: 1/29.97 s or 1/25 s, as the cell's VOB has it). */
+typedef struct RtavPlaylistItem {
+    uint32_t cbSize;    /**< 0: sizeof(RtavPlaylistItem), 32 */
+    int32_t program;    /**< 4: the program, from 1 */
+    int32_t cell;       /**< 8: the cell of the program, from 1; 0 for every cell of the program
+                             (then both times must be 0) */
+    uint32_t reserved;  /**< 12: not read */
+    uint64_t startTime; /**< 16: where the play list's cell starts; 0 from the cell's start */
+    uint64_t endTime;   /**< 24: where it ends; 0 to the cell's end */
+} RtavPlaylistItem;
 
 /** Source kinds of RtavSourceInfo::kind. */
 #define RTAV_SOURCE_PS_FILE 0     /**< a program-stream file: RtavPsFileSource */
@@ -882,6 +904,78 @@ RTAV_API int RTAV_CALL RtavGetRecordingFile(RtavHandle handle, int file, char* b
 RTAV_API int RTAV_CALL RtavRepair(RtavHandle handle, const wchar_t* folder, uint32_t flags,
                                   const RtavManufacturerInfo* maker, RtavRepairReport* report);
 
+/* ---------------------------------------------------------------------------------------------
+ * Edits beyond deletion: texts, play lists and entry points. Each changes the management
+ * information in memory as a deletion does, and RtavClose (or RtavCloseCompacting) saves it the
+ * same crash-safe way. Like the deletions, each checks everything before it changes anything (a
+ * refused edit leaves the recording as it was), stores maker (as RtavDeleteCell) and, as the
+ * first change of a handle, takes its hold on the recording: RTAV_E_RECORDING_LOCKED while
+ * another writer or editor holds it or when it changed since RtavOpen, RTAV_E_LINK_REFUSED for a
+ * linked DVD_RTAV, VR_MANGR.IFO or VR_MANGR.BUP, RTAV_E_DAMAGED_TABLE for a recording read
+ * without a damaged optional table. Numbers name nothing (87) as in the queries. Texts are UTF-8
+ * as in RtavAddProgram (see "Program texts" at the top): 87 for one that is not well-formed or
+ * takes more than 64 bytes in every character set holding it, RTAV_E_TEXT_UNREPRESENTABLE for one
+ * the recording's character set cannot hold whole (a character it lacks, or more than 64 bytes
+ * there); null leaves a text as it is. The play lists' edits work on play lists of type 0 whose
+ * PGC no other play list plays (87 for others). Recorders and this library keep at most 99 play
+ * lists, 999 cells in a play list and 999 entry points in a cell (RTAV_E_TABLE_FULL beyond).
+ * None is exported by rtav.dll.
+ * ------------------------------------------------------------------------------------------ */
+
+/** Sets the texts of program `program` of PGC 0: primary the label (ASCII for other readers),
+ *  secondary the title readers show. RTAV_E_PROGRAM_PROTECTED for a protected program. */
+RTAV_API int RTAV_CALL RtavSetProgramTexts(RtavHandle handle, int pgc, int program, const char* primary,
+                                           const char* secondary, const RtavManufacturerInfo* maker);
+
+/** Sets a play list's texts (primary the label, secondary the name readers show); play lists of
+ *  every type may be renamed. */
+RTAV_API int RTAV_CALL RtavSetPlaylistTexts(RtavHandle handle, int playlist, const char* primary,
+                                            const char* secondary, const RtavManufacturerInfo* maker);
+
+/** Creates a play list of type 0, stamped with the current time in the recording's zone, at the
+ *  end of the list (*playlist receives its number), with a user-defined PGC of its own behind the
+ *  others (UD_PGCIT is created when the recording has none). Its cells are the items' cells in
+ *  order, count from 1: each a movie cell that plays the VOB of the program's cell from the item's
+ *  start to its end time, with an entry point at its start and a copy (texts included) of each
+ *  entry point of the program's cell after that start and before that end. 87 for a null items,
+ *  a count below 1, an item whose cbSize is wrong, a program or cell that names nothing, a still
+ *  picture cell (or a program holding one, for cell 0), or times for cell 0;
+ *  RTAV_E_TIME_OUTSIDE_CELL for times outside the cell; RTAV_E_TABLE_FULL for a 100th play list
+ *  or more than 999 cells. The programs are only read: protected ones may be played. */
+RTAV_API int RTAV_CALL RtavCreatePlaylist(RtavHandle handle, const RtavPlaylistItem* items, int count,
+                                          const char* primary, const char* secondary,
+                                          const RtavManufacturerInfo* maker, int* playlist);
+
+/** Inserts the cells of count items (as RtavCreatePlaylist makes them) into a play list, the first
+ *  before its cell `position` (from 1); 0 or the cell count + 1 appends them. */
+RTAV_API int RTAV_CALL RtavAddPlaylistItems(RtavHandle handle, int playlist, int position,
+                                            const RtavPlaylistItem* items, int count,
+                                            const RtavManufacturerInfo* maker);
+
+/** Removes cell `position` (from 1) of a play list. A play list keeps at least one cell: its last
+ *  one is refused with 87 (RtavDeletePlaylist removes the play list). */
+RTAV_API int RTAV_CALL RtavRemovePlaylistItem(RtavHandle handle, int playlist, int position,
+                                              const RtavManufacturerInfo* maker);
+
+/** Moves cell `from` of a play list to position `to` (both from 1, at most the cell count); the
+ *  cells between move one place to make room. */
+RTAV_API int RTAV_CALL RtavMovePlaylistItem(RtavHandle handle, int playlist, int from, int to,
+                                            const RtavManufacturerInfo* maker);
+
+/** Adds an entry point without texts to a movie cell (pgc, program and cell as for
+ *  RtavGetCellInfo), `time` ticks from the cell's start aligned down to the start of a picture.
+ *  The cell's entry points stay in time order; *entry receives the new one's number. 87 for a
+ *  still picture cell or a time where the cell already has an entry point;
+ *  RTAV_E_TIME_OUTSIDE_CELL for a time at or past the cell's end; RTAV_E_TABLE_FULL for a 1000th
+ *  entry point; RTAV_E_PROGRAM_PROTECTED in a protected program. */
+RTAV_API int RTAV_CALL RtavAddEntryPoint(RtavHandle handle, int pgc, int program, int cell, uint64_t time,
+                                         const RtavManufacturerInfo* maker, int* entry);
+
+/** Removes entry point `entry` (from 1) of a movie cell; the ones behind it move down one number.
+ *  RTAV_E_PROGRAM_PROTECTED in a protected program. */
+RTAV_API int RTAV_CALL RtavRemoveEntryPoint(RtavHandle handle, int pgc, int program, int cell, int entry,
+                                            const RtavManufacturerInfo* maker);
+
 /** Writes a one-line English text for code into buffer (at most size - 1 characters and a
  *  terminating zero) and returns the length of the whole text. Works for every code the
  *  library returns; unknown codes get a generic text that names the number. Not exported by
@@ -932,6 +1026,8 @@ RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, created) == 12, "RtavPlaylistRec
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, primaryText) == 28, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, secondaryText) == 93, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(sizeof(RtavRecordingRecord) == 16, "RtavRecordingRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavPlaylistItem) == 32, "RtavPlaylistItem");
+RTAV_STATIC_ASSERT(offsetof(RtavPlaylistItem, startTime) == 16, "RtavPlaylistItem");
 RTAV_STATIC_ASSERT(sizeof(RtavRepairReport) == 40, "RtavRepairReport");
 RTAV_STATIC_ASSERT(offsetof(RtavRepairReport, duration) == 8, "RtavRepairReport");
 RTAV_STATIC_ASSERT(offsetof(RtavRepairReport, droppedVobus) == 32, "RtavRepairReport");

@@ -77,6 +77,25 @@ public:
     void DeleteProgram(int pgc, int program, const RtavManufacturerInfo* maker);
     void DeletePlaylist(int playlist, const RtavManufacturerInfo* maker);
 
+    // Texts, play lists and entry points (functions exported by name). As with the deletions,
+    // every check of an edit comes before its first change, and the first change takes the
+    // handle's hold on the recording. A null text is left as it was (empty for a new play list).
+    void SetProgramTexts(int pgc, int program, const char* primary, const char* secondary,
+                         const RtavManufacturerInfo* maker);
+    void SetPlaylistTexts(int playlist, const char* primary, const char* secondary, const RtavManufacturerInfo* maker);
+    // The new play list's number.
+    int CreatePlaylist(std::span<const RtavPlaylistItem> items, const char* primary, const char* secondary,
+                       const RtavManufacturerInfo* maker);
+    // Inserts the items' cells before cell `position` of the play list (from 1; 0 or the count + 1
+    // appends them).
+    void AddPlaylistItems(int playlist, int position, std::span<const RtavPlaylistItem> items,
+                          const RtavManufacturerInfo* maker);
+    void RemovePlaylistItem(int playlist, int position, const RtavManufacturerInfo* maker);
+    void MovePlaylistItem(int playlist, int from, int to, const RtavManufacturerInfo* maker);
+    // The new entry point's number in its cell.
+    int AddEntryPoint(int pgc, int program, int cell, uint64_t time, const RtavManufacturerInfo* maker);
+    void RemoveEntryPoint(int pgc, int program, int cell, int entryPoint, const RtavManufacturerInfo* maker);
+
     // The cursor: each level selects the one above with the same numbers first, and searches
     // its own list only when its number changed.
     void SelectPgc(int pgc);
@@ -108,6 +127,14 @@ public:
     void LockForChange();
     // Refuses a change to a tree read without a damaged optional table, which saving would lose.
     void RefuseChangeOfPartialTree() const;
+    // After a change: the tree is to be saved, with the host's manufacturer record.
+    void StoreChange(const RtavManufacturerInfo* maker);
+    // RTAV_E_PROGRAM_PROTECTED for a protected program (null: none, as in a user-defined PGC).
+    static void CheckNotProtected(const CPgi* program);
+    // A host's UTF-8 text (null for none) that some character set of the format holds whole: 87
+    // when it takes more than 64 bytes in every set that holds it, RTAV_E_TEXT_UNREPRESENTABLE
+    // when none holds it. Whether the recording's own set does is checked where that is known.
+    static std::wstring StorableText(const char* utf8);
     // Replaces the tree with the recording's management information as m_read finds it.
     void ReadManagement();
     // Takes the VOBs' sectors as the tree describes them, after the tree was read or written.

@@ -12,12 +12,6 @@ namespace {
 
 [[noreturn]] void Refuse() { RaiseError(Win32Error::InvalidParameter); }
 
-void CheckNotProtected(const CPgi* program)
-{
-    if (program && (program->m_nProgramType & CPgi::kProtected))
-        RaiseError(RTAV_E_PROGRAM_PROTECTED);
-}
-
 // Still cells are never deleted; a cell of the original PGC stays while a play list plays its VOB.
 void CheckCellRemovable(const CRtrVmg& vmg, const CCi& cell, bool original)
 {
@@ -34,18 +28,6 @@ bool PlaysVob(const CPgci& pgc, const CMVobi* vobi)
         const auto* movieCell = dynamic_cast<const CMCi*>(cell.get());
         return movieCell && movieCell->m_pMVobi == vobi;
     });
-}
-
-size_t PlaylistsOfPgc(const CPlSrpt& playlists, uint8_t pgc)
-{
-    return static_cast<size_t>(std::count_if(playlists.m_listPlSrp.begin(), playlists.m_listPlSrp.end(),
-                                             [pgc](const auto& entry) { return entry->m_nPgcNumber == pgc; }));
-}
-
-void StoreChange(CBrisol& brisol, const RtavManufacturerInfo* maker)
-{
-    brisol.m_bModified = 1;
-    brisol.m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
 }
 
 // Removes the selected (movie) cell after its checks passed. A cell of the original PGC takes
@@ -65,7 +47,7 @@ void RemoveSelectedCell(CBrisol& brisol, const RtavManufacturerInfo* maker)
         if (sti)
             vmg.m_pMAvfit->RemoveStiIfUnused(sti);
     }
-    StoreChange(brisol, maker);
+    brisol.StoreChange(maker);
 }
 
 }  // namespace
@@ -103,7 +85,7 @@ void CBrisol::DeleteProgram(int pgc, int program, const RtavManufacturerInfo* ma
     if (cells == 0) {
         EraseNode(m_pVmg->m_pOrgPgci->m_listPgi, m_pCurPgi);
         ResetCursor(CursorLevel::Program);
-        StoreChange(*this, maker);
+        StoreChange(maker);
     }
     if (itemText != 0)
         ReleaseItemText(itemText);
@@ -120,7 +102,7 @@ void CBrisol::DeletePlaylist(int playlist, const RtavManufacturerInfo* maker)
     const uint16_t itemText = entry->m_nItemTextNumber;
     // Another play list may play the same PGC (files of other recorders): the PGC stays for it,
     // and so do the numbers of the PGCs behind it.
-    const bool pgcShared = PlaylistsOfPgc(playlists, entry->m_nPgcNumber) > 1;
+    const bool pgcShared = playlists.CountPlaylistsOfPgc(entry->m_nPgcNumber) > 1;
     if (!pgcShared)
         for (const auto& cell : m_pCurPgci->m_listCi)
             CheckCellRemovable(*m_pVmg, *cell, false);
@@ -133,9 +115,21 @@ void CBrisol::DeletePlaylist(int playlist, const RtavManufacturerInfo* maker)
         playlists.RemovePlSrp(entry);
     }
     ResetCursor(CursorLevel::Pgc);
-    StoreChange(*this, maker);
+    StoreChange(maker);
     if (itemText != 0)
         ReleaseItemText(itemText);
+}
+
+void CBrisol::CheckNotProtected(const CPgi* program)
+{
+    if (program && (program->m_nProgramType & CPgi::kProtected))
+        RaiseError(RTAV_E_PROGRAM_PROTECTED);
+}
+
+void CBrisol::StoreChange(const RtavManufacturerInfo* maker)
+{
+    m_bModified = 1;
+    m_pVmg->m_pMnfit->SetManufacturerInfo(maker->id, maker->idLength, maker->data, maker->dataLength);
 }
 
 void CBrisol::ReleaseItemText(int itemText)

@@ -74,9 +74,11 @@ bool CreateFolderUnlessThere(const std::wstring& folder)
     }
 }
 
+}  // namespace
+
 // A text that no recording could store is refused at once; whether the recording's own set
-// holds it is known only when the write has read the recording.
-std::wstring StorableText(const char* utf8)
+// holds it is known only when a write has read the recording.
+std::wstring CBrisol::StorableText(const char* utf8)
 {
     std::wstring text = utf8 ? Utf8ToWide(utf8) : std::wstring();
     switch (CRtrVmg::FitInAnyCharSet(text)) {
@@ -86,8 +88,6 @@ std::wstring StorableText(const char* utf8)
     }
     RaiseError(RTAV_E_TEXT_UNREPRESENTABLE);
 }
-
-}  // namespace
 
 void CBrisol::AddProgram(const RtavProgramInfo* program, const RtavSourceInfo* source)
 {

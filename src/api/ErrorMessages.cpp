@@ -66,6 +66,9 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_TOTAL_BIT_RATE),
                  "the source's video and audio bit rates together exceed what the movie file's 10.08 Mbit/s of "
                  "packs carry with their headers; lower the video's or the audio's rate"},
+    ErrorMessage{U(RTAV_E_TIME_OUTSIDE_CELL),
+                 "a time lies outside its cell (at or past its end, or an end not behind its start); nothing was "
+                 "changed: give a time within the cell"},
     ErrorMessage{U(RTAV_E_MUX_FAILED), "multiplexing failed"},
     ErrorMessage{U(RTAV_E_BAD_SOURCE), "the source kind is unknown, or an entry point lies outside its VOB"},
     ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "api/Brisol.h"
 #include "api/ErrorMessages.h"
@@ -44,6 +45,15 @@ bool HostText(const char* text)
         return false;
     const size_t length = strnlen(text, kMaxProgramText + 1);
     return length <= kMaxProgramText && IsUtf8(std::string_view(text, length));
+}
+
+// A text an edit sets, or null to leave it as it is.
+bool OptionalHostText(const char* text) { return !text || HostText(text); }
+
+// The items of a play-list edit; each record's size is checked as it is read.
+std::span<const RtavPlaylistItem> Items(const RtavPlaylistItem* items, int count)
+{
+    return {items, static_cast<size_t>(count)};
 }
 
 // A buffer for a text: null only when it holds nothing.
@@ -264,6 +274,75 @@ RTAV_API int RTAV_CALL RtavDeletePlaylist(RtavHandle handle, int playlist, const
 {
     return Frame(
         handle, [&] { return ValidMaker(maker); }, [&](CBrisol& b) { b.DeletePlaylist(playlist, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavSetProgramTexts(RtavHandle handle, int pgc, int program, const char* primary,
+                                           const char* secondary, const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return OptionalHostText(primary) && OptionalHostText(secondary) && ValidMaker(maker); },
+        [&](CBrisol& b) { b.SetProgramTexts(pgc, program, primary, secondary, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavSetPlaylistTexts(RtavHandle handle, int playlist, const char* primary,
+                                            const char* secondary, const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return OptionalHostText(primary) && OptionalHostText(secondary) && ValidMaker(maker); },
+        [&](CBrisol& b) { b.SetPlaylistTexts(playlist, primary, secondary, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavCreatePlaylist(RtavHandle handle, const RtavPlaylistItem* items, int count,
+                                          const char* primary, const char* secondary,
+                                          const RtavManufacturerInfo* maker, int* playlist)
+{
+    return Frame(
+        handle,
+        [&] {
+            return items && count >= 1 && OptionalHostText(primary) && OptionalHostText(secondary) &&
+                   ValidMaker(maker) && playlist;
+        },
+        [&](CBrisol& b) { *playlist = b.CreatePlaylist(Items(items, count), primary, secondary, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavAddPlaylistItems(RtavHandle handle, int playlist, int position,
+                                            const RtavPlaylistItem* items, int count,
+                                            const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return items && count >= 1 && ValidMaker(maker); },
+        [&](CBrisol& b) { b.AddPlaylistItems(playlist, position, Items(items, count), maker); });
+}
+
+RTAV_API int RTAV_CALL RtavRemovePlaylistItem(RtavHandle handle, int playlist, int position,
+                                              const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return ValidMaker(maker); },
+        [&](CBrisol& b) { b.RemovePlaylistItem(playlist, position, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavMovePlaylistItem(RtavHandle handle, int playlist, int from, int to,
+                                            const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return ValidMaker(maker); }, [&](CBrisol& b) { b.MovePlaylistItem(playlist, from, to, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavAddEntryPoint(RtavHandle handle, int pgc, int program, int cell, uint64_t time,
+                                         const RtavManufacturerInfo* maker, int* entry)
+{
+    return Frame(
+        handle, [&] { return ValidMaker(maker) && entry; },
+        [&](CBrisol& b) { *entry = b.AddEntryPoint(pgc, program, cell, time, maker); });
+}
+
+RTAV_API int RTAV_CALL RtavRemoveEntryPoint(RtavHandle handle, int pgc, int program, int cell, int entry,
+                                            const RtavManufacturerInfo* maker)
+{
+    return Frame(
+        handle, [&] { return ValidMaker(maker); },
+        [&](CBrisol& b) { b.RemoveEntryPoint(pgc, program, cell, entry, maker); });
 }
 
 RTAV_API int RTAV_CALL RtavGetRecordingInfo(RtavHandle handle, RtavRecordingRecord* record)

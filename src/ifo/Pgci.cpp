@@ -133,6 +133,27 @@ CMCi* CPgci::CreateMovieCell(CPgi* pgi, CMVobi* vobi)
     return created;
 }
 
+CMCi* CPgci::InsertMovieCell(size_t index, CMVobi* vobi, uint64_t startPtm, uint64_t endPtm)
+{
+    if (CountMovieCells() >= kMaxMovieCells)
+        RaiseError(RTAV_E_TABLE_FULL);
+    auto cell = std::make_unique<CMCi>(this, nullptr, vobi);
+    cell->Initialize();
+    cell->m_pMCGi->m_nStartPtm = startPtm;
+    cell->m_pMCGi->m_nEndPtm = endPtm;
+    return static_cast<CMCi*>(m_listCi.insert(m_listCi.begin() + static_cast<std::ptrdiff_t>(index), std::move(cell))->get());
+}
+
+void CPgci::MoveCell(size_t from, size_t to)
+{
+    const auto begin = m_listCi.begin();
+    const auto f = static_cast<std::ptrdiff_t>(from), t = static_cast<std::ptrdiff_t>(to);
+    if (from < to)
+        std::rotate(begin + f, begin + f + 1, begin + t + 1);
+    else
+        std::rotate(begin + t, begin + f, begin + f + 1);
+}
+
 CPgi* CPgci::GetPgi(size_t number) const { return NodeAt(m_listPgi, number); }
 
 CCi* CPgci::GetCi(unsigned number) const { return NodeAt(m_listCi, number); }
@@ -292,6 +313,8 @@ CMCEpi* CMCi::AddEntryPoint(uint64_t ptm, const char* primary, const char* secon
 }
 
 CMCEpi* CMCi::GetEntryPoint(size_t number) const { return NodeAt(m_listEpi, number); }
+
+void CMCi::RemoveEntryPoint(size_t number) { m_listEpi.erase(m_listEpi.begin() + static_cast<std::ptrdiff_t>(number - 1)); }
 
 void CSCGi::Read(ByteReader& r)
 {

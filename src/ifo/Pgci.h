@@ -114,6 +114,8 @@ public:
     CMCEpi* AddEntryPoint(uint64_t ptm, const char* primary = nullptr, const char* secondary = nullptr);
     // The entry point numbered `number`, null for 0 or a number past the count.
     CMCEpi* GetEntryPoint(size_t number) const;
+    // Deletes the entry point numbered `number` (from 1, at most the count).
+    void RemoveEntryPoint(size_t number);
 
     NodeList<CMCEpi> m_listEpi;  // ascending time
     CMVobi* m_pMVobi;
@@ -183,6 +185,13 @@ public:
     CPgi* CreatePgi(const wchar_t* primary, const wchar_t* secondary);
     // A movie cell of `pgi` playing the whole of `vobi`, at the end; the program counts it.
     CMCi* CreateMovieCell(CPgi* pgi, CMVobi* vobi);
+    // A movie cell of no program (a user-defined PGC's) playing `vobi` from `startPtm` to
+    // `endPtm`, inserted before the cell at list index `index` (the end when it is the count);
+    // the 1000th movie cell raises RTAV_E_TABLE_FULL.
+    CMCi* InsertMovieCell(size_t index, CMVobi* vobi, uint64_t startPtm, uint64_t endPtm);
+    // Moves the cell at list index `from` to index `to` (both below the count), the cells
+    // between moving up or down one place.
+    void MoveCell(size_t from, size_t to);
     // The program numbered `number`, null for 0 or a number past the count.
     CPgi* GetPgi(size_t number) const;
     // The cell numbered `number`, or null.

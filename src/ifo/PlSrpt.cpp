@@ -1,5 +1,7 @@
 #include "ifo/PlSrpt.h"
 
+#include <algorithm>
+
 #include "ifo/RtrVmg.h"
 
 void CPlSrpti::Read(ByteReader& r)
@@ -66,12 +68,30 @@ uint32_t CPlSrpt::GetSize() const
 
 CPlSrp* CPlSrpt::GetPlSrp(size_t number) const { return NodeAt(m_listPlSrp, number); }
 
+size_t CPlSrpt::CountPlaylistsOfPgc(uint8_t pgc) const
+{
+    return static_cast<size_t>(std::count_if(m_listPlSrp.begin(), m_listPlSrp.end(),
+                                             [pgc](const auto& entry) { return entry->m_nPgcNumber == pgc; }));
+}
+
 CPlSrp* CPlSrpt::FindPlSrpByItemText(uint16_t itemText) const
 {
     for (const auto& plSrp : m_listPlSrp)
         if (plSrp->m_nItemTextNumber == itemText)
             return plSrp.get();
     return nullptr;
+}
+
+CPlSrp* CPlSrpt::AddPlSrp(uint8_t pgcNumber)
+{
+    if (m_listPlSrp.size() >= kMaxPlaylists)
+        RaiseError(RTAV_E_TABLE_FULL);
+    auto entry = std::make_unique<CPlSrp>(m_pRtrVmg);
+    entry->Initialize();
+    entry->m_nPgcNumber = pgcNumber;
+    m_pRtrVmg->StampNow(entry->m_recTime);
+    m_listPlSrp.push_back(std::move(entry));
+    return m_listPlSrp.back().get();
 }
 
 void CPlSrpt::RemovePlSrp(CPlSrp* entry)

@@ -1,5 +1,5 @@
 // PL_SRPT: the play lists of a recording, each naming a user-defined PGC. The system reads,
-// reports, deletes and writes them back; it never creates one.
+// reports, creates, deletes and writes them back.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,9 @@ public:
 
 class CPlSrpt : public CRtrVmgInformation {
 public:
+    // The count is a byte; recorders hold at most 99 play lists.
+    static constexpr size_t kMaxPlaylists = 99;
+
     explicit CPlSrpt(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
     void Read(ByteReader& r) override;
@@ -52,8 +55,13 @@ public:
 
     // The play list numbered `number`, null for 0 or a number past the count.
     CPlSrp* GetPlSrp(size_t number) const;
+    // The play lists that play user-defined PGC `pgc` (files of other recorders share one).
+    size_t CountPlaylistsOfPgc(uint8_t pgc) const;
     // The first play list whose item text number is `itemText`, or null.
     CPlSrp* FindPlSrpByItemText(uint16_t itemText) const;
+    // A new play list of type 0 playing user-defined PGC `pgcNumber`, created now, at the end;
+    // RTAV_E_TABLE_FULL past kMaxPlaylists.
+    CPlSrp* AddPlSrp(uint8_t pgcNumber);
     // Deletes `entry`; the play lists of later user-defined PGCs take their PGC's new number.
     void RemovePlSrp(CPlSrp* entry);
 

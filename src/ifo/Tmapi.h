@@ -98,6 +98,8 @@ public:
     std::unique_ptr<CTmapGi> m_pTmapGi;
     uint32_t m_nTmEntInterval = 600;  // units
     uint64_t m_nTimeUnit = 450450;    // 27 MHz ticks per unit (one video field)
+    // A picture of the VOB's video lasts two fields: cells and entry points start on one.
+    uint64_t GetFramePeriod() const { return 2 * m_nTimeUnit; }
 
     // Building state, used only while AddVobu runs.
     std::optional<CTmEnt> m_pendingTmEnt;

@@ -69,6 +69,16 @@ bool CUdPgcit::IsVobiReferenced(const CMVobi* vobi) const
     });
 }
 
+CPgci* CUdPgcit::AddUdPgci()
+{
+    if (m_listUdPgci.size() >= kMaxUdPgcs)
+        RaiseError(RTAV_E_TABLE_FULL);
+    auto pgci = std::make_unique<CPgci>(m_pRtrVmg);
+    pgci->Initialize();
+    m_listUdPgci.push_back(std::move(pgci));
+    return m_listUdPgci.back().get();
+}
+
 void CUdPgcit::RemoveUdPgci(CPgci* pgci)
 {
     if (EraseNode(m_listUdPgci, pgci) && m_pUdPgciti->m_nUdPgciSrpNs > 0)

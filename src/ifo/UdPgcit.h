@@ -1,5 +1,5 @@
-// UD_PGCIT: the user-defined PGCs behind the play lists. Read, queried, deleted and written back;
-// never created by a recording.
+// UD_PGCIT: the user-defined PGCs behind the play lists. Read, queried, created and deleted by
+// the play-list edits, and written back; never created by a recording.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ public:
 // Header, one search pointer per PGC (computed when written), the PGC informations.
 class CUdPgcit : public CRtrVmgInformation {
 public:
+    // Recorders keep one PGC per play list, and at most 99 play lists.
+    static constexpr size_t kMaxUdPgcs = 99;
+
     explicit CUdPgcit(CRtrVmg* root) : m_pRtrVmg(root) {}
     void Initialize() override;
     void Read(ByteReader& r) override;
@@ -35,6 +38,8 @@ public:
     CPgci* GetUdPgci(size_t number) const;
     // True when a movie cell of some user-defined PGC plays `vobi`.
     bool IsVobiReferenced(const CMVobi* vobi) const;
+    // A new PGC without programs or cells, at the end; RTAV_E_TABLE_FULL past kMaxUdPgcs.
+    CPgci* AddUdPgci();
     // Deletes `pgci`; the PGCs behind it move up one number.
     void RemoveUdPgci(CPgci* pgci);
 

@@ -1,5 +1,6 @@
 // librtav.so exports its 19 functions, the error text, the whole texts, the compacting save, the
-// recording's location, how a recording was read and the repair, and nothing else.
+// recording's location, how a recording was read, the repair and the edits beyond deletion, and
+// nothing else.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,7 +29,9 @@ TEST(Exports, OnlyTheCInterface)
         "RtavGetVobStreamInfo", "RtavDeleteCell", "RtavDeleteProgram", "RtavFindVobu", "RtavGetPlaylistCount",
         "RtavGetPlaylistInfo", "RtavDeletePlaylist", "RtavGetErrorMessage", "RtavGetLastErrorText",
         "RtavGetProgramTexts", "RtavGetPlaylistTexts", "RtavCloseCompacting", "RtavGetCompactionSpace",
-        "RtavLocateRecording", "RtavGetRecordingInfo", "RtavGetReadNotes", "RtavGetRecordingFile", "RtavRepair"};
+        "RtavLocateRecording", "RtavGetRecordingInfo", "RtavGetReadNotes", "RtavGetRecordingFile", "RtavRepair",
+        "RtavSetProgramTexts", "RtavSetPlaylistTexts", "RtavCreatePlaylist", "RtavAddPlaylistItems",
+        "RtavRemovePlaylistItem", "RtavMovePlaylistItem", "RtavAddEntryPoint", "RtavRemoveEntryPoint"};
     EXPECT_EQ(exported, expected);
 }
 

@@ -167,6 +167,12 @@ TEST_F(DamagedFiles, ADamagedOptionalTableIsLeftOutAndTheRecordingKeptAsItIs)
     EXPECT_EQ(RtavDeleteProgram(handle, 0, 1, &Maker()), RTAV_E_DAMAGED_TABLE);
     EXPECT_EQ(RtavDeleteCell(handle, 0, 2, 2, &Maker()), RTAV_E_DAMAGED_TABLE);
     EXPECT_EQ(RtavDeletePlaylist(handle, 1, &Maker()), RTAV_E_DAMAGED_TABLE);
+    const RtavPlaylistItem item{sizeof item, 1, 1, 0, 0, 0};
+    int number = 0;
+    EXPECT_EQ(RtavSetProgramTexts(handle, 0, 1, nullptr, "Renamed", &Maker()), RTAV_E_DAMAGED_TABLE);
+    EXPECT_EQ(RtavCreatePlaylist(handle, &item, 1, nullptr, nullptr, &Maker(), &number), RTAV_E_DAMAGED_TABLE);
+    EXPECT_EQ(RtavMovePlaylistItem(handle, 1, 1, 2, &Maker()), RTAV_E_DAMAGED_TABLE);
+    EXPECT_EQ(RtavAddEntryPoint(handle, 0, 1, 1, 27'000'000, &Maker(), &number), RTAV_E_DAMAGED_TABLE);
     EXPECT_EQ(RtavCloseCompacting(handle), 0);
     EXPECT_EQ(Programs(handle), 4);
     EXPECT_EQ(ReadBytes(m_ifo), damaged);

@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageError,
     ::testing::Values(
         UsageCase{"NoCommand", {}, "rtav: a command is required: 'record', 'info', "},
-        UsageCase{"UnknownCommand", {"play", "x"}, "rtav: 'play' is not a command; run 'rtav --help' for the commands"},
+        UsageCase{"UnknownCommand", {"burn", "x"}, "rtav: 'burn' is not a command; run 'rtav --help' for the commands"},
         UsageCase{"MistypedCommand", {"delte-program", "@", "1"},
                   "rtav: 'delte-program' is not a command; did you mean 'delete-program'?\n"},
         UsageCase{"CommandsSwapped", {"ifno", "@"}, "did you mean 'info'?"},

@@ -1,5 +1,6 @@
 #include "Library.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
@@ -184,6 +185,11 @@ bool IsUtf8(std::string_view text)
         i += length;
     }
     return true;
+}
+
+bool IsPrintableAscii(std::string_view text)
+{
+    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
 std::wstring Utf8ToWide(std::string_view text)

@@ -90,6 +90,10 @@ size_t DecodeUtf8(std::string_view text, size_t at, char32_t& point);
 // True when the whole of `text` is well-formed UTF-8.
 bool IsUtf8(std::string_view text);
 
+// True when `text` is printable ASCII (a label: readers show it as stored, byte for byte, and
+// printable ASCII reads the same everywhere).
+bool IsPrintableAscii(std::string_view text);
+
 // UTF-8 arguments to the library's wide strings (one wchar_t per code point); a malformed byte
 // becomes U+FFFD.
 std::wstring Utf8ToWide(std::string_view text);

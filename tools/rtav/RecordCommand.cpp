@@ -99,12 +99,6 @@ std::string CutUtf8(const std::string& text, size_t limit)
     return text.substr(0, end);
 }
 
-// Readers show the label as stored, byte for byte: printable ASCII reads the same everywhere.
-bool IsPrintableAscii(const std::string& text)
-{
-    return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-}
-
 // The program's texts and source records, kept alive until the write is done. The title goes in
 // the second text, which recorders and readers show; the label in the first.
 class JobSource {

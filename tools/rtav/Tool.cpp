@@ -8,9 +8,11 @@
 #include <new>
 #include <optional>
 
+#include "CommandLine.h"
 #include "Commands.h"
 #include "Library.h"
 #include "NearestNames.h"
+#include "ReshapeCommands.h"
 #include "TimeArgument.h"
 
 #ifndef RTAV_VERSION
@@ -33,10 +35,13 @@ recording is written. DEST is the folder that holds DVD_RTAV, the DVD_RTAV folde
 or its VR_MANGR.IFO; it is created when it does not exist, and removed again when
 the write fails.)";
 
-const char* const kFolderHelp = "the folder that holds DVD_RTAV, the DVD_RTAV folder or its VR_MANGR.IFO";
-
 // The validator without its name, which the help would print after the type.
 const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
+
+}  // namespace
+
+// The parts the commands of other files share (CommandLine.h).
+const char* const kFolderHelp = "the folder that holds DVD_RTAV, the DVD_RTAV folder or its VR_MANGR.IFO";
 
 std::string TimeCheck(const std::string& text)
 {
@@ -65,6 +70,8 @@ void AddMakerOptions(CLI::App* command, MakerOptions& maker)
         ->type_name("FILE")
         ->check(kExistingFile);
 }
+
+namespace {
 
 // The per-source options of `record`, raw: their order among the sources decides what they
 // belong to.
@@ -157,6 +164,7 @@ struct Tool {
         AddEdits();
         AddExtract();
         AddRepair();
+        AddReshapeCommands(app, commands);
     }
 
     CLI::App* Command(const std::string& name, const std::string& description, std::function<int()> run)
