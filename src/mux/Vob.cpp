@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 
 #include "es/MpegParser.h"
 #include "es/SourceIdentity.h"
@@ -303,22 +305,42 @@ namespace {
 
 using SourceIdentity::Expected;
 
-// Parses a source file as the kind of stream expected, or refuses it with RTAV_E_SOURCE_UNREADABLE
-// and the particulars of what it is instead.
+// True when `parser`, having read a source, found in it the kind of stream expected.
+bool Usable(const CMpegParser& parser, Expected expected)
+{
+    const int32_t type = parser.GetStreamType();
+    switch (expected) {
+    case Expected::ProgramStream: return type == MPS_STREAM_PROGRAM && parser.HasVideo() && parser.HasAudio();
+    case Expected::VideoStream: return type == MPS_STREAM_VIDEO && parser.HasVideo();
+    case Expected::AudioStream:
+        return (type == MPS_STREAM_MPEG_AUDIO || type == MPS_STREAM_AC3) && parser.HasAudio();
+    }
+    return false;
+}
+
+// Refuses a source whose head is a container or a foreign stream, with RTAV_E_SOURCE_UNREADABLE
+// and the particulars of what it is. Checked before the parser reads it, which skips what it
+// does not know and could take MPEG video inside a container for a stream of its own.
+void RefuseForeign(std::span<const uint8_t> head, Expected expected)
+{
+    if (const std::optional<std::string> foreign = SourceIdentity::NameForeign(head, expected))
+        throw CDetailedError(Unsigned(RTAV_E_SOURCE_UNREADABLE), *foreign);
+}
+
+void RequireUsable(const CMpegParser& parser, std::span<const uint8_t> head, Expected expected)
+{
+    Require(Usable(parser, expected), RTAV_E_SOURCE_UNREADABLE,
+            [&] { return SourceIdentity::DescribeUnusable(parser, head, expected); });
+}
+
+// Parses a source file as the kind of stream expected, or refuses it.
 void ParseSource(CMpegParser& parser, const wchar_t* path, Expected expected)
 {
     Require(path != nullptr, static_cast<int>(Win32Error::InvalidParameter));
     const std::vector<uint8_t> head = SourceIdentity::ReadHead(path);
-    if (const std::optional<std::string> foreign = SourceIdentity::NameForeign(head, expected))
-        throw CDetailedError(Unsigned(RTAV_E_SOURCE_UNREADABLE), *foreign);
+    RefuseForeign(head, expected);
     parser.Open(path);
-    const int32_t type = parser.GetStreamType();
-    const bool usable = expected == Expected::ProgramStream ? type == MPS_STREAM_PROGRAM && parser.HasVideo() &&
-                                                                  parser.HasAudio()
-                        : expected == Expected::VideoStream
-                            ? type == MPS_STREAM_VIDEO && parser.HasVideo()
-                            : (type == MPS_STREAM_MPEG_AUDIO || type == MPS_STREAM_AC3) && parser.HasAudio();
-    Require(usable, RTAV_E_SOURCE_UNREADABLE, [&] { return SourceIdentity::DescribeUnusable(parser, head, expected); });
+    RequireUsable(parser, head, expected);
 }
 
 }  // namespace
@@ -360,6 +382,41 @@ void CPsBssVob::LoadSource(const RtavSourceInfo* source)
     m_nDuration = record->duration;
     m_videoInfo = record->video;
     m_audioInfo = record->audio;
+    if (m_videoInfo.mpegVersion == 0)
+        ReadProperties();
+}
+
+void CPsBssVob::ReadProperties()
+{
+    // The head is read in growing steps, each parsed anew, up to the bound within which a file's
+    // first sequence header is looked for.
+    constexpr size_t kFirstStep = 1024 * 1024, kLastStep = 16 * 1024 * 1024, kGrowth = 4;
+    CMpegParser parser;
+    for (size_t size = kFirstStep;; size *= kGrowth) {
+        const bool more = ReadHeadTo(size);
+        RefuseForeign(m_head, Expected::ProgramStream);
+        parser.Open(std::span<const uint8_t>(m_head));
+        if (Usable(parser, Expected::ProgramStream) || !more || size >= kLastStep)
+            break;
+    }
+    RequireUsable(parser, m_head, Expected::ProgramStream);
+    m_videoInfo = parser.GetVideoInfo();
+    m_audioInfo = parser.GetAudioInfo();
+}
+
+bool CPsBssVob::ReadHeadTo(size_t size)
+{
+    while (m_head.size() < size) {
+        RtavSourceData data{};
+        data.value = m_nReadValue;
+        const int result = m_pfnRead(&data);
+        Require(result != 0 && (data.length == 0 || data.data != nullptr), RTAV_E_INPUT_FAILED);
+        if (data.length == 0)
+            return false;
+        const auto* bytes = static_cast<const uint8_t*>(data.data);
+        m_head.insert(m_head.end(), bytes, bytes + data.length);
+    }
+    return true;
 }
 
 void CEsBssVob::LoadSource(const RtavSourceInfo* source)

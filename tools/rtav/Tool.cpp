@@ -1,6 +1,7 @@
 // The command line: CLI11 parses it, one subcommand runs, and every failure becomes the
 // message "rtav: ..." on stderr with exit status 1 (a failure) or 2 (a usage error).
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -22,7 +23,9 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;  // 130 after SIGINT, 143 after SIGTERM, 129 after SIGHUP
 
-const char* const kRecordFooter = R"(Each source is a program-stream FILE, or --video FILE --audio FILE. The options
+const char* const kRecordFooter = R"(Each source is a program-stream FILE ('-' reads one from standard input, e.g.
+ffmpeg -i in.mkv -target ntsc-dvd -f vob - | rtav record out -), or
+--video FILE --audio FILE. The options
 --title, --label, --entry and --lpcm follow the source they belong to:
   rtav record out a.mpg --title "First" --entry 0:30 --video b.m2v --audio b.ac3 --lpcm
 A program without --title is named after its file. With no source, an empty
@@ -34,6 +37,9 @@ const char* const kFolderHelp = "the folder that holds DVD_RTAV, the DVD_RTAV fo
 
 // The validator without its name, which the help would print after the type.
 const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
+// A source file, or '-' for standard input.
+const CLI::Validator kSourceFile(
+    [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); }, "", "");
 
 std::string TimeCheck(const std::string& text)
 {
@@ -121,6 +127,8 @@ std::vector<SourceOptions> GroupSources(const CLI::App& command, const SourceSwi
     for (const SourceOptions& source : sources)
         if (!source.video.empty() && source.audio.empty())
             throw UsageError("--video " + source.video + " needs an --audio file");
+    if (std::count_if(sources.begin(), sources.end(), [](const SourceOptions& s) { return s.FromStandardInput(); }) > 1)
+        throw UsageError("'-' (standard input) can be read once: give it as one source only");
     return sources;
 }
 
@@ -175,12 +183,12 @@ struct Tool {
             return 0;
         });
         c->add_option("DEST", record.destination, "where to record: " + std::string(kFolderHelp))->required();
-        switches.files = c->add_option("SOURCE", CLI::callback_t{}, "program-stream file")
+        switches.files = c->add_option("SOURCE", CLI::callback_t{}, "program-stream file, or - for standard input")
                              ->take_all()
                              ->expected(0, CLI::detail::expected_max_vector_size)
                              ->allow_extra_args()
                              ->type_name("FILE")
-                             ->check(kExistingFile);
+                             ->check(kSourceFile);
         switches.video = AddRaw(c, "--video", "video elementary-stream file of a source")->type_name("FILE")->check(kExistingFile);
         switches.audio = AddRaw(c, "--audio", "audio elementary-stream file of that source")->type_name("FILE")->check(kExistingFile);
         switches.title = AddRaw(c, "--title", "title of the program, as players and readers show it (at most 64 bytes in the recording's character set)");
@@ -192,6 +200,7 @@ struct Tool {
         switches.lpcm = c->add_flag("--lpcm")->description("record the source's MPEG audio as 16-bit LPCM")->take_all();
         AddMakerOptions(c, record.maker);
         c->add_flag("-q,--quiet", record.quiet, "show no progress and no summary");
+        c->add_flag("--json", record.json, "print what was written as one JSON document (schema in docs/cli.md)");
         c->footer(kRecordFooter);
     }
 
