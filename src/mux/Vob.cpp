@@ -390,7 +390,7 @@ void CPsBssVob::ReadProperties()
 {
     // The head is read in growing steps, each parsed anew, up to the bound within which a file's
     // first sequence header is looked for.
-    constexpr size_t kFirstStep = 1024 * 1024, kLastStep = 16 * 1024 * 1024, kGrowth = 4;
+    constexpr size_t kFirstStep = 256 * 1024, kLastStep = 16 * 1024 * 1024, kGrowth = 4;
     CMpegParser parser;
     for (size_t size = kFirstStep;; size *= kGrowth) {
         const bool more = ReadHeadTo(size);

@@ -137,6 +137,9 @@ public:
         m_esFiles = {m_first.c_str(), m_second.c_str()};
         m_source.cbSize = sizeof m_source;
         if (options.FromStandardInput()) {
+            if (isatty(STDIN_FILENO))
+                throw UsageError("'-' reads a program stream from standard input, which is a terminal: pipe one "
+                                 "in, for example ffmpeg -i in.mkv -target ntsc-dvd -f vob - | rtav record out -");
             m_input = std::make_unique<StandardInput>();
             m_psCallback = m_input->Record();
             m_source.kind = RTAV_SOURCE_PS_CALLBACK;

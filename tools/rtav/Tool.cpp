@@ -197,7 +197,7 @@ struct Tool {
         switches.entry = AddRaw(c, "--entry", "entry point at TIME from the start, hh:mm:ss.fff or seconds; repeatable")
                              ->type_name("TIME")
                              ->check(TimeCheck, "");
-        switches.lpcm = c->add_flag("--lpcm")->description("record the source's MPEG audio as 16-bit LPCM")->take_all();
+        switches.lpcm = c->add_flag("--lpcm")->description("record the source's MPEG audio as 16-bit LPCM (AC-3 and LPCM audio are recorded as they are)")->take_all();
         AddMakerOptions(c, record.maker);
         c->add_flag("-q,--quiet", record.quiet, "show no progress and no summary");
         c->add_flag("--json", record.json, "print what was written as one JSON document (schema in docs/cli.md)");
