@@ -227,7 +227,7 @@ std::optional<std::string> NameForeign(std::span<const uint8_t> head, Expected e
 std::string DescribeUnusable(const CMpegParser& parser, std::span<const uint8_t> head, Expected expected)
 {
     if (head.empty())
-        return "the file is empty or cannot be read";
+        return "the source is empty or cannot be read";
     if (!parser.IsValid())
         return "no MPEG stream: it starts with the bytes " + FirstBytes(head) + " (a program stream starts with a "
                "pack header, 00 00 01 BA; MPEG video with a sequence header, 00 00 01 B3); " + Remedy(expected);

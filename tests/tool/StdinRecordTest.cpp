@@ -97,7 +97,7 @@ TEST_F(StdinRecord, WhatIsNoProgramStreamIsNamedAndNothingIsWritten)
     // Nothing at all on standard input is refused the same way.
     const ProcessResult empty = Rtav({"record", out, "-"});
     EXPECT_EQ(empty.status, 1);
-    EXPECT_THAT(empty.err, HasSubstr("the file is empty or cannot be read"));
+    EXPECT_THAT(empty.err, HasSubstr("the source is empty or cannot be read"));
     EXPECT_FALSE(fs::exists(out));
 }
 
