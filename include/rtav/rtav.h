@@ -237,12 +237,13 @@ typedef struct RtavBrisol* RtavHandle;
 /** The MPEG-2 profile and level are not Simple or Main profile at Main level. */
 #define RTAV_E_VIDEO_CODING ((int)0xA0000019u)
 
-/* Audio that breaks a recording constraint. */
+/* Audio that breaks a recording constraint. For the sampling frequency, the layer and the bit
+ * rate RtavGetLastErrorText gives the value found, the values allowed and a remedy. */
 /** MPEG audio that is neither MPEG-1 nor the MPEG-2 lower sampling frequencies. */
 #define RTAV_E_AUDIO_MPEG_VERSION ((int)0xA0000028u)
 /** MPEG audio that is not Layer II. */
 #define RTAV_E_AUDIO_LAYER ((int)0xA0000029u)
-/** The sampling frequency is not 48 kHz (RtavGetLastErrorText names the one found). */
+/** The sampling frequency is not 48 kHz. */
 #define RTAV_E_AUDIO_SAMPLING_RATE ((int)0xA000002Au)
 /** The audio bit rate is outside what the format allows. */
 #define RTAV_E_AUDIO_BIT_RATE ((int)0xA000002Bu)
