@@ -217,10 +217,6 @@ std::optional<std::string> NameForeign(std::span<const uint8_t> head, Expected e
                       "OUT.mpg; else "
                     : "; ") +
                Remedy(expected);
-    if (const NalCoding coding = CodingOfFirstUnit(head.subspan(0, std::min<size_t>(head.size(), kVideoSampleBytes)));
-        coding != NalCoding::None)
-        return std::string("an ") + CodingName(coding) + " video elementary stream, not " + Wanted(expected) + "; " +
-               Remedy(expected);
     return std::nullopt;
 }
 
@@ -228,6 +224,13 @@ std::string DescribeUnusable(const CMpegParser& parser, std::span<const uint8_t>
 {
     if (head.empty())
         return "the source is empty or cannot be read";
+    // Named only once the parser found no MPEG stream in it: a program stream cut anywhere may
+    // start with a video slice whose start code reads as a NAL unit's.
+    const bool mpeg = parser.IsValid() && parser.GetStreamType() != MPS_STREAM_VIDEO_RAW;
+    if (const NalCoding coding = CodingOfFirstUnit(head.first(std::min(head.size(), kVideoSampleBytes)));
+        !mpeg && coding != NalCoding::None)
+        return std::string("an ") + CodingName(coding) + " video elementary stream, not " + Wanted(expected) + "; " +
+               Remedy(expected);
     if (!parser.IsValid())
         return "no MPEG stream: it starts with the bytes " + FirstBytes(head) + " (a program stream starts with a "
                "pack header, 00 00 01 BA; MPEG video with a sequence header, 00 00 01 B3); " + Remedy(expected);

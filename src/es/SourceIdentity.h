@@ -22,8 +22,8 @@ enum class Expected { ProgramStream, VideoStream, AudioStream };
 // the file does not open.
 std::vector<uint8_t> ReadHead(const std::wstring& path);
 
-// The container or foreign stream the head's first bytes announce, with its remedy; nothing for
-// bytes that may be MPEG. Checked before the parser, which skips bytes it does not know and
+// The container (or transport stream) the head's first bytes announce, with its remedy; nothing
+// for bytes that may be MPEG. Checked before the parser, which skips bytes it does not know and
 // could take MPEG video inside a container for an elementary stream.
 std::optional<std::string> NameForeign(std::span<const uint8_t> head, Expected expected);
 

@@ -110,12 +110,14 @@ bool IsPrintableAscii(const std::string& text)
     return std::all_of(text.begin(), text.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
 }
 
-// The title of a program without --title: its file's name (standard input has none).
+// The title of a program without --title: its file's name, cut to fit every character set
+// (standard input has none).
 std::string DefaultTitle(const SourceOptions& options)
 {
+    constexpr size_t kMaxText = 64;
     if (options.FromStandardInput())
         return {};
-    return CutUtf8(std::filesystem::path(options.Name()).stem().string(), 64);
+    return CutUtf8(std::filesystem::path(options.Name()).stem().string(), kMaxText);
 }
 
 // The program's texts and source records, kept alive until the write is done. The title goes in
@@ -282,6 +284,15 @@ double SteadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Why reading standard input failed, when a source reads it and reading failed; else empty.
+std::string InputFailure(const std::vector<std::unique_ptr<JobSource>>& sources)
+{
+    for (const auto& source : sources)
+        if (source->input() && !source->input()->Failure().empty())
+            return "reading standard input: " + source->input()->Failure();
+    return {};
+}
+
 std::string Counted(size_t count, const char* one, const char* many)
 {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -336,8 +347,8 @@ void RunRecord(const RecordOptions& options)
     for (size_t i = 0; i < sources.size(); ++i) {
         const SourceOptions& source = options.sources[i];
         const int code = RtavAddProgram(handle.get(), sources[i]->program(), sources[i]->source());
-        if (code == RTAV_E_INPUT_FAILED && sources[i]->input() && !sources[i]->input()->Failure().empty())
-            throw ToolError("reading standard input: " + sources[i]->input()->Failure());
+        if (code == RTAV_E_INPUT_FAILED && !InputFailure(sources).empty())
+            throw ToolError(DescribeFailure(LibraryError("adding standard input", code)) + ": " + InputFailure(sources));
         Check(code, "adding " + source.Described() +
                         (code == RTAV_ERROR_INVALID_PARAMETER
                              ? " (a text takes at most 64 bytes in the recording's character set: 64 Latin-1 or 32 "
@@ -371,11 +382,8 @@ void RunRecord(const RecordOptions& options)
                               g_signal);
     if (code == RTAV_E_RECORDING_MISMATCH)
         throw ToolError(DescribeFailure(LibraryError(what, code)) + "\nrtav: " + DescribeMismatch(path));
-    if (code == RTAV_E_INPUT_FAILED)
-        for (const auto& source : sources)
-            if (source->input() && !source->input()->Failure().empty())
-                throw ToolError(DescribeFailure(LibraryError(what, code)) + ": reading standard input: " +
-                                source->input()->Failure());
+    if (code == RTAV_E_INPUT_FAILED && !InputFailure(sources).empty())
+        throw ToolError(DescribeFailure(LibraryError(what, code)) + ": " + InputFailure(sources));
     Check(code, what);
     folders.Keep();
     if (options.json)
