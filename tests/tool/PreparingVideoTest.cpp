@@ -4,9 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 
 #include "InstalledTool.h"
@@ -82,11 +82,13 @@ TEST_F(PreparingVideo, EveryReadmeCommandMakesASourceThatRecords)
             // On a terminal, so that the bar shows the estimated total and how far it came.
             const ProcessResult recorded = RunOnTerminal({Tool(), "record", out, movie});
             ASSERT_EQ(recorded.status, 0) << recorded.out;
-            // The last bar drawn: all pictures recorded, the total estimated within a picture or two.
-            std::smatch bar;
-            const std::regex last("100% ([0-9]+)/([0-9]+) pictures\x1b\\[K\r\n");
-            ASSERT_TRUE(std::regex_search(recorded.out, bar, last)) << recorded.out;
-            EXPECT_NEAR(std::stod(bar[1]), std::stod(bar[2]), 2) << recorded.out;
+            // The last bar drawn, "... 100% N/M pictures": all pictures recorded, the total
+            // estimated within a picture or two.
+            const size_t at = recorded.out.rfind("100% ");
+            ASSERT_NE(at, std::string::npos) << recorded.out;
+            unsigned pictures = 0, total = 0;
+            ASSERT_EQ(std::sscanf(recorded.out.c_str() + at, "100%% %u/%u pictures", &pictures, &total), 2);
+            EXPECT_NEAR(pictures, total, 2) << recorded.out;
         }
         const ProcessResult checked = Rtav({"check", out});
         EXPECT_EQ(checked.status, 0) << checked.out << checked.err;

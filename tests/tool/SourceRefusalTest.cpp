@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <sstream>
 
 #include "InstalledTool.h"
 
@@ -148,13 +148,18 @@ TEST_F(InstalledTool, TheSuggestedMaximumRateRecords)
     ASSERT_EQ(Shell(common + " -f vob '" + variable + "'").status, 0);
     const ProcessResult refused = Rtav({"record", m_scratch / "out", variable});
     ASSERT_EQ(refused.status, 1);
-    std::smatch found;
-    ASSERT_TRUE(std::regex_search(refused.err, found, std::regex("-maxrate (\\S+) -bufsize (\\S+)"))) << refused.err;
+    // "... -maxrate RATE -bufsize SIZE ..."
+    const size_t at = refused.err.find("-maxrate ");
+    ASSERT_NE(at, std::string::npos) << refused.err;
+    std::istringstream words(refused.err.substr(at));
+    std::string maxrate, rate, bufsize, size;
+    words >> maxrate >> rate >> bufsize >> size;
+    ASSERT_EQ(bufsize, "-bufsize") << refused.err;
     // Beside 448 kbit/s of AC-3 the packs carry less than the 9.8 Mbit/s MPEG-2 allows.
     EXPECT_THAT(refused.err, HasSubstr("beside this audio"));
-    EXPECT_NE(found[1], "9.8M");
+    EXPECT_NE(rate, "9.8M");
     const std::string fixed = m_scratch / "fixed.mpg";
-    ASSERT_EQ(Shell(common + " -maxrate " + found[1].str() + " -bufsize " + found[2].str() + " -f vob '" + fixed + "'").status, 0);
+    ASSERT_EQ(Shell(common + " -maxrate " + rate + " -bufsize " + size + " -f vob '" + fixed + "'").status, 0);
     const ProcessResult recorded = Rtav({"record", m_scratch / "out", fixed, "-q"});
     ASSERT_EQ(recorded.status, 0) << recorded.err;
     const ProcessResult checked = Rtav({"check", m_scratch / "out"});
