@@ -23,10 +23,9 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;  // 130 after SIGINT, 143 after SIGTERM, 129 after SIGHUP
 
-const char* const kRecordFooter = R"(Each source is a program-stream FILE ('-' reads one from standard input, e.g.
-ffmpeg -i in.mkv -target ntsc-dvd -f vob - | rtav record out -), or
---video FILE --audio FILE. The options
---title, --label, --entry and --lpcm follow the source they belong to:
+const char* const kRecordFooter = R"(Each source is a program-stream FILE, or --video FILE --audio FILE, or '-' for a
+program stream on standard input (ffmpeg -i in.mkv -target ntsc-dvd -f vob - | rtav record out -).
+The options --title, --label, --entry and --lpcm follow the source they belong to:
   rtav record out a.mpg --title "First" --entry 0:30 --video b.m2v --audio b.ac3 --lpcm
 A program without --title is named after its file. With no source, an empty
 recording is written. DEST is the folder that holds DVD_RTAV, the DVD_RTAV folder
