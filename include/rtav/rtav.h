@@ -209,7 +209,10 @@ typedef struct RtavBrisol* RtavHandle;
 #define RTAV_E_ABORTED ((int)0xA0000004u)
 /** A stream input failed to deliver data (a host source function answered 0). */
 #define RTAV_E_INPUT_FAILED ((int)0xA0000005u)
-/** A source file does not parse, or lacks the video or audio stream it needs. */
+/** A source file does not parse, or lacks the video or audio stream it needs. RtavGetLastErrorText
+ *  says what the file is instead (a Matroska, MP4, AVI or WAV file, an MPEG transport stream,
+ *  H.264 or H.265 video bare or in a program stream, a program stream without video or without
+ *  audio, an elementary stream where a program stream was expected ...) and how to convert it. */
 #define RTAV_E_SOURCE_UNREADABLE ((int)0xA0000009u)
 /** During the write, a coded picture of a source's video turned out larger than its decoder
  *  buffer (the sequence header's vbv_buffer_size, at most the 224 KiB of MPEG-2 main level), or
@@ -226,7 +229,9 @@ typedef struct RtavBrisol* RtavHandle;
  *  picture size or aspect ratio changes, the program goes on in a new VOB instead.) */
 #define RTAV_E_DISCONTINUITY ((int)0xA000000Cu)
 
-/* Video that breaks a recording constraint. */
+/* Video that breaks a recording constraint. RtavGetLastErrorText gives the value found (the
+ * declared bit rate, the picture size, the display aspect ratio, the frame rate, the profile and
+ * level), the values allowed and a remedy. */
 /** The video is neither MPEG-1 nor MPEG-2. */
 #define RTAV_E_VIDEO_FORMAT ((int)0xA0000014u)
 /** The frame rate is neither 29.97 Hz (525 lines) nor 25 Hz (625 lines). */
@@ -240,7 +245,8 @@ typedef struct RtavBrisol* RtavHandle;
 /** The MPEG-2 profile and level are not Simple or Main profile at Main level. */
 #define RTAV_E_VIDEO_CODING ((int)0xA0000019u)
 
-/* Audio that breaks a recording constraint. */
+/* Audio that breaks a recording constraint. For the sampling frequency, the layer and the bit
+ * rate RtavGetLastErrorText gives the value found, the values allowed and a remedy. */
 /** MPEG audio that is neither MPEG-1 nor the MPEG-2 lower sampling frequencies. */
 #define RTAV_E_AUDIO_MPEG_VERSION ((int)0xA0000028u)
 /** MPEG audio that is not Layer II. */
@@ -407,12 +413,19 @@ typedef struct RtavEsFileSource {
     const wchar_t* audioPath;
 } RtavEsFileSource;
 
-/** RTAV_SOURCE_PS_CALLBACK: a program stream delivered by a host function. */
+/** RTAV_SOURCE_PS_CALLBACK: a program stream delivered by a host function. A host that does not
+ *  know the stream's properties (a pipe, say) leaves video.mpegVersion 0: RtavAddProgram then
+ *  calls read itself until the stream's head shows its video and audio (at most 16 MiB, or the
+ *  whole stream when it is shorter), takes their properties from it as from a program-stream
+ *  file (refusing the source as it would refuse such a file, with the particulars), keeps what
+ *  it read and multiplexes that first when RtavWrite runs; read is then called again only for
+ *  what follows. A host function answering 0 there fails RtavAddProgram with
+ *  RTAV_E_INPUT_FAILED. */
 typedef struct RtavPsCallbackSource {
     RtavSourceReadProc read; /**< delivers the program stream */
     intptr_t value;          /**< handed back in RtavSourceData::value */
-    RtavVideoInfo video;     /**< the stream's video */
-    RtavAudioInfo audio;     /**< the stream's audio */
+    RtavVideoInfo video;     /**< the stream's video; mpegVersion 0: read from the stream */
+    RtavAudioInfo audio;     /**< the stream's audio; not read when video.mpegVersion is 0 */
     uint32_t reserved;
     int64_t duration;        /**< 27 MHz ticks; above 0, entry points past it are refused; 0 or
                                   less: not known */

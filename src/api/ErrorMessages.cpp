@@ -74,7 +74,7 @@ constexpr std::array kMessages = {
     ErrorMessage{U(RTAV_E_NO_DESTINATION), "the destination is not an existing folder"},
     ErrorMessage{U(RTAV_E_ABORTED), "the write was aborted"},
     ErrorMessage{U(RTAV_E_INPUT_FAILED), "a source stopped delivering data"},
-    ErrorMessage{U(RTAV_E_SOURCE_UNREADABLE), "the source file cannot be read as MPEG or lacks a stream"},
+    ErrorMessage{U(RTAV_E_SOURCE_UNREADABLE), "the source is not an MPEG stream that a recording takes, or lacks its video or audio"},
     ErrorMessage{U(RTAV_E_SOURCE_DAMAGED),
                  "the source's video is damaged: a picture is larger than its decoder buffer allows (data "
                  "without a picture's end, such as zeros or junk appended); nothing was recorded"},

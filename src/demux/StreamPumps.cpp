@@ -1,5 +1,7 @@
 #include "demux/StreamPumps.h"
 
+#include <algorithm>
+
 namespace {
 
 // Asks the host for its next block; a non-zero answer with data missing counts as a failure, so
@@ -71,6 +73,13 @@ int CPsBssDemuxStreamPump::Pump()
 {
     if (!m_pDemux->IsOpen())
         return 0;
+    if (!m_head.empty()) {
+        const std::span<const uint8_t> block = m_head.first(std::min(m_head.size(), kHeadBlock));
+        m_head = m_head.subspan(block.size());
+        CountMoved(block.size());
+        m_pDemux->Demux(block.data(), static_cast<uint32_t>(block.size()));
+        return 1;
+    }
     RtavSourceData data = SourceRecord(m_nValue, 0);  // the stream carries its own time stamps
     const int result = AskHost(m_pfnRead, data);
     if (result != 0 && data.length > 0) {

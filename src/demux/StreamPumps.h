@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "demux/Demux.h"
@@ -59,15 +60,20 @@ private:
     std::vector<uint8_t> m_buffer;
 };
 
-// Host function -> demultiplexer; the streams end normally also when the host fails.
+// Host function -> demultiplexer; the streams end normally also when the host fails. `head` is
+// what the library already read of the stream through the function (to learn its properties):
+// it is demultiplexed first, in blocks, before the function is asked for more.
 class CPsBssDemuxStreamPump : public IStreamPump {
 public:
-    CPsBssDemuxStreamPump(CDemux* demux, RtavSourceReadProc read, intptr_t value)
-        : m_pDemux(demux), m_pfnRead(read), m_nValue(value) {}
+    CPsBssDemuxStreamPump(CDemux* demux, RtavSourceReadProc read, intptr_t value, std::span<const uint8_t> head = {})
+        : m_pDemux(demux), m_pfnRead(read), m_nValue(value), m_head(head) {}
     int Pump() override;
 
 private:
+    static constexpr size_t kHeadBlock = 128 * 1024;
+
     CDemux* m_pDemux;
     RtavSourceReadProc m_pfnRead;
     intptr_t m_nValue;
+    std::span<const uint8_t> m_head;  // what is left of it
 };

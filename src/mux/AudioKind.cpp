@@ -1,5 +1,7 @@
 #include "mux/AudioKind.h"
 
+#include <string>
+
 #include "es/Ac3AuProvider.h"
 #include "es/AudioAuProvider.h"
 #include "es/LpcmAuProvider.h"
@@ -19,6 +21,16 @@ void Require(bool condition, int code)
         RaiseError(code);
 }
 
+// A refusal with the particulars RtavGetLastErrorText shows, worded only when it is raised.
+template <class Words>
+void Require(bool condition, int code, Words&& words)
+{
+    if (!condition)
+        throw CDetailedError(static_cast<uint32_t>(code), words());
+}
+
+std::string Kbps(int32_t bits) { return std::to_string(bits / 1000) + " kbit/s"; }
+
 uint32_t DeclaredRate(const RtavAudioInfo& a) { return Unsigned(a.bitRate); }
 
 template <class Provider>
@@ -35,15 +47,29 @@ void CheckMpegAudio(const RtavAudioInfo& a)
                       : a.channels == 1    ? InRange(a.bitRate, 64000, 192000)
                       : a.channels == 2    ? InRange(a.bitRate, 64000, 384000)
                                            : false;
-    Require(rate, RTAV_E_AUDIO_BIT_RATE);
+    Require(rate, RTAV_E_AUDIO_BIT_RATE, [&] {
+        return "the MPEG audio is " + Kbps(a.bitRate) + " with " + std::to_string(a.channels) +
+               (a.channels == 1 ? " channel" : " channels") +
+               "; a recording takes 64 to 384 kbit/s of two channels, 64 to 192 of one: encode it with ffmpeg "
+               "-c:a mp2 -b:a 192k";
+    });
     Require(a.mpegVersion == 1 || a.mpegVersion == 2, RTAV_E_AUDIO_MPEG_VERSION);
-    Require(a.layer == 2, RTAV_E_AUDIO_LAYER);
+    Require(a.layer == 2, RTAV_E_AUDIO_LAYER, [&] {
+        return "the MPEG audio is Layer " + std::string(a.layer == 3 ? "III (MP3)" : a.layer == 1 ? "I" : "?") +
+               "; a recording takes Layer II: encode it with ffmpeg -c:a mp2 -b:a 192k (or -c:a ac3)";
+    });
     Require(a.bitrateIndex != 0, RTAV_E_AUDIO_FREE_FORMAT);
     Require(a.emphasis == 0, RTAV_E_AUDIO_EMPHASIS);
     Require(a.multichannel == 0, RTAV_E_AUDIO_EXTENSION);
 }
 
-void CheckAc3(const RtavAudioInfo& a) { Require(InRange(a.bitRate, 64000, 448000), RTAV_E_AUDIO_BIT_RATE); }
+void CheckAc3(const RtavAudioInfo& a)
+{
+    Require(InRange(a.bitRate, 64000, 448000), RTAV_E_AUDIO_BIT_RATE, [&] {
+        return "the AC-3 audio is " + Kbps(a.bitRate) +
+               "; a recording takes 64 to 448 kbit/s: encode it with ffmpeg -c:a ac3 -b:a 448k";
+    });
+}
 
 bool Ac3DualMono(const RtavAudioInfo& a) { return a.ac3Acmod == 0; }
 

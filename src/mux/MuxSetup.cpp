@@ -221,7 +221,8 @@ public:
 protected:
     std::unique_ptr<IStreamPump> CreatePump(CDemux* demux) override
     {
-        return std::make_unique<CPsBssDemuxStreamPump>(demux, m_source.m_pfnRead, m_source.m_nReadValue);
+        return std::make_unique<CPsBssDemuxStreamPump>(demux, m_source.m_pfnRead, m_source.m_nReadValue,
+                                                       m_source.m_head);
     }
 
 private:

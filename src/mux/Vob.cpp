@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <span>
 
 #include "es/MpegParser.h"
+#include "es/SourceIdentity.h"
 #include "format/AudioHeaders.h"
 #include "format/StreamIds.h"
 #include "ifo/RtrVmg.h"
@@ -13,6 +16,7 @@
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
 #include "mux/PackRate.h"
+#include "mux/VideoLimits.h"
 #include "quessa/quessa.h"
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
@@ -20,8 +24,8 @@
 
 namespace {
 
-constexpr int kFramePeriod525 = 3003;  // 29.97 Hz in 90 kHz ticks
-constexpr int kFramePeriod625 = 3600;  // 25 Hz
+using VideoLimits::kFramePeriod525;
+using VideoLimits::kFramePeriod625;
 constexpr int kMpegAudioModeDual = MpegAudio::kModeDualChannel;
 constexpr int kNoConversion = -1;
 
@@ -33,32 +37,61 @@ void Require(bool condition, int code)
         RaiseError(code);
 }
 
+// A refusal with its particulars, worded only when it is raised.
+template <class Words>
+void Require(bool condition, int code, Words&& words)
+{
+    if (!condition)
+        throw CDetailedError(Unsigned(code), words());
+}
+
 bool IsAspect(const RtavVideoInfo& v, int num, int den)
 {
     return v.displayAspectDenominator > 0 &&
            int64_t{v.displayAspectNumerator} * den == int64_t{v.displayAspectDenominator} * num;
 }
 
-void CheckMpeg1Video(const RtavVideoInfo& v, bool lines625)
+// The highest video rate that the packs carry beside the audio, for the remedy of a rate too
+// high; the format's limit when the audio is of no kind a recording takes (its check refuses it).
+uint32_t FittingRate(const RtavVideoInfo& v, const RtavAudioInfo& audio, uint32_t limit)
 {
-    Require(Unsigned(v.bitRate) <= 1856000, RTAV_E_VIDEO_BIT_RATE);
-    Require(v.width == 352, RTAV_E_VIDEO_SIZE);
-    Require(v.height == (lines625 ? 288 : 240), RTAV_E_VIDEO_SIZE);
-    const uint8_t pel = v.pelAspectRatioCode;
-    Require(lines625 ? (pel == 8 || pel == 3) : (pel == 12 || pel == 6), RTAV_E_VIDEO_ASPECT);
+    try {
+        return std::min(limit, PackRate::MaxVideoBitRate(audio, v.framePeriod));
+    } catch (const CWin32Exception&) {
+        return limit;
+    }
 }
 
-void CheckMpeg2Video(const RtavVideoInfo& v, bool lines625)
+void CheckBitRate(const RtavVideoInfo& v, const RtavAudioInfo& audio, uint32_t limit)
 {
-    Require(Unsigned(v.bitRate) <= 9800000, RTAV_E_VIDEO_BIT_RATE);
-    const int fullHeight = lines625 ? 576 : 480;
-    constexpr std::array kWidths = {720, 704, 544, 480, 352};
+    Require(Unsigned(v.bitRate) <= limit, RTAV_E_VIDEO_BIT_RATE,
+            [&] { return VideoLimits::BitRate(v, limit, FittingRate(v, audio, limit)); });
+}
+
+void CheckMpeg1Video(const RtavVideoInfo& v, const RtavAudioInfo& audio, bool lines625)
+{
+    CheckBitRate(v, audio, VideoLimits::kMpeg1MaxBitRate);
+    const auto size = [&] { return VideoLimits::Size(v, lines625); };
+    Require(v.width == VideoLimits::kHalfWidth, RTAV_E_VIDEO_SIZE, size);
+    Require(v.height == VideoLimits::FullHeight(lines625) / 2, RTAV_E_VIDEO_SIZE, size);
+    const uint8_t pel = v.pelAspectRatioCode;
+    Require(lines625 ? (pel == 8 || pel == 3) : (pel == 12 || pel == 6), RTAV_E_VIDEO_ASPECT,
+            [&] { return VideoLimits::Aspect(v, lines625); });
+}
+
+void CheckMpeg2Video(const RtavVideoInfo& v, const RtavAudioInfo& audio, bool lines625)
+{
+    CheckBitRate(v, audio, VideoLimits::kMpeg2MaxBitRate);
+    const int fullHeight = VideoLimits::FullHeight(lines625);
+    const auto& widths = VideoLimits::kMpeg2Widths;
     // 352 wide at half height (352x240, 352x288) is the format's resolution code 3.
-    const bool sized = (v.height == fullHeight && std::find(kWidths.begin(), kWidths.end(), v.width) != kWidths.end()) ||
-                       (v.width == 352 && v.height == fullHeight / 2);
-    Require(sized, RTAV_E_VIDEO_SIZE);
-    Require(IsAspect(v, 4, 3) || IsAspect(v, 16, 9), RTAV_E_VIDEO_ASPECT);
-    Require((v.profile == 1 || v.profile == 2) && v.level == 2, RTAV_E_VIDEO_CODING);
+    const bool sized = (v.height == fullHeight && std::find(widths.begin(), widths.end(), v.width) != widths.end()) ||
+                       (v.width == VideoLimits::kHalfWidth && v.height == fullHeight / 2);
+    Require(sized, RTAV_E_VIDEO_SIZE, [&] { return VideoLimits::Size(v, lines625); });
+    Require(IsAspect(v, 4, 3) || IsAspect(v, 16, 9), RTAV_E_VIDEO_ASPECT,
+            [&] { return VideoLimits::Aspect(v, lines625); });
+    Require((v.profile == 1 || v.profile == 2) && v.level == 2, RTAV_E_VIDEO_CODING,
+            [&] { return VideoLimits::Coding(v); });
 }
 
 }  // namespace
@@ -103,19 +136,21 @@ const RtavAudioInfo& CVob::GetAudioInfo() const
 void CVob::CheckVideo() const
 {
     const RtavVideoInfo& v = m_videoInfo;
-    Require(v.framePeriod == kFramePeriod525 || v.framePeriod == kFramePeriod625, RTAV_E_VIDEO_FRAME_RATE);
+    Require(v.framePeriod == kFramePeriod525 || v.framePeriod == kFramePeriod625, RTAV_E_VIDEO_FRAME_RATE,
+            [&] { return VideoLimits::FrameRate(v); });
     Require(v.mpegVersion == 1 || v.mpegVersion == 2, RTAV_E_VIDEO_FORMAT);
     const bool lines625 = v.framePeriod == kFramePeriod625;
     if (v.mpegVersion == 1)
-        CheckMpeg1Video(v, lines625);
+        CheckMpeg1Video(v, GetAudioInfo(), lines625);
     else
-        CheckMpeg2Video(v, lines625);
+        CheckMpeg2Video(v, GetAudioInfo(), lines625);
 }
 
 void CVob::CheckAudio() const
 {
     const RtavAudioInfo& a = GetAudioInfo();
-    Require(a.samplingFrequency == 48000, RTAV_E_AUDIO_SAMPLING_RATE);
+    Require(a.samplingFrequency == VideoLimits::kSamplingFrequency, RTAV_E_AUDIO_SAMPLING_RATE,
+            [&] { return VideoLimits::SamplingFrequency(a); });
     AudioKind::Of(a.kind).check(a);
 }
 
@@ -268,11 +303,44 @@ void CVob::AddEntryPoints(CMCi* cell, int64_t before, bool last) const
 
 namespace {
 
-// Parses a source file; false when it does not parse.
-bool ParseSource(CMpegParser& parser, const wchar_t* path)
+using SourceIdentity::Expected;
+
+// True when `parser`, having read a source, found in it the kind of stream expected.
+bool Usable(const CMpegParser& parser, Expected expected)
+{
+    const int32_t type = parser.GetStreamType();
+    switch (expected) {
+    case Expected::ProgramStream: return type == MPS_STREAM_PROGRAM && parser.HasVideo() && parser.HasAudio();
+    case Expected::VideoStream: return type == MPS_STREAM_VIDEO && parser.HasVideo();
+    case Expected::AudioStream:
+        return (type == MPS_STREAM_MPEG_AUDIO || type == MPS_STREAM_AC3) && parser.HasAudio();
+    }
+    return false;
+}
+
+// Refuses a source whose head is a container or a foreign stream, with RTAV_E_SOURCE_UNREADABLE
+// and the particulars of what it is. Checked before the parser reads it, which skips what it
+// does not know and could take MPEG video inside a container for a stream of its own.
+void RefuseForeign(std::span<const uint8_t> head, Expected expected)
+{
+    if (const std::optional<std::string> foreign = SourceIdentity::NameForeign(head, expected))
+        throw CDetailedError(Unsigned(RTAV_E_SOURCE_UNREADABLE), *foreign);
+}
+
+void RequireUsable(const CMpegParser& parser, std::span<const uint8_t> head, Expected expected)
+{
+    Require(Usable(parser, expected), RTAV_E_SOURCE_UNREADABLE,
+            [&] { return SourceIdentity::DescribeUnusable(parser, head, expected); });
+}
+
+// Parses a source file as the kind of stream expected, or refuses it.
+void ParseSource(CMpegParser& parser, const wchar_t* path, Expected expected)
 {
     Require(path != nullptr, static_cast<int>(Win32Error::InvalidParameter));
-    return parser.Open(path);
+    const std::vector<uint8_t> head = SourceIdentity::ReadHead(path);
+    RefuseForeign(head, expected);
+    parser.Open(path);
+    RequireUsable(parser, head, expected);
 }
 
 }  // namespace
@@ -282,9 +350,7 @@ void CPsFileVob::LoadSource(const RtavSourceInfo* source)
     const auto* record = static_cast<const RtavPsFileSource*>(source->source);
     Require(record != nullptr, static_cast<int>(Win32Error::InvalidParameter));
     CMpegParser parser;
-    const bool usable = ParseSource(parser, record->path) && parser.GetStreamType() == MPS_STREAM_PROGRAM &&
-                        parser.HasVideo() && parser.HasAudio();
-    Require(usable, RTAV_E_SOURCE_UNREADABLE);
+    ParseSource(parser, record->path, Expected::ProgramStream);
     m_strPath = record->path;
     // No duration to refuse entry points by: the time stamps at the head and the tail give a
     // joined source's as its last part's, and an elementary stream's is extrapolated from its
@@ -298,17 +364,11 @@ void CEsFileVob::LoadSource(const RtavSourceInfo* source)
     const auto* record = static_cast<const RtavEsFileSource*>(source->source);
     Require(record != nullptr, static_cast<int>(Win32Error::InvalidParameter));
     CMpegParser video;
-    Require(ParseSource(video, record->videoPath) && video.GetStreamType() == MPS_STREAM_VIDEO &&
-                video.HasVideo(),
-            RTAV_E_SOURCE_UNREADABLE);
+    ParseSource(video, record->videoPath, Expected::VideoStream);
     m_strVideoPath = record->videoPath;
     m_videoInfo = video.GetVideoInfo();
     CMpegParser audio;
-    const bool audioUsable = ParseSource(audio, record->audioPath) &&
-                             (audio.GetStreamType() == MPS_STREAM_MPEG_AUDIO ||
-                              audio.GetStreamType() == MPS_STREAM_AC3) &&
-                             audio.HasAudio();
-    Require(audioUsable, RTAV_E_SOURCE_UNREADABLE);
+    ParseSource(audio, record->audioPath, Expected::AudioStream);
     m_strAudioPath = record->audioPath;
     m_audioInfo = audio.GetAudioInfo();
 }
@@ -322,6 +382,41 @@ void CPsBssVob::LoadSource(const RtavSourceInfo* source)
     m_nDuration = record->duration;
     m_videoInfo = record->video;
     m_audioInfo = record->audio;
+    if (m_videoInfo.mpegVersion == 0)
+        ReadProperties();
+}
+
+void CPsBssVob::ReadProperties()
+{
+    // The head is read in growing steps, each parsed anew, up to the bound within which a file's
+    // first sequence header is looked for.
+    constexpr size_t kFirstStep = 256 * 1024, kLastStep = 16 * 1024 * 1024, kGrowth = 4;
+    CMpegParser parser;
+    for (size_t size = kFirstStep;; size *= kGrowth) {
+        const bool more = ReadHeadTo(size);
+        RefuseForeign(m_head, Expected::ProgramStream);
+        parser.Open(std::span<const uint8_t>(m_head));
+        if (Usable(parser, Expected::ProgramStream) || !more || size >= kLastStep)
+            break;
+    }
+    RequireUsable(parser, m_head, Expected::ProgramStream);
+    m_videoInfo = parser.GetVideoInfo();
+    m_audioInfo = parser.GetAudioInfo();
+}
+
+bool CPsBssVob::ReadHeadTo(size_t size)
+{
+    while (m_head.size() < size) {
+        RtavSourceData data{};
+        data.value = m_nReadValue;
+        const int result = m_pfnRead(&data);
+        Require(result != 0 && (data.length == 0 || data.data != nullptr), RTAV_E_INPUT_FAILED);
+        if (data.length == 0)
+            return false;
+        const auto* bytes = static_cast<const uint8_t*>(data.data);
+        m_head.insert(m_head.end(), bytes, bytes + data.length);
+    }
+    return true;
 }
 
 void CEsBssVob::LoadSource(const RtavSourceInfo* source)

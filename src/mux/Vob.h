@@ -107,9 +107,19 @@ public:
     std::unique_ptr<CMuxSetup> CreateMuxSetup() override;
     RtavSourceReadProc m_pfnRead = nullptr;
     intptr_t m_nReadValue = 0;
+    // What was read of the stream to learn its properties, when the host left them to the
+    // library: the multiplexer reads it first.
+    std::vector<uint8_t> m_head;
 
 protected:
     void LoadSource(const RtavSourceInfo* source) override;
+
+private:
+    // Reads the stream's head from the host until the parser finds its video and audio in it
+    // (or the stream or the bound ends), and takes their properties from it.
+    void ReadProperties();
+    // Asks the host for more until the head holds `size` bytes; false when the stream ended first.
+    bool ReadHeadTo(size_t size);
 };
 
 // Video and audio elementary streams delivered by host functions.

@@ -40,7 +40,7 @@ struct Session {
     Capture out;
     ProgressReporter reporter;
 
-    Session(ProgressStyle style, std::vector<std::optional<uint64_t>> expected)
+    Session(ProgressStyle style, std::vector<SourceExpectation> expected)
         : reporter(style, out.file(), std::move(expected), [this] { return now; })
     {
     }
@@ -64,6 +64,25 @@ TEST(Progress, BarShowsVobPicturesRateAndTimeLeft)
     run.now += 2;
     run.Multiplex(5, 50);
     EXPECT_EQ(run.reporter.BarText(), "VOB 2 of 2 50 pictures 25.0 pictures/s");
+}
+
+// Standard input has no length to estimate: the bar counts the bytes read and the time recorded,
+// the latter once the video's frame rate is known.
+TEST(Progress, BarOfAStreamOfUnknownLengthShowsBytesAndTimeRecorded)
+{
+    uint64_t bytes = 0;
+    double frameRate = 0;
+    SourceExpectation piped;
+    piped.bytesRead = [&] { return bytes; };
+    piped.frameRate = [&] { return frameRate; };
+    Session run(ProgressStyle::Bar, {piped});
+    bytes = 260'000;
+    run.Multiplex(1, 1);
+    EXPECT_EQ(run.reporter.BarText(), "VOB 1 of 1 1 picture, 0.3 MB read");
+    bytes = 12'345'678, frameRate = 25;
+    run.now += 2;
+    run.Multiplex(1, 1500);
+    EXPECT_EQ(run.reporter.BarText(), "VOB 1 of 1 1500 pictures, 12.3 MB read, 1:00 recorded 750.0 pictures/s");
 }
 
 TEST(Progress, BarRedrawsOneLineThenEndsIt)

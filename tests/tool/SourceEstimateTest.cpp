@@ -31,6 +31,18 @@ Bytes Concat(std::initializer_list<Bytes> parts)
     return all;
 }
 
+// An MPEG-2 video PES header with the given PTS.
+Bytes PesWithPts(uint64_t pts)
+{
+    Bytes pes = {0x00, 0x00, 0x01, 0xE0, 0x07, 0xEC, 0x81, 0x80, 0x05};
+    pes.push_back(static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E)));
+    pes.push_back(static_cast<uint8_t>(pts >> 22));
+    pes.push_back(static_cast<uint8_t>(0x01 | ((pts >> 14) & 0xFE)));
+    pes.push_back(static_cast<uint8_t>(pts >> 7));
+    pes.push_back(static_cast<uint8_t>(0x01 | ((pts << 1) & 0xFE)));
+    return pes;
+}
+
 TEST(SourceEstimate, ReadsTheSequenceHeader)
 {
     const auto header = FindSequenceHeader(Concat({Bytes(5, 0xFF), kSequenceHeader}));
@@ -57,14 +69,76 @@ TEST(SourceEstimate, ReadsTheSequenceHeader)
     EXPECT_EQ(matrixCut->bitRate, 6'000'000u);
 }
 
+// An MPEG-2 pack header (no stuffing) and the packets behind it.
+const Bytes kPackHeader = {0x00, 0x00, 0x01, 0xBA, 0x44, 0x00, 0x04, 0x00, 0x04, 0x01, 0x01, 0x89, 0xC3, 0xF8};
+
+// A packet of the header bytes given (start code to the end of its PES header) and `payload`,
+// its length field set to what follows it.
+Bytes Packet(const Bytes& header, const Bytes& payload = {})
+{
+    Bytes packet = Concat({header, payload});
+    const size_t length = packet.size() - 6;
+    packet[4] = static_cast<uint8_t>(length >> 8);
+    packet[5] = static_cast<uint8_t>(length);
+    return packet;
+}
+
+Bytes Pack(std::initializer_list<Bytes> packets)
+{
+    Bytes pack = kPackHeader;
+    for (const Bytes& packet : packets)
+        pack.insert(pack.end(), packet.begin(), packet.end());
+    return pack;
+}
+
 TEST(SourceEstimate, ReadsVideoTimeStampsOfBothPacketSyntaxes)
 {
-    const Bytes stream =
-        Concat({kZeroPts, Bytes(50, 0x55), kMpeg2NoPts, kAudioPes, kMpeg1Pes, kMpeg1NoPts, kMpeg2Pes});
+    const Bytes stream = Concat({Pack({Packet(kZeroPts, Bytes(50, 0x55)), Packet(kMpeg2NoPts), Packet(kAudioPes)}),
+                                 Pack({Packet(kMpeg1Pes), Packet(kMpeg1NoPts)}), Pack({Packet(kMpeg2Pes)})});
     EXPECT_EQ(VideoPresentationTimes(stream), (std::vector<uint64_t>{0, 0x123456789, 0x123456789}));
     // A header cut by the end of the bytes gives nothing.
-    EXPECT_TRUE(VideoPresentationTimes(Bytes(kMpeg2Pes.begin(), kMpeg2Pes.end() - 1)).empty());
-    EXPECT_TRUE(VideoPresentationTimes(Bytes(kMpeg1Pes.begin(), kMpeg1Pes.end() - 1)).empty());
+    EXPECT_EQ(VideoPresentationTimes(Bytes(stream.begin(), stream.end() - 1)).size(), 2u);
+    // Packets before the first pack header may be the tail of one cut anywhere: not read.
+    EXPECT_TRUE(VideoPresentationTimes(Packet(kMpeg2Pes)).empty());
+}
+
+// What looks like a video packet's header inside the payload of another packet (AC-3 or
+// navigation data holds any bytes) is no time stamp: read as one, a tail's wild value made the
+// estimate millions of pictures, and the bar stayed at 0%.
+TEST(SourceEstimate, TimeStampLookalikesInsideOtherPacketsAreNotRead)
+{
+    const Bytes ac3Header = {0x00, 0x00, 0x01, 0xBD, 0x00, 0x00, 0x81, 0x80, 0x05, 0x21, 0x00, 0x01, 0x00, 0x01};
+    const Bytes lookalike = Concat({Bytes{0x80, 0x01, 0x00, 0x01}, kMpeg2Pes, Bytes(20, 0x77)});
+    const Bytes stream = Concat({Pack({Packet(kZeroPts), Packet(ac3Header, lookalike)}),
+                                 Pack({Packet(PesWithPts(3003)), Packet({0x00, 0x00, 0x01, 0xBF, 0x00, 0x00}, lookalike)})});
+    EXPECT_EQ(VideoPresentationTimes(stream), (std::vector<uint64_t>{0, 3003}));
+    // After damage the walk takes up again at the next pack header.
+    const Bytes damaged = Concat({Pack({Packet(kZeroPts)}), Bytes(30, 0x00), lookalike, Pack({Packet(PesWithPts(3003))})});
+    EXPECT_EQ(VideoPresentationTimes(damaged), (std::vector<uint64_t>{0, 3003}));
+}
+
+// The note on --lpcm: the first audio packet tells the coding, behind packets of other streams.
+TEST(SourceEstimate, FirstAudioPacketTellsTheCoding)
+{
+    const Bytes privateHeader = {0x00, 0x00, 0x01, 0xBD, 0x00, 0x00, 0x81, 0x80, 0x05, 0x21, 0x00, 0x01, 0x00, 0x01};
+    const Bytes navigation = Packet({0x00, 0x00, 0x01, 0xBF, 0x00, 0x00}, Bytes(8, 0x00));
+    struct Case {
+        Bytes audio;
+        AudioCoding coding;
+    };
+    for (const Case& c : {Case{Packet(kAudioPes, Bytes(4, 0xFF)), AudioCoding::Mpeg},
+                          Case{Packet(privateHeader, {0x80, 0x01, 0x00, 0x01, 0x0B, 0x77}), AudioCoding::Ac3},
+                          Case{Packet(privateHeader, {0xA0, 0x07, 0x00, 0x04, 0x0C, 0x01, 0x80}), AudioCoding::Lpcm},
+                          Case{Packet(privateHeader, {0x20, 0x00}), AudioCoding::Unknown}}) {
+        const Bytes stream = Concat({Pack({navigation, Packet(kZeroPts)}), Pack({c.audio})});
+        EXPECT_EQ(FirstAudioCoding(stream), c.coding) << static_cast<int>(c.coding);
+    }
+    EXPECT_EQ(ProgramStreamAudioCoding(tooltest::Fixture("pal_ac3.mpg")), AudioCoding::Ac3);
+    EXPECT_EQ(ProgramStreamAudioCoding(tooltest::Fixture("ntsc_lpcm.mpg")), AudioCoding::Lpcm);
+    EXPECT_EQ(ProgramStreamAudioCoding(tooltest::Fixture("ntsc_mp2.mpg")), AudioCoding::Mpeg);
+    EXPECT_EQ(AudioFileCoding(tooltest::Fixture("tone.ac3")), AudioCoding::Ac3);
+    EXPECT_EQ(AudioFileCoding(tooltest::Fixture("tone.mp2")), AudioCoding::Mpeg);
+    EXPECT_EQ(AudioFileCoding(tooltest::Fixture("ntsc.m2v")), AudioCoding::Unknown);
 }
 
 TEST(SourceEstimate, VideoStreamBySizeAndBitRate)
@@ -79,19 +153,22 @@ TEST(SourceEstimate, VideoStreamBySizeAndBitRate)
     EXPECT_FALSE(EstimateVideoPictures(folder / "absent.m2v"));
 }
 
-// An MPEG-2 video PES header with the given PTS.
-Bytes PesWithPts(uint64_t pts)
-{
-    Bytes pes = {0x00, 0x00, 0x01, 0xE0, 0x07, 0xEC, 0x81, 0x80, 0x05};
-    pes.push_back(static_cast<uint8_t>(0x21 | ((pts >> 29) & 0x0E)));
-    pes.push_back(static_cast<uint8_t>(pts >> 22));
-    pes.push_back(static_cast<uint8_t>(0x01 | ((pts >> 14) & 0xFE)));
-    pes.push_back(static_cast<uint8_t>(pts >> 7));
-    pes.push_back(static_cast<uint8_t>(0x01 | ((pts << 1) & 0xFE)));
-    return pes;
-}
+// A program stream built pack by pack, with packs of padding to reach given offsets.
+class StreamBuilder {
+public:
+    void Add(const Bytes& pack) { m_bytes.insert(m_bytes.end(), pack.begin(), pack.end()); }
+    // Fills up to `offset` with one pack of padding (at least a pack header and an empty packet).
+    void PadTo(size_t offset)
+    {
+        const size_t padding = offset - m_bytes.size() - kPackHeader.size() - 6;
+        Add(Pack({Packet({0x00, 0x00, 0x01, 0xBE, 0x00, 0x00}, Bytes(padding, 0xFF))}));
+    }
+    size_t size() const { return m_bytes.size(); }
+    const Bytes& bytes() const { return m_bytes; }
 
-void Place(Bytes& file, size_t at, const Bytes& part) { std::copy(part.begin(), part.end(), file.begin() + at); }
+private:
+    Bytes m_bytes;
+};
 
 // The file is read a piece at a time from each end, until six time stamps are found: the
 // earliest and the latest sit in headers cut by the edges of the pieces (64 KiB into the file, 64
@@ -99,20 +176,31 @@ void Place(Bytes& file, size_t at, const Bytes& part) { std::copy(part.begin(), 
 TEST(SourceEstimate, ProgramStreamHeadersAcrossThePiecesOfTheReadCount)
 {
     constexpr size_t kPiece = 64 * 1024;
+    const auto video = [](double seconds) {
+        return Pack({Packet(PesWithPts(static_cast<uint64_t>(seconds * 90'000)), Bytes(10, 0x55))});
+    };
     for (size_t size : {size_t{3} * kPiece, size_t{40} * kPiece}) {
-        Bytes file(size, 0x55);
-        Place(file, 0, kSequenceHeader);
-        Place(file, kPiece - 7, PesWithPts(1 * 90'000));
-        Place(file, size - kPiece - 7, PesWithPts(10 * 90'000));
-        for (size_t i = 0; i < 3; ++i) {
-            Place(file, 100 + 20 * i, PesWithPts(2 * 90'000));
-            Place(file, kPiece + 100 + 20 * i, PesWithPts(3 * 90'000));
-            Place(file, size - kPiece - 400 + 20 * i, PesWithPts(8 * 90'000));
-            Place(file, size - 300 + 20 * i, PesWithPts(9 * 90'000));
-        }
+        StreamBuilder file;
+        file.Add(Pack({Packet(PesWithPts(2 * 90'000), kSequenceHeader)}));
+        for (int i = 0; i < 2; ++i)
+            file.Add(video(2));
+        file.PadTo(kPiece - 16);  // its PES header starts 2 bytes before the edge
+        file.Add(video(1));
+        for (int i = 0; i < 3; ++i)
+            file.Add(video(3));
+        file.PadTo(size - kPiece - 400);
+        for (int i = 0; i < 3; ++i)
+            file.Add(video(8));
+        file.PadTo(size - kPiece - 16);
+        file.Add(video(10));
+        file.PadTo(size - 300);
+        for (int i = 0; i < 3; ++i)
+            file.Add(video(9));
+        file.PadTo(size);
+        ASSERT_EQ(file.size(), size);
         TestFolder folder;
         const std::string path = folder / "edges.mpg";
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.bytes().data()),
                                                     static_cast<std::streamsize>(file.size()));
         // Nine seconds at 29.97 Hz between the first picture and the last.
         EXPECT_EQ(EstimateProgramStreamPictures(path), 271u) << size;

@@ -34,7 +34,7 @@ struct MakerOptions {
 };
 
 struct SourceOptions {
-    std::string programStream;  // or the two elementary streams:
+    std::string programStream;  // "-" for standard input; or the two elementary streams:
     std::string video;
     std::string audio;
     std::optional<std::string> title;  // the second text, which players and readers show
@@ -42,8 +42,14 @@ struct SourceOptions {
     std::vector<int64_t> entries;  // 27 MHz ticks from the VOB's start
     bool lpcm = false;
 
-    // The file named in messages: the program stream or the video.
+    // The file the program is named after: the program stream or the video.
     const std::string& Name() const { return programStream.empty() ? video : programStream; }
+    bool FromStandardInput() const { return programStream == "-"; }
+    // The source as messages name it: "a.mpg", "b.m2v with b.ac3", "standard input".
+    std::string Described() const
+    {
+        return FromStandardInput() ? "standard input" : programStream.empty() ? video + " with " + audio : programStream;
+    }
 };
 
 struct RecordOptions {
@@ -51,6 +57,7 @@ struct RecordOptions {
     std::vector<SourceOptions> sources;
     MakerOptions maker;
     bool quiet = false;
+    bool json = false;  // what was written as one JSON document, in place of the summary
 };
 
 struct ExtractOptions {

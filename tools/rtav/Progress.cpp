@@ -23,9 +23,11 @@ std::string Duration(double seconds)
     return text;
 }
 
+std::string Pictures(uint64_t count) { return count == 1 ? " picture" : " pictures"; }
+
 }  // namespace
 
-ProgressReporter::ProgressReporter(ProgressStyle style, std::FILE* out, std::vector<std::optional<uint64_t>> expected,
+ProgressReporter::ProgressReporter(ProgressStyle style, std::FILE* out, std::vector<SourceExpectation> expected,
                                    Clock clock)
     : m_style(style), m_out(out), m_expected(std::move(expected)), m_clock(std::move(clock))
 {
@@ -78,7 +80,8 @@ void ProgressReporter::EndVob(bool complete)
         Redraw();
     else
         Line("VOB " + std::to_string(m_jobIndex) + " of " + std::to_string(m_expected.size()) + ": " +
-             std::to_string(m_pictures) + " pictures in " + Duration(m_clock() - m_vobStart));
+             std::to_string(m_pictures) + Pictures(m_pictures) + ReadSoFar() + " in " +
+             Duration(m_clock() - m_vobStart));
     m_libraryVob = 0;
 }
 
@@ -126,7 +129,8 @@ std::string ProgressReporter::BarText() const
         text += " [" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "] " +
                 std::to_string(static_cast<int>(done * 100)) + "%";
     }
-    text += " " + std::to_string(m_pictures) + (expected > 0 ? "/" + std::to_string(expected) : "") + " pictures";
+    text += " " + std::to_string(m_pictures) + (expected > 0 ? "/" + std::to_string(expected) : "") +
+            Pictures(expected > 0 ? expected : m_pictures) + ReadSoFar();
     const double rate = PictureRate();
     if (rate > 0) {
         char rateText[32];
@@ -138,11 +142,26 @@ std::string ProgressReporter::BarText() const
     return text;
 }
 
+const SourceExpectation* ProgressReporter::Expected() const
+{
+    return m_jobIndex < 1 || m_jobIndex > m_expected.size() ? nullptr : &m_expected[m_jobIndex - 1];
+}
+
 uint64_t ProgressReporter::ExpectedPictures() const
 {
-    if (m_jobIndex < 1 || m_jobIndex > m_expected.size())
-        return 0;
-    return m_expected[m_jobIndex - 1].value_or(0);
+    const SourceExpectation* expected = Expected();
+    return expected ? expected->pictures.value_or(0) : 0;
+}
+
+std::string ProgressReporter::ReadSoFar() const
+{
+    const SourceExpectation* expected = Expected();
+    if (!expected || !expected->bytesRead)
+        return {};
+    char text[64];
+    std::snprintf(text, sizeof text, ", %.1f MB read", static_cast<double>(expected->bytesRead()) / 1e6);
+    const double rate = expected->frameRate ? expected->frameRate() : 0;
+    return rate > 0 ? text + (", " + Duration(static_cast<double>(m_pictures) / rate) + " recorded") : text;
 }
 
 }  // namespace rtavtool

@@ -15,13 +15,26 @@ namespace rtavtool {
 
 enum class ProgressStyle { Bar, Lines, Quiet };
 
+// What the display knows of a source before it is written.
+struct SourceExpectation {
+    SourceExpectation() = default;
+    SourceExpectation(uint64_t estimate) : pictures(estimate) {}
+    SourceExpectation(std::nullopt_t) {}
+    SourceExpectation(std::optional<uint64_t> estimate) : pictures(estimate) {}
+
+    std::optional<uint64_t> pictures;  // the estimated total; nullopt when unknown
+    // A source of unknown length (standard input): the bytes read of it so far and its video's
+    // pictures per second (0 while unknown), for the bytes and the time recorded.
+    std::function<uint64_t()> bytesRead;
+    std::function<double()> frameRate;
+};
+
 class ProgressReporter {
 public:
     using Clock = std::function<double()>;  // seconds from any fixed point
 
-    // expected: per VOB of the job, in order, the estimated number of pictures (nullopt when
-    // unknown).
-    ProgressReporter(ProgressStyle style, std::FILE* out, std::vector<std::optional<uint64_t>> expected, Clock clock);
+    // expected: per source of the job, in order.
+    ProgressReporter(ProgressStyle style, std::FILE* out, std::vector<SourceExpectation> expected, Clock clock);
 
     void Report(const RtavProgress& progress);
     // Ends the bar's line once the write has returned (after a failure, mid-VOB).
@@ -37,12 +50,16 @@ private:
     void Line(const std::string& text);
     void Redraw();
     double PictureRate() const;
+    // What is known of the source being written; nothing before the first VOB.
+    const SourceExpectation* Expected() const;
     // The estimate for the VOB being written; 0 when unknown.
     uint64_t ExpectedPictures() const;
+    // ", 12.3 MB read, 0:41 recorded" for a source of unknown length; empty for others.
+    std::string ReadSoFar() const;
 
     ProgressStyle m_style;
     std::FILE* m_out;
-    std::vector<std::optional<uint64_t>> m_expected;
+    std::vector<SourceExpectation> m_expected;
     Clock m_clock;
 
     int m_libraryVob = 0;  // the library's number of the VOB being written; 0 before the first

@@ -11,12 +11,17 @@
 #include <filesystem>
 #include <iostream>
 
+#include <nlohmann/json.hpp>
+
 #include "Commands.h"
 #include "Library.h"
 #include "Maker.h"
 #include "Progress.h"
 #include "Recording.h"
 #include "SourceEstimate.h"
+#include "StandardInput.h"
+#include "TerminalText.h"
+#include "TimeArgument.h"
 
 namespace rtavtool {
 
@@ -99,15 +104,23 @@ std::string CutUtf8(const std::string& text, size_t limit)
     return text.substr(0, end);
 }
 
+// The title of a program without --title: its file's name, cut to fit every character set
+// (standard input has none).
+std::string DefaultTitle(const SourceOptions& options)
+{
+    constexpr size_t kMaxText = 64;
+    if (options.FromStandardInput())
+        return {};
+    return CutUtf8(std::filesystem::path(options.Name()).stem().string(), kMaxText);
+}
+
 // The program's texts and source records, kept alive until the write is done. The title goes in
 // the second text, which recorders and readers show; the label in the first.
 class JobSource {
 public:
     explicit JobSource(const SourceOptions& options)
-        : m_title(options.title ? *options.title
-                                : CutUtf8(std::filesystem::path(options.Name()).stem().string(), kMaxText)),
-          m_label(options.label), m_first(Utf8ToWide(options.Name())), m_second(Utf8ToWide(options.audio)),
-          m_entries(options.entries)
+        : m_title(options.title ? *options.title : DefaultTitle(options)), m_label(options.label),
+          m_first(Utf8ToWide(options.Name())), m_second(Utf8ToWide(options.audio)), m_entries(options.entries)
     {
         // How long a text may be depends on the recording's character set: the library judges.
         if (!IsUtf8(m_title))
@@ -116,12 +129,22 @@ public:
             throw UsageError("--label takes printable ASCII only (letters, digits, punctuation, spaces): readers "
                              "show it as stored; put other text in --title");
         m_program = {sizeof(RtavProgramInfo), m_label.c_str(), m_title.empty() ? nullptr : m_title.c_str()};
-        const bool programStream = !options.programStream.empty();
         m_psFile.path = m_first.c_str();
         m_esFiles = {m_first.c_str(), m_second.c_str()};
         m_source.cbSize = sizeof m_source;
-        m_source.kind = programStream ? RTAV_SOURCE_PS_FILE : RTAV_SOURCE_ES_FILES;
-        m_source.source = programStream ? static_cast<const void*>(&m_psFile) : &m_esFiles;
+        if (options.FromStandardInput()) {
+            if (isatty(STDIN_FILENO))
+                throw UsageError("'-' reads a program stream from standard input, which is a terminal: pipe one "
+                                 "in, for example ffmpeg -i in.mkv -target ntsc-dvd -f vob - | rtav record out -");
+            m_input = std::make_unique<StandardInput>();
+            m_psCallback = m_input->Record();
+            m_source.kind = RTAV_SOURCE_PS_CALLBACK;
+            m_source.source = &m_psCallback;
+        } else {
+            const bool programStream = !options.programStream.empty();
+            m_source.kind = programStream ? RTAV_SOURCE_PS_FILE : RTAV_SOURCE_ES_FILES;
+            m_source.source = programStream ? static_cast<const void*>(&m_psFile) : &m_esFiles;
+        }
         m_source.convertToLpcm = options.lpcm ? 1 : 0;
         m_source.entryCount = static_cast<int32_t>(m_entries.size());
         m_source.entries = m_entries.empty() ? nullptr : m_entries.data();
@@ -131,10 +154,10 @@ public:
 
     const RtavProgramInfo* program() const { return &m_program; }
     const RtavSourceInfo* source() const { return &m_source; }
+    // Standard input, when the source reads it.
+    const StandardInput* input() const { return m_input.get(); }
 
 private:
-    static constexpr size_t kMaxText = 64;  // a name taken from a file: fits every character set
-
     std::string m_title;
     std::string m_label;
     std::wstring m_first;
@@ -143,14 +166,38 @@ private:
     RtavProgramInfo m_program{};
     RtavPsFileSource m_psFile{};
     RtavEsFileSource m_esFiles{};
+    std::unique_ptr<StandardInput> m_input;
+    RtavPsCallbackSource m_psCallback{};
     RtavSourceInfo m_source{};
 };
 
-// The pictures the progress display expects of a source.
-std::optional<uint64_t> ExpectedPictures(const SourceOptions& options)
+// What the progress display expects of a source: the pictures of a file, the bytes and the time
+// read so far of standard input.
+SourceExpectation Expect(const SourceOptions& options, const JobSource& job)
 {
+    if (const StandardInput* input = job.input()) {
+        SourceExpectation expectation;
+        expectation.bytesRead = [input] { return input->BytesRead(); };
+        expectation.frameRate = [input] { return input->FrameRate(); };
+        return expectation;
+    }
     return options.programStream.empty() ? EstimateVideoPictures(options.video)
-                                         : EstimateProgramStreamPictures(options.programStream);
+                                          : EstimateProgramStreamPictures(options.programStream);
+}
+
+// --lpcm converts MPEG audio only: on AC-3 or LPCM audio it changes nothing, which is said
+// rather than left for the user to find in the recording.
+void NoteLpcmOption(const SourceOptions& options)
+{
+    if (!options.lpcm || options.FromStandardInput())
+        return;
+    const AudioCoding coding = options.programStream.empty() ? AudioFileCoding(options.audio)
+                                                             : ProgramStreamAudioCoding(options.programStream);
+    if (coding != AudioCoding::Ac3 && coding != AudioCoding::Lpcm)
+        return;
+    const char* name = coding == AudioCoding::Ac3 ? "AC-3" : "LPCM";
+    std::cerr << "rtav: note: --lpcm does not apply to " << options.Described() << ": its audio is " << name
+              << ", which is recorded as it is (--lpcm converts MPEG audio to LPCM)\n";
 }
 
 // The folders that the recording goes in, created by the tool (the library creates the
@@ -231,6 +278,54 @@ double SteadySeconds()
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// Why reading standard input failed, when a source reads it and reading failed; else empty.
+std::string InputFailure(const std::vector<std::unique_ptr<JobSource>>& sources)
+{
+    for (const auto& source : sources)
+        if (source->input() && !source->input()->Failure().empty())
+            return "reading standard input: " + source->input()->Failure();
+    return {};
+}
+
+std::string Counted(size_t count, const char* one, const char* many)
+{
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// `record --json`: what the write added, read back from the recording (the job's programs are
+// its last ones).
+std::string WrittenJson(const RecordingPath& path, size_t programs)
+{
+    using nlohmann::json;
+    const OpenRecording opened(path);
+    const Recording recording = ReadRecording(opened.get(), path);
+    json list = json::array();
+    const size_t first = recording.programs.size() - std::min(programs, recording.programs.size());
+    for (size_t i = first; i < recording.programs.size(); ++i) {
+        const Program& program = recording.programs[i];
+        json vobs = json::array();
+        uint64_t bytes = 0;
+        for (const Cell& cell : program.cells)
+            if (const Vob* vob = cell.still ? nullptr : recording.FindVob(cell.vob)) {
+                const uint64_t vobBytes = vob->sectorCount * kSectorSize;
+                bytes += vobBytes;
+                vobs.push_back({{"number", vob->number},
+                                {"duration", TicksToSeconds(vob->Duration())},
+                                {"startSector", vob->startSector},
+                                {"sectorCount", vob->sectorCount},
+                                {"bytes", vobBytes}});
+            }
+        list.push_back({{"number", program.number},
+                        {"title", program.title},
+                        {"label", program.label},
+                        {"duration", TicksToSeconds(Recording::Duration(program.cells))},
+                        {"vobs", std::move(vobs)},
+                        {"bytes", bytes}});
+    }
+    const json document = {{"destination", path.Name()}, {"programs", std::move(list)}};
+    return EscapeJsonNonPrinting(document.dump(2));
+}
+
 }  // namespace
 
 void RunRecord(const RecordOptions& options)
@@ -242,17 +337,21 @@ void RunRecord(const RecordOptions& options)
         sources.push_back(std::make_unique<JobSource>(source));
 
     Handle handle;
-    std::vector<std::optional<uint64_t>> expected;
+    std::vector<SourceExpectation> expected;
     for (size_t i = 0; i < sources.size(); ++i) {
+        const SourceOptions& source = options.sources[i];
         const int code = RtavAddProgram(handle.get(), sources[i]->program(), sources[i]->source());
-        Check(code, "adding " + options.sources[i].Name() +
+        if (code == RTAV_E_INPUT_FAILED && !InputFailure(sources).empty())
+            throw ToolError(DescribeFailure(LibraryError("adding standard input", code)) + ": " + InputFailure(sources));
+        Check(code, "adding " + source.Described() +
                         (code == RTAV_ERROR_INVALID_PARAMETER
                              ? " (a text takes at most 64 bytes in the recording's character set: 64 Latin-1 or 32 "
                                "Japanese characters; a source at most 999 entry points)"
                              : ""),
               handle.get());
+        NoteLpcmOption(source);
         // Quiet, nothing shows the estimate: the source is not read for it.
-        expected.push_back(options.quiet ? std::nullopt : ExpectedPictures(options.sources[i]));
+        expected.push_back(options.quiet ? SourceExpectation{} : Expect(source, *sources[i]));
     }
     std::error_code error;
     if (fs::exists(path.folder(), error) && !fs::is_directory(path.folder(), error))
@@ -277,11 +376,14 @@ void RunRecord(const RecordOptions& options)
                               g_signal);
     if (code == RTAV_E_RECORDING_MISMATCH)
         throw ToolError(DescribeFailure(LibraryError(what, code)) + "\nrtav: " + DescribeMismatch(path));
+    if (code == RTAV_E_INPUT_FAILED && !InputFailure(sources).empty())
+        throw ToolError(DescribeFailure(LibraryError(what, code)) + ": " + InputFailure(sources));
     Check(code, what);
     folders.Keep();
-    if (!options.quiet)
-        std::cout << "Recorded " << sources.size() << (sources.size() == 1 ? " program" : " programs") << " in "
-                  << path.Name() << "\n";
+    if (options.json)
+        std::cout << WrittenJson(path, sources.size()) << "\n";
+    else if (!options.quiet)
+        std::cout << "Recorded " << Counted(sources.size(), "program", "programs") << " in " << path.Name() << "\n";
 }
 
 }  // namespace rtavtool

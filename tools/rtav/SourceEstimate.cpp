@@ -7,6 +7,7 @@
 #include <fstream>
 #include <vector>
 
+#include "format/AudioHeaders.h"
 #include "format/SequenceHeader.h"
 #include "format/StartCodeScanner.h"
 #include "format/StreamIds.h"
@@ -87,14 +88,87 @@ std::optional<SequenceHeader> FirstSequenceHeader(std::span<const uint8_t> bytes
                           bitRate == kVariableBitRate ? 0 : bitRate * kBitRateUnit};
 }
 
+constexpr uint8_t kPackStart[] = {0x00, 0x00, 0x01, StreamId::Pack};
+constexpr size_t kMpeg2PackHeader = 14;  // through the stuffing length
+constexpr size_t kMpeg1PackHeader = 12;
+
+// The first pack header at or after `from`; bytes.size() when there is none.
+size_t NextPack(std::span<const uint8_t> bytes, size_t from)
+{
+    if (from >= bytes.size())
+        return bytes.size();
+    const auto at = std::search(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end(), std::begin(kPackStart),
+                                std::end(kPackStart));
+    return static_cast<size_t>(at - bytes.begin());
+}
+
+// The length of the pack header at `at` with its stuffing, in either syntax; 0 when it is cut
+// off or is none.
+size_t PackHeaderLength(std::span<const uint8_t> bytes, size_t at)
+{
+    if (at + kMpeg2PackHeader > bytes.size())
+        return 0;
+    const uint8_t marker = bytes[at + kStartCodeSize];
+    if ((marker & 0xC0) == 0x40)
+        return kMpeg2PackHeader + (bytes[at + kMpeg2PackHeader - 1] & 0x07);
+    return (marker & 0xF0) == 0x20 ? kMpeg1PackHeader : 0;
+}
+
+// Gives `visit` the packets (each from its start code on, as far as the bytes hold it) of the
+// packs that begin before `before`, walked from the first pack header packet by packet by their
+// lengths: bytes inside a packet (audio, navigation data) that look like a video packet's header
+// are never taken for one, as a search for its start code would. Where the walk loses its step
+// (damage, a cut), it takes up again at the next pack header.
+template <class Visit>
+void WalkPackets(std::span<const uint8_t> bytes, size_t before, Visit visit)
+{
+    size_t at = NextPack(bytes, 0);
+    while (at < before && at + kPesFixedHeader <= bytes.size()) {
+        const bool startCode = bytes[at] == 0 && bytes[at + 1] == 0 && bytes[at + 2] == 1;
+        const uint8_t id = bytes[at + 3];
+        if (startCode && id == StreamId::Pack && PackHeaderLength(bytes, at) > 0) {
+            at += PackHeaderLength(bytes, at);
+        } else if (startCode && id == StreamId::EndCode) {
+            at += kStartCodeSize;
+        } else if (startCode && id >= StreamId::SystemHeader) {
+            const size_t length = kPesFixedHeader + (size_t{bytes[at + 4]} << 8 | bytes[at + 5]);
+            visit(id, bytes.subspan(at, std::min(length, bytes.size() - at)));
+            at += length;
+        } else {
+            at = NextPack(bytes, at + 1);
+        }
+    }
+}
+
 // Adds the PTS of the video PES packets that begin before `before` to `times`.
 void AddPresentationTimes(std::span<const uint8_t> bytes, size_t before, std::vector<uint64_t>& times)
 {
-    for (size_t start : StartCodes(bytes, before, kFirstVideoStream, kLastVideoStream, kPesFixedHeader - kStartCodeSize)) {
-        const auto packet = bytes.subspan(start);
+    WalkPackets(bytes, before, [&](uint8_t id, std::span<const uint8_t> packet) {
+        if (id < kFirstVideoStream || id > kLastVideoStream)
+            return;
         if (const size_t at = PtsOffset(packet))
             times.push_back(static_cast<uint64_t>(Ps::LoadTimeStamp(packet.data() + at)));
-    }
+    });
+}
+
+// The coding of an audio packet; Unknown for other packets, and for private stream 1 carrying
+// neither AC-3 nor LPCM or in MPEG-1 syntax.
+AudioCoding CodingOfPacket(uint8_t id, std::span<const uint8_t> packet)
+{
+    if (id >= StreamId::AudioFirst && id <= StreamId::AudioLast)
+        return AudioCoding::Mpeg;
+    constexpr size_t kHeaderLengthAt = kPesFixedHeader + 2;
+    if (id != StreamId::PrivateStream1 || packet.size() <= kHeaderLengthAt || (packet[kPesFixedHeader] & 0xC0) != 0x80)
+        return AudioCoding::Unknown;
+    const size_t subStream = kHeaderLengthAt + 1 + packet[kHeaderLengthAt];
+    if (subStream >= packet.size())
+        return AudioCoding::Unknown;
+    const uint8_t sub = packet[subStream];
+    if (sub >= SubStreamId::Ac3First && sub <= SubStreamId::Ac3Last)
+        return AudioCoding::Ac3;
+    if (sub >= SubStreamId::LpcmFirst && sub <= SubStreamId::LpcmLast)
+        return AudioCoding::Lpcm;
+    return AudioCoding::Unknown;
 }
 
 enum class End { Head, Tail };
@@ -162,6 +236,39 @@ std::vector<uint64_t> VideoPresentationTimes(std::span<const uint8_t> bytes)
     std::vector<uint64_t> times;
     AddPresentationTimes(bytes, bytes.size(), times);
     return times;
+}
+
+AudioCoding FirstAudioCoding(std::span<const uint8_t> bytes)
+{
+    AudioCoding coding = AudioCoding::Unknown;
+    WalkPackets(bytes, bytes.size(), [&](uint8_t id, std::span<const uint8_t> packet) {
+        if (coding == AudioCoding::Unknown)
+            coding = CodingOfPacket(id, packet);
+    });
+    return coding;
+}
+
+AudioCoding ProgramStreamAudioCoding(const std::string& path)
+{
+    SourceFile file;
+    AudioCoding coding = AudioCoding::Unknown;
+    if (file.Open(path))
+        file.VisitEnd(End::Head, [&](std::span<const uint8_t> bytes, size_t piece) {
+            coding = FirstAudioCoding(bytes.first(piece));
+            return coding != AudioCoding::Unknown;
+        });
+    return coding;
+}
+
+AudioCoding AudioFileCoding(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    std::array<unsigned char, 2> first{};
+    if (!file.read(reinterpret_cast<char*>(first.data()), first.size()))
+        return AudioCoding::Unknown;
+    if ((first[0] << 8 | first[1]) == Ac3::kSync)
+        return AudioCoding::Ac3;
+    return first[0] == 0xFF && (first[1] & 0xF0) == 0xF0 ? AudioCoding::Mpeg : AudioCoding::Unknown;
 }
 
 std::optional<uint64_t> EstimateProgramStreamPictures(const std::string& path)

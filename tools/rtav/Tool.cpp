@@ -27,8 +27,9 @@ constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitSignalBase = 128;  // 130 after SIGINT, 143 after SIGTERM, 129 after SIGHUP
 
-const char* const kRecordFooter = R"(Each source is a program-stream FILE, or --video FILE --audio FILE. The options
---title, --label, --entry and --lpcm follow the source they belong to:
+const char* const kRecordFooter = R"(Each source is a program-stream FILE, or --video FILE --audio FILE, or '-' for a
+program stream on standard input (ffmpeg -i in.mkv -target ntsc-dvd -f vob - | rtav record out -).
+The options --title, --label, --entry and --lpcm follow the source they belong to:
   rtav record out a.mpg --title "First" --entry 0:30 --video b.m2v --audio b.ac3 --lpcm
 A program without --title is named after its file. With no source, an empty
 recording is written. DEST is the folder that holds DVD_RTAV, the DVD_RTAV folder
@@ -37,6 +38,9 @@ the write fails.)";
 
 // The validator without its name, which the help would print after the type.
 const CLI::Validator kExistingFile = CLI::ExistingFile.description("");
+// A source file, or '-' for standard input.
+const CLI::Validator kSourceFile(
+    [](std::string& text) { return text == "-" ? std::string() : CLI::ExistingFile(text); }, "", "");
 
 }  // namespace
 
@@ -131,6 +135,8 @@ std::vector<SourceOptions> GroupSources(const CLI::App& command, const SourceSwi
     for (const SourceOptions& source : sources)
         if (!source.video.empty() && source.audio.empty())
             throw UsageError("--video " + source.video + " needs an --audio file");
+    if (std::count_if(sources.begin(), sources.end(), [](const SourceOptions& s) { return s.FromStandardInput(); }) > 1)
+        throw UsageError("'-' (standard input) can be read once: give it as one source only");
     return sources;
 }
 
@@ -187,12 +193,12 @@ struct Tool {
             return 0;
         });
         c->add_option("DEST", record.destination, "where to record: " + std::string(kFolderHelp))->required();
-        switches.files = c->add_option("SOURCE", CLI::callback_t{}, "program-stream file")
+        switches.files = c->add_option("SOURCE", CLI::callback_t{}, "program-stream file, or - for standard input")
                              ->take_all()
                              ->expected(0, CLI::detail::expected_max_vector_size)
                              ->allow_extra_args()
                              ->type_name("FILE")
-                             ->check(kExistingFile);
+                             ->check(kSourceFile);
         switches.video = AddRaw(c, "--video", "video elementary-stream file of a source")->type_name("FILE")->check(kExistingFile);
         switches.audio = AddRaw(c, "--audio", "audio elementary-stream file of that source")->type_name("FILE")->check(kExistingFile);
         switches.title = AddRaw(c, "--title", "title of the program, as players and readers show it (at most 64 bytes in the recording's character set)");
@@ -201,9 +207,10 @@ struct Tool {
         switches.entry = AddRaw(c, "--entry", "entry point at TIME from the start, hh:mm:ss.fff or seconds; repeatable")
                              ->type_name("TIME")
                              ->check(TimeCheck, "");
-        switches.lpcm = c->add_flag("--lpcm")->description("record the source's MPEG audio as 16-bit LPCM")->take_all();
+        switches.lpcm = c->add_flag("--lpcm")->description("record the source's MPEG audio as 16-bit LPCM (AC-3 and LPCM audio are recorded as they are)")->take_all();
         AddMakerOptions(c, record.maker);
         c->add_flag("-q,--quiet", record.quiet, "show no progress and no summary");
+        c->add_flag("--json", record.json, "print what was written as one JSON document (schema in docs/cli.md)");
         c->footer(kRecordFooter);
     }
 
