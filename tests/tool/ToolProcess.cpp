@@ -312,11 +312,18 @@ void ExpectCheckerClean(const std::filesystem::path& folder)
 void ExpectWrittenRecordingClean(const std::vector<std::string>& args, const ProcessResult& result)
 {
     static const std::vector<std::string> kWriters{"record", "delete-cell", "delete-program", "delete-playlist",
-                                                   "repair"};
-    if (result.status != 0 || args.size() < 2 || std::find(kWriters.begin(), kWriters.end(), args[0]) == kWriters.end())
+                                                   "repair", "rename"};
+    // Commands in groups name the folder after their subcommand; `playlist show` writes nothing.
+    static const std::vector<std::string> kGroups{"playlist", "entry"};
+    auto listed = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::find(names.begin(), names.end(), name) != names.end();
+    };
+    const bool grouped = !args.empty() && listed(kGroups, args[0]);
+    const size_t at = grouped ? 2 : 1;
+    if (result.status != 0 || args.size() <= at || !(grouped ? args[1] != "show" : listed(kWriters, args[0])))
         return;
     // The checker reads the names the tool writes; other path forms are the tool's own tests'.
-    const std::filesystem::path folder(args[1]);
+    const std::filesystem::path folder(args[at]);
     if (std::filesystem::exists(folder / "DVD_RTAV"))
         ExpectCheckerClean(folder);
 }
