@@ -4,7 +4,6 @@
 // --raw), and --chapters writes the entry points beside each file.
 #include <unistd.h>
 
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -293,7 +292,7 @@ public:
                 chapters->Commit(output.fields.recorded);
         }
         if (const std::string skipped = copy.Skipped(); !skipped.empty())
-            std::cerr << "rtav: warning: " << skipped << "; the program stream of " << output.what << " lacks them\n";
+            std::cerr << "rtav: warning: " << skipped << "; the program stream lacks them\n";
         return written;
     }
 
@@ -329,9 +328,7 @@ void PrintWritten(const Output& output, const Written& written, bool json, nlohm
         return;
     }
     const bool toStdout = written.file == "-";
-    std::string what = output.what;
-    what[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(what[0])));
-    (toStdout ? std::cerr : std::cout) << "Extracted " << what << ": " << written.cells
+    (toStdout ? std::cerr : std::cout) << "Extracted " << output.what << ": " << written.cells
                                        << (written.cells == 1 ? " cell, " : " cells, ") << written.bytes << " bytes"
                                        << (toStdout ? "" : " to " + written.file)
                                        << (written.chapters ? ", chapters in " + *written.chapters : "") << "\n";
