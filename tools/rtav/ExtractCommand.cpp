@@ -183,10 +183,12 @@ std::vector<Output> SelectOutputs(const ExtractOptions& options, const Recording
     if (options.playlist)
         return {PlaylistOutput(recording, *options.playlist)};
     const int count = static_cast<int>(recording.programs.size());
+    if (count == 0)
+        throw ToolError("the recording holds no programs; nothing was extracted");
     std::vector<int> numbers;
     if (options.programs) {
         numbers = ProgramList(*options.programs).Select(count);
-    } else if (options.output && count != 1) {
+    } else if (options.output && count > 1) {
         throw UsageError("-o takes one program, and the recording has " + std::to_string(count) +
                          " programs; name one with --program");
     } else {
@@ -194,7 +196,7 @@ std::vector<Output> SelectOutputs(const ExtractOptions& options, const Recording
             numbers.push_back(p);
     }
     if (options.output && numbers.size() != 1)
-        throw UsageError("-o takes one program, and --program " + *options.programs + " names " +
+        throw UsageError("-o takes one program, and --program " + options.programs.value_or("") + " names " +
                          std::to_string(numbers.size()) + "; leave out -o to write them into a folder");
     return ProgramOutputs(recording, numbers);
 }
