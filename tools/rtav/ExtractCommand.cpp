@@ -183,11 +183,11 @@ std::vector<Output> SelectOutputs(const ExtractOptions& options, const Recording
     if (options.playlist)
         return {PlaylistOutput(recording, *options.playlist)};
     const int count = static_cast<int>(recording.programs.size());
-    if (count == 0)
-        throw ToolError("the recording holds no programs; nothing was extracted");
     std::vector<int> numbers;
     if (options.programs) {
         numbers = ProgramList(*options.programs).Select(count);
+    } else if (count == 0) {
+        throw ToolError("the recording holds no programs; nothing was extracted");
     } else if (options.output && count > 1) {
         throw UsageError("-o takes one program, and the recording has " + std::to_string(count) +
                          " programs; name one with --program");
