@@ -13,6 +13,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "PlaylistFixture.h"
 #include "ToolProcess.h"
@@ -320,44 +321,73 @@ TEST_F(ExtractFiles, ChaptersAsFfmpegMetadata)
               "Sample");
 }
 
-// A play list's cells, each cut to whole VOBUs around its times, in the play list's order.
+// The SCRs of a program stream's packs, decoded from the pack headers' bit layout.
+std::vector<int64_t> PackClocks(const std::string& stream)
+{
+    std::vector<int64_t> clocks;
+    for (size_t at = 0; at + 10 <= stream.size(); at += 2048) {
+        const auto* b = reinterpret_cast<const uint8_t*>(stream.data() + at + 4);
+        clocks.push_back(int64_t{b[0] & 0x38} << 27 | int64_t{b[0] & 0x03} << 28 | int64_t{b[1]} << 20 |
+                         int64_t{b[2] & 0xF8} << 12 | int64_t{b[2] & 0x03} << 13 | int64_t{b[3]} << 5 | b[4] >> 3);
+    }
+    return clocks;
+}
+
+// A play list's cells, each cut to whole VOBUs around its times, in the play list's order: here
+// a later part of VOB 2 before an earlier part of VOB 1, whose clocks the file runs on as one.
 TEST_F(ExtractFiles, APlaylistCutToItsCells)
 {
-    AddPlaylist(fs::path(m_recording) / "DVD_RTAV", "Highlights", {{1, 0.5, 1.5}, {2, 2.0, -1}});
+    AddPlaylist(fs::path(m_recording) / "DVD_RTAV", "Highlights", {{2, 2.0, 3.0}, {1, 0.5, 2.5}});
     const ProcessResult extracted = Extract({"-d", m_out.string(), "--playlist", "1", "--chapters", "--json"});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
     const json written = json::parse(extracted.out)["extracted"];
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0]["playlist"], 1);
     EXPECT_EQ(written[0]["cells"], 2);
-    const fs::path file = m_out / (Stamp(1) + " Highlights.mpg");
+    const fs::path file = m_out / (Stamp(2) + " Highlights.mpg");
     ASSERT_EQ(written[0]["file"], file.string());
 
     // The VOBUs the time map gives for each cut: fields from the first one's start to the last
     // one's end, two a frame.
+    constexpr int64_t kFieldTicks = 450450;
     auto vobu = [&](const std::string& vob, double seconds) {
         const ProcessResult found = Rtav({"find", m_recording, vob, std::to_string(seconds), "--json"});
         EXPECT_EQ(found.status, 0) << found.err;
         const json place = json::parse(found.out);
-        const int64_t start = place["ptm"].get<int64_t>() / place["fieldTicks"].get<int64_t>() -
-                              place["offsetFields"].get<int64_t>();
+        EXPECT_EQ(place["fieldTicks"], kFieldTicks);
+        const int64_t start = place["ptm"].get<int64_t>() / kFieldTicks - place["offsetFields"].get<int64_t>();
         return std::pair<int64_t, int64_t>{start, start + place["vobuFields"].get<int64_t>()};
     };
-    const int64_t vob2Fields = static_cast<int64_t>(std::llround(m_info["vobs"][1]["duration"].get<double>() * 60000 / 1001));
-    const int64_t fields = vobu("1", 1.5 - 1e-6).second - vobu("1", 0.5).first + vob2Fields - vobu("2", 2.0).first;
+    const int64_t first = vobu("2", 3.0 - 1e-6).second - vobu("2", 2.0).first;
+    const int64_t secondStart = vobu("1", 0.5).first;
+    const int64_t second = vobu("1", 2.5 - 1e-6).second - secondStart;
     // Every picture decodes. The audio at a cut may begin and end inside a frame, which the
     // decoder skips with a complaint; the video may draw none.
     const std::string errors = DecodeErrors(file);
     EXPECT_THAT(errors, Not(HasSubstr("mpeg2video"))) << errors;
-    const ProcessResult counted = RunProcess({"/usr/bin/env", "ffprobe", "-v", "quiet", "-count_frames", "-select_streams",
-                                              "v:0", "-show_entries", "stream=nb_read_frames", "-of", "csv=p=0",
-                                              file.string()});
-    ASSERT_EQ(counted.status, 0);
-    EXPECT_EQ(std::stoi(counted.out), fields / 2) << errors;
+    const ProcessResult frames = RunProcess({"/usr/bin/env", "ffprobe", "-v", "quiet", "-select_streams", "v:0",
+                                             "-show_entries", "frame=pts_time", "-of", "csv=p=0", file.string()});
+    ASSERT_EQ(frames.status, 0);
+    std::vector<double> times;
+    std::istringstream lines(frames.out);
+    for (std::string line; std::getline(lines, line);)
+        if (!line.empty())
+            times.push_back(std::stod(line));
+    EXPECT_EQ(static_cast<int64_t>(times.size()), (first + second) / 2) << errors;
+    for (size_t i = 1; i < times.size(); ++i)
+        ASSERT_NEAR(times[i] - times[i - 1], kFrameSeconds, 1e-3) << "picture " << i << " does not follow the one before";
+    const std::vector<int64_t> clocks = PackClocks(ReadText(file));
+    for (size_t i = 1; i < clocks.size(); ++i)
+        ASSERT_GT(clocks[i], clocks[i - 1]) << "pack " << i << "'s clock goes back";
 
+    // A chapter for each cell's entry point (at its start), the second behind the first cell's
+    // VOBUs where its own start lies in its first VOBU.
     const std::string chapters = ReadText(fs::path(file).replace_extension(".ffmeta"));
     EXPECT_THAT(chapters, HasSubstr("title=Highlights\n"));
-    EXPECT_EQ(std::count(chapters.begin(), chapters.end(), '['), 2) << chapters;
+    const size_t second_start = chapters.find("START=", chapters.find("START=") + 1);
+    ASSERT_NE(second_start, std::string::npos) << chapters;
+    const double expected = ((first - secondStart) * kFieldTicks + 0.5 * 27e6) / 27e6;
+    EXPECT_NEAR(std::stod(chapters.substr(second_start + 6)) / 90000, expected, 1e-4) << chapters;
 }
 
 // dvdauthor builds a DVD-Video title of an extracted program: its VOBUs open with navigation

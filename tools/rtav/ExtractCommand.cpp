@@ -4,6 +4,7 @@
 // --raw), and --chapters writes the entry points beside each file.
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -20,6 +21,7 @@
 #include "MovieCopy.h"
 #include "NameTemplate.h"
 #include "OutputFile.h"
+#include "PackTimeShift.h"
 #include "ProgramList.h"
 #include "Recording.h"
 
@@ -32,6 +34,9 @@ namespace fs = std::filesystem;
 constexpr uint64_t kNtscFieldTicks = 450450;  // the time map counts in video fields
 constexpr uint64_t kPalFieldTicks = 540000;
 constexpr int kMostSuffixes = 9999;
+// One 2048-byte pack at the mux rate of 10.08 Mbit/s, rounded up: the least SCR step.
+constexpr int64_t kPackTicks = 43886;
+constexpr int64_t kTimeStampTicks = 300;  // one 90 kHz period
 constexpr const char* kExtension = ".mpg";
 constexpr const char* kChapterExtension = ".ffmeta";
 
@@ -42,8 +47,6 @@ struct CellSpan {
     SectorRange sectors;
     uint64_t startPtm = 0;  // the first VOBU's start
     uint64_t endPtm = 0;    // the last VOBU's end
-
-    uint64_t Duration() const { return endPtm > startPtm ? endPtm - startPtm : 0; }
 };
 
 // One file to write: a program or a play list.
@@ -122,25 +125,72 @@ std::vector<CellSpan> FindSpans(RtavHandle handle, const Recording& recording, c
     return spans;
 }
 
+std::optional<int64_t> ReadScr(const MovieFile& movie, uint64_t sector)
+{
+    std::array<char, kSectorSize> pack;
+    if (movie.Read(sector, 1, pack.data()) != 1)
+        return std::nullopt;
+    return PackTimeShift::Scr(std::span<const uint8_t, kSectorSize>(reinterpret_cast<const uint8_t*>(pack.data()), kSectorSize));
+}
+
+// A whole number of 90 kHz periods, up.
+int64_t WholeTimeStamps(int64_t ticks)
+{
+    return ticks >= 0 ? (ticks + kTimeStampTicks - 1) / kTimeStampTicks * kTimeStampTicks
+                      : -(-ticks / kTimeStampTicks * kTimeStampTicks);
+}
+
+// The shift of each span's time stamps: the first keeps its own; each later one is presented
+// from where the one before ends, and its first pack comes after the last one before on the
+// clock (the presentation waits where the two disagree). Nothing moves for the recording's own
+// packs, nor where cells follow each other in their VOB.
+std::vector<int64_t> PlanShifts(const MovieFile& movie, const std::vector<CellSpan>& spans, bool raw)
+{
+    std::vector<int64_t> shifts;
+    int64_t end = 0, lastScr = 0;  // on the output's clock
+    bool anyScr = false;
+    for (const CellSpan& span : spans) {
+        const SectorRange& range = span.sectors;
+        int64_t shift = 0;
+        const std::optional<int64_t> first = range.count ? ReadScr(movie, range.first) : std::nullopt;
+        if (!shifts.empty() && !raw) {
+            shift = end - static_cast<int64_t>(span.startPtm);
+            if (first && anyScr)
+                shift = std::max(shift, lastScr + kPackTicks - *first);
+            shift = WholeTimeStamps(shift);
+        }
+        shifts.push_back(shift);
+        end = static_cast<int64_t>(span.endPtm) + shift;
+        if (const auto last = range.count ? ReadScr(movie, range.first + range.count - 1) : std::nullopt) {
+            lastScr = *last + shift;
+            anyScr = true;
+        }
+    }
+    return shifts;
+}
+
 // The entry points within each cell, at their places in the file; the first chapter starts the
 // file, so that the VOBU before a cut cell's start belongs to it.
-ChapterFile Chapters(const Output& output, const std::vector<CellSpan>& spans)
+ChapterFile Chapters(const Output& output, const std::vector<CellSpan>& spans, const std::vector<int64_t>& shifts)
 {
     std::vector<Chapter> chapters;
-    uint64_t offset = 0;
-    for (const CellSpan& span : spans) {
+    const int64_t origin = spans.empty() ? 0 : static_cast<int64_t>(spans.front().startPtm);
+    auto place = [&](size_t span, uint64_t ptm) {
+        return static_cast<uint64_t>(std::max<int64_t>(static_cast<int64_t>(ptm) + shifts[span] - origin, 0));
+    };
+    for (size_t s = 0; s < spans.size(); ++s) {
+        const CellSpan& span = spans[s];
         for (const EntryPoint& point : span.cell->entryPoints)
             if (point.ptm >= span.cell->startPtm && point.ptm < span.cell->endPtm && point.ptm >= span.startPtm) {
                 const std::string name = !point.title.empty() ? point.title : point.label;
-                chapters.push_back({offset + point.ptm - span.startPtm,
-                                    name.empty() ? "Chapter " + std::to_string(chapters.size() + 1) : name});
+                chapters.push_back(
+                    {place(s, point.ptm), name.empty() ? "Chapter " + std::to_string(chapters.size() + 1) : name});
             }
-        offset += span.Duration();
     }
     if (!chapters.empty())
         chapters.front().start = 0;
     const std::string title = !output.fields.title.empty() ? output.fields.title : output.fields.label;
-    return ChapterFile(title, std::move(chapters), offset);
+    return ChapterFile(title, std::move(chapters), spans.empty() ? 0 : place(spans.size() - 1, spans.back().endPtm));
 }
 
 std::optional<RtavSystemTime> FirstRecorded(const Recording& recording, const std::vector<Cell>& cells)
@@ -271,14 +321,15 @@ public:
             ranges.push_back(span.sectors);
         ProgramCopy copy(m_movie, output.what, {m_options.skipErrors, !m_options.raw});
         copy.RefuseScrambled(ranges);
+        const std::vector<int64_t> shifts = PlanShifts(m_movie, spans, m_options.raw);
         const bool toStdout = file == "-";
         // A half-written file would pass for the program: the output gets its name only when whole.
         std::optional<ReplacingFile> stream;
         if (!toStdout)
             stream.emplace(file);
         std::ostream& out = toStdout ? std::cout : stream->stream();
-        for (const SectorRange& range : ranges)
-            copy.Copy(range, out);
+        for (size_t i = 0; i < ranges.size(); ++i)
+            copy.Copy(ranges[i], shifts[i], out);
         if (!out.flush())
             throw ToolError("cannot write the program stream");
         Written written{file, std::nullopt, copy.copied() * kSectorSize, spans.size()};
@@ -286,7 +337,7 @@ public:
             std::optional<ReplacingFile> chapters;
             if (m_options.chapters) {
                 chapters.emplace(ChapterPath(file));
-                Chapters(output, spans).Write(chapters->stream());
+                Chapters(output, spans, shifts).Write(chapters->stream());
                 written.chapters = chapters->path();
             }
             stream->Commit(output.fields.recorded);

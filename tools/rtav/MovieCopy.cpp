@@ -10,6 +10,7 @@
 
 #include "Library.h"
 #include "NavigationPack.h"
+#include "PackTimeShift.h"
 #include "Recording.h"
 #include "format/PackInspection.h"
 
@@ -69,8 +70,9 @@ void ProgramCopy::RefuseScrambled(const std::vector<SectorRange>& ranges) const
     }
 }
 
-void ProgramCopy::Copy(const SectorRange& range, std::ostream& out)
+void ProgramCopy::Copy(const SectorRange& range, int64_t shift, std::ostream& out)
 {
+    m_shift = m_options.navigationPacks ? shift : 0;
     std::vector<char> buffer(kCopySectors * kSectorSize);
     for (uint64_t done = 0; done < range.count;) {
         const uint64_t first = range.first + done;
@@ -127,6 +129,7 @@ void ProgramCopy::CopySector(uint64_t sector, char* bytes, std::ostream& out)
     const std::span<uint8_t, NavigationPack::kSize> pack(reinterpret_cast<uint8_t*>(bytes), NavigationPack::kSize);
     if (m_options.navigationPacks && NavigationPack::OpensVobu(pack))
         NavigationPack::Replace(pack);
+    PackTimeShift::Shift(pack, m_shift);
     if (!out.write(bytes, static_cast<std::streamsize>(kSectorSize)))
         throw ToolError("cannot write the program stream");
     ++m_copied;

@@ -1,8 +1,8 @@
 // The sectors of a program or play list copied out of VR_MOVIE.VRO as one program stream. The
 // sectors are taken where the recording says they are, and each is checked to be a pack; a
 // scrambled program is refused, and damaged sectors end the copy or, with --skip-errors, are
-// left out. The pack that opens each VOBU becomes a navigation pack unless the recording's own
-// packs are asked for.
+// left out. Unless the recording's own packs are asked for, the pack that opens each VOBU
+// becomes a navigation pack, and each range's time stamps move by the shift given with it.
 #pragma once
 
 #include <cstdint>
@@ -53,7 +53,8 @@ public:
     // first scrambled pack lies.
     void RefuseScrambled(const std::vector<SectorRange>& ranges) const;
 
-    void Copy(const SectorRange& range, std::ostream& out);
+    // `shift`: 27 MHz ticks added to every time stamp of the range's packs.
+    void Copy(const SectorRange& range, int64_t shift, std::ostream& out);
 
     uint64_t copied() const { return m_copied; }  // sectors written
 
@@ -74,6 +75,7 @@ private:
     std::vector<SectorRange> m_damaged;
     uint64_t m_damagedCount = 0;
     uint64_t m_pastEnd = 0;
+    int64_t m_shift = 0;  // of the range being copied
 };
 
 }  // namespace rtavtool
