@@ -1,5 +1,5 @@
-// The parts of `rtav extract` on their own: the navigation pack against literal bytes, the name
-// template, the chapter file and the program list.
+// The parts of `rtav extract` on their own: the navigation pack and the time shift against
+// literal bytes, the name template, the chapter file and the program list.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "NameTemplate.h"
 #include "NavigationPack.h"
+#include "PackTimeShift.h"
 #include "ProgramList.h"
 
 namespace rtavtool {
@@ -94,6 +95,60 @@ TEST(NavigationPack, OnlyAPackOpeningWithPrivateStream2OpensAVobu)
     Pack runaway = RdiPack(0, true);
     runaway[18] = 0xFF;  // the system header runs past the pack
     EXPECT_FALSE(NavigationPack::OpensVobu(runaway));
+}
+
+// A pack with SCR 1000 (extension 7), a video packet with PTS 3000 and DTS 0, an MPEG audio
+// packet with PTS 5000, a private stream 2 packet and padding; `shifted` gives the times one
+// second (90000) later.
+Pack TimedPack(bool shifted)
+{
+    std::vector<uint8_t> bytes{0x00, 0x00, 0x01, 0xBA};
+    const std::vector<uint8_t> scr = shifted ? std::vector<uint8_t>{0x44, 0x00, 0x17, 0x1B, 0xC4, 0x0F}
+                                             : std::vector<uint8_t>{0x44, 0x00, 0x04, 0x1F, 0x44, 0x0F};
+    bytes.insert(bytes.end(), scr.begin(), scr.end());
+    bytes.insert(bytes.end(), {0x01, 0x89, 0xC3, 0xF8});
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xE0, 0x00, 0x11, 0x81, 0xC0, 0x0A});
+    const std::vector<uint8_t> video = shifted ? std::vector<uint8_t>{0x31, 0x00, 0x05, 0xD6, 0x91, 0x11, 0x00, 0x05, 0xBF, 0x21}
+                                               : std::vector<uint8_t>{0x31, 0x00, 0x01, 0x17, 0x71, 0x11, 0x00, 0x01, 0x00, 0x01};
+    bytes.insert(bytes.end(), video.begin(), video.end());
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xB3});
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xC0, 0x00, 0x0C, 0x81, 0x80, 0x05});
+    const std::vector<uint8_t> audio = shifted ? std::vector<uint8_t>{0x21, 0x00, 0x05, 0xE6, 0x31}
+                                               : std::vector<uint8_t>{0x21, 0x00, 0x01, 0x27, 0x11};
+    bytes.insert(bytes.end(), audio.begin(), audio.end());
+    bytes.insert(bytes.end(), {0xFF, 0xFB, 0x00, 0x00, 0x01, 0xBF, 0x00, 0x08, 0x81, 0xC0, 0x0A, 0x31, 0x00, 0x01, 0x17, 0x71});
+    const size_t padding = NavigationPack::kSize - bytes.size() - 6;
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xBE, static_cast<uint8_t>(padding >> 8), static_cast<uint8_t>(padding)});
+    bytes.resize(NavigationPack::kSize, 0xFF);
+    Pack pack;
+    std::copy(bytes.begin(), bytes.end(), pack.begin());
+    return pack;
+}
+
+TEST(PackTimeShift, MovesTheClockAndEveryTimeStamp)
+{
+    Pack pack = TimedPack(false);
+    EXPECT_EQ(PackTimeShift::Scr(pack), 1000 * 300 + 7);
+    PackTimeShift::Shift(pack, 90000 * 300);
+    EXPECT_TRUE(pack == TimedPack(true));
+    EXPECT_EQ(PackTimeShift::Scr(pack), 91000 * 300 + 7);
+    PackTimeShift::Shift(pack, -90000 * 300);
+    EXPECT_TRUE(pack == TimedPack(false));
+}
+
+TEST(PackTimeShift, LeavesWhatIsNoPackAlone)
+{
+    Pack zeros{};
+    EXPECT_EQ(PackTimeShift::Scr(zeros), std::nullopt);
+    PackTimeShift::Shift(zeros, 300);
+    EXPECT_TRUE(zeros == Pack{});
+    Pack runaway = TimedPack(false);
+    runaway[18] = 0xFF;  // the video packet runs past the pack: only the SCR moves
+    Pack expected = runaway;
+    const Pack shifted = TimedPack(true);
+    std::copy(shifted.begin() + 4, shifted.begin() + 10, expected.begin() + 4);
+    PackTimeShift::Shift(runaway, 90000 * 300);
+    EXPECT_TRUE(runaway == expected);
 }
 
 NameFields Fields(std::string title, std::string label = "")
