@@ -1,7 +1,8 @@
 // `rtav extract`: programs or a play list copied out of VR_MOVIE.VRO, each as one plain program
 // stream: into files named from a template in a folder, into one file, or onto standard output.
-// Each cell is taken in whole VOBUs; the packs that open them become navigation packs (unless
-// --raw), and --chapters writes the entry points beside each file.
+// Each cell is taken in whole VOBUs; unless --raw, the packs that open them become navigation
+// packs and each cell's clock runs on from the one before. --chapters writes the entry points
+// beside each file.
 #include <unistd.h>
 
 #include <array>
@@ -10,7 +11,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -402,8 +402,13 @@ void RunExtract(const ExtractOptions& options)
     const std::string moviePath = RecordingFile(handle.get(), RTAV_FILE_MOVIE);
     const Recording recording = ReadRecording(handle.get(), path);
     const std::vector<Output> outputs = SelectOutputs(options, recording);
-    if (options.directory)
-        fs::create_directories(*options.directory);
+    if (options.directory) {
+        std::error_code error;
+        fs::create_directories(*options.directory, error);
+        if (error || !fs::is_directory(*options.directory))
+            throw ToolError("cannot write into " + *options.directory + ": " +
+                            (error ? error.message() : std::string("it is not a folder")));
+    }
     const std::vector<std::string> files =
         options.output ? std::vector<std::string>{*options.output} : NamesInFolder(outputs, options, path);
 
