@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "PlaylistFixture.h"
+#include "ScopedTimeZone.h"
 #include "ToolProcess.h"
 
 namespace tooltest {
@@ -158,6 +159,22 @@ TEST_F(ExtractFiles, EveryProgramIntoAFolderNamedByDateTimeAndTitle)
         EXPECT_EQ(written[p - 1]["time"], m_info["programs"][p - 1]["recorded"]);
         EXPECT_EQ(Modified(file), Moment(m_info["programs"][p - 1]["recorded"])) << file;
         EXPECT_EQ(DecodedFrames(file), frames[p - 1]) << file;
+    }
+}
+
+// The recording time is read as the machine's zone reads it: elsewhere, the file's moment moves
+// with the zone, and its local time stays the one `info` shows.
+TEST_F(ExtractFiles, TheModificationTimeIsTheRecordingTimeInTheLocalZone)
+{
+    const std::string recorded = m_info["programs"][2]["recorded"];
+    for (const char* zone : {"UTC0", "JST-9", "EST5EDT"}) {
+        const ScopedTimeZone local(zone);
+        const std::string file = m_scratch / (std::string(zone) + ".mpg");
+        ASSERT_EQ(Extract({"--program", "3", "-o", file}).status, 0) << zone;
+        const time_t moment = Modified(file);
+        char shown[32];
+        std::strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%S", std::localtime(&moment));
+        EXPECT_EQ(shown, recorded) << zone;
     }
 }
 
