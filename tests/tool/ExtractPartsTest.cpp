@@ -28,13 +28,15 @@ std::vector<uint8_t> PackHeader(uint8_t stuffing)
     return bytes;
 }
 
-// The recording's RDI pack: its system header bounds video, MPEG audio and private stream 2.
-Pack RdiPack(uint8_t stuffing, bool systemHeader)
+// The recording's system header: it bounds video, MPEG audio and private stream 2.
+const std::vector<uint8_t> kSystemHeader{0x00, 0x00, 0x01, 0xBB, 0x00, 0x0F, 0x80, 0xC4, 0xE1, 0x04, 0xE1,
+                                         0xFF, 0xE0, 0xE0, 0xE8, 0xC0, 0xC0, 0x20, 0xBF, 0xE0, 0x02};
+
+// An RDI pack behind `systemHeader`.
+Pack RdiPack(uint8_t stuffing, const std::vector<uint8_t>& systemHeader = kSystemHeader)
 {
     std::vector<uint8_t> bytes = PackHeader(stuffing);
-    if (systemHeader)
-        bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xBB, 0x00, 0x0F, 0x80, 0xC4, 0xE1, 0x04, 0xE1, 0xFF,
-                                   0xE0, 0xE0, 0xE8, 0xC0, 0xC0, 0x20, 0xBF, 0xE0, 0x02});
+    bytes.insert(bytes.end(), systemHeader.begin(), systemHeader.end());
     const size_t length = NavigationPack::kSize - bytes.size() - 6;
     bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xBF, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
                                0x50, 0x00, 0x00, 0x12, 0x34});
@@ -67,7 +69,7 @@ constexpr std::array<uint8_t, 6> kRecordingRate{0x80, 0xC4, 0xE1, 0x04, 0xE1, 0x
 
 TEST(NavigationPack, ReplacesTheRdiPackKeepingItsClockAndBounds)
 {
-    Pack pack = RdiPack(0, true);
+    Pack pack = RdiPack(0);
     ASSERT_TRUE(NavigationPack::OpensVobu(pack));
     NavigationPack::Replace(pack);
     EXPECT_TRUE(pack == ExpectedNavigationPack(kRecordingRate, 0xE03A));
@@ -76,23 +78,37 @@ TEST(NavigationPack, ReplacesTheRdiPackKeepingItsClockAndBounds)
 
 TEST(NavigationPack, StuffingGoesAndAMissingSystemHeaderIsMade)
 {
-    Pack stuffed = RdiPack(3, true);
+    Pack stuffed = RdiPack(3);
     NavigationPack::Replace(stuffed);
     EXPECT_TRUE(stuffed == ExpectedNavigationPack(kRecordingRate, 0xE03A));
-    Pack bare = RdiPack(0, false);
-    ASSERT_TRUE(NavigationPack::OpensVobu(bare));
-    NavigationPack::Replace(bare);
-    EXPECT_TRUE(bare == ExpectedNavigationPack({0x80, 0xC4, 0xE1, 0x04, 0xE1, 0xFF}, 0xE03A));
+    // Without a system header, or with one too short for its fields: one made for the pack's
+    // mux rate, one audio and one video stream.
+    for (const std::vector<uint8_t>& header : {std::vector<uint8_t>{}, std::vector<uint8_t>{0x00, 0x00, 0x01, 0xBB, 0x00, 0x02, 0x80, 0x01}}) {
+        Pack bare = RdiPack(0, header);
+        ASSERT_TRUE(NavigationPack::OpensVobu(bare));
+        NavigationPack::Replace(bare);
+        EXPECT_TRUE(bare == ExpectedNavigationPack({0x80, 0xC4, 0xE1, 0x04, 0xE1, 0xFF}, 0xE03A)) << header.size();
+    }
+    // Another writer's bounds are kept, and its private stream 1 bound too.
+    std::vector<uint8_t> other = kSystemHeader;
+    other[5] = 0x12;
+    other.insert(other.end(), {0xBD, 0xE0, 0x3C});
+    other[14] = 0xE6;
+    Pack theirs = RdiPack(0, other);
+    NavigationPack::Replace(theirs);
+    Pack expected = ExpectedNavigationPack(kRecordingRate, 0xE03C);
+    expected[14 + 14] = 0xE6;
+    EXPECT_TRUE(theirs == expected);
 }
 
 TEST(NavigationPack, OnlyAPackOpeningWithPrivateStream2OpensAVobu)
 {
-    Pack video = RdiPack(0, true);
+    Pack video = RdiPack(0);
     video[14 + 21 + 3] = 0xE0;  // the packet behind the system header is video
     EXPECT_FALSE(NavigationPack::OpensVobu(video));
     Pack zeros{};
     EXPECT_FALSE(NavigationPack::OpensVobu(zeros));
-    Pack runaway = RdiPack(0, true);
+    Pack runaway = RdiPack(0);
     runaway[18] = 0xFF;  // the system header runs past the pack
     EXPECT_FALSE(NavigationPack::OpensVobu(runaway));
 }

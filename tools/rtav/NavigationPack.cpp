@@ -53,21 +53,26 @@ struct SystemHeader {
     std::array<Bound, kBounds.size()> bounds = kBounds;
 };
 
+// A system header too short for its fixed fields counts as none.
 SystemHeader ReadSystemHeader(std::span<const uint8_t> pack)
 {
     SystemHeader header;
-    ByteReader r = BehindPackHeader(pack);
-    if (r.u32() != StartCode(StreamId::SystemHeader))
-        return header;
-    ByteReader body = r.sub(r.u16());
-    header.present = true;
-    std::ranges::copy(body.bytes(kRateFields), header.rate.begin());
-    while (body.remaining() >= 3) {
-        const uint8_t id = body.u8();
-        const uint16_t field = body.u16();
-        for (Bound& bound : header.bounds)
-            if (bound.streamId == id)
-                bound.field = field;
+    try {
+        ByteReader r = BehindPackHeader(pack);
+        if (r.u32() != StartCode(StreamId::SystemHeader))
+            return header;
+        ByteReader body = r.sub(r.u16());
+        std::ranges::copy(body.bytes(kRateFields), header.rate.begin());
+        header.present = true;
+        while (body.remaining() >= 3) {
+            const uint8_t id = body.u8();
+            const uint16_t field = body.u16();
+            for (Bound& bound : header.bounds)
+                if (bound.streamId == id)
+                    bound.field = field;
+        }
+    } catch (const CWin32Exception&) {
+        return SystemHeader{};
     }
     return header;
 }
