@@ -200,6 +200,29 @@ TEST_F(ExtractFiles, ExistingFilesAreKeptUnlessForced)
     EXPECT_EQ(Names(m_out).size(), 3u) << "a temporary file was left, or a fourth name taken";
 }
 
+// A program that cannot be extracted keeps none of the others from being: each is written, the
+// failure named, and the command fails once all were tried.
+TEST_F(ExtractFiles, ADamagedProgramLeavesTheOthersExtracted)
+{
+    const json vob = m_info["vobs"][1];
+    const uint64_t damaged = vob["startSector"].get<uint64_t>() + vob["sectorCount"].get<uint64_t>() / 2;
+    std::vector<uint8_t> movie = ReadBytes(fs::path(m_recording) / "DVD_RTAV/VR_MOVIE.VRO");
+    std::fill_n(movie.begin() + static_cast<std::ptrdiff_t>(damaged * 2048), 2048, uint8_t{0});
+    WriteBytes(fs::path(m_recording) / "DVD_RTAV/VR_MOVIE.VRO", movie);
+
+    const ProcessResult failed = Extract({"-d", m_out.string()});
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_THAT(failed.err, HasSubstr("sector " + std::to_string(damaged) + " of "));
+    EXPECT_THAT(failed.err, HasSubstr("rtav: 1 of 3 programs could not be extracted (program 2); the others were"));
+    EXPECT_EQ(Names(m_out), (std::set<std::string>{DefaultName(1, "Sample"), DefaultName(3, "Program 3")}));
+    EXPECT_EQ(DecodedFrames(m_out / DefaultName(3, "Program 3")), kFixtureFrames);
+
+    const ProcessResult skipping = Extract({"-d", m_out.string(), "--program", "2", "--skip-errors"});
+    ASSERT_EQ(skipping.status, 0) << skipping.err;
+    EXPECT_THAT(skipping.err, HasSubstr("1 damaged sector left out"));
+    EXPECT_EQ(Names(m_out).size(), 3u);
+}
+
 TEST_F(ExtractFiles, OneProgramToAFileOrToStandardOutput)
 {
     const std::string file = m_scratch / "two.mpg";

@@ -415,10 +415,35 @@ void RunExtract(const ExtractOptions& options)
     const MovieFile movie(moviePath);
     const Extractor extractor(options, handle.get(), recording, movie);
     nlohmann::json document = nlohmann::json::array();
-    for (size_t i = 0; i < outputs.size(); ++i)
-        PrintWritten(outputs[i], extractor.Extract(outputs[i], files[i]), options.json, document);
+    // One program that cannot be extracted (protected, damaged) keeps none of the others from
+    // being: each failure is told as it happens, and the command fails once all were tried.
+    std::vector<std::string> failed;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const Output& output = outputs[i];
+        // Called while the failure is handled: a single output's failure is the command's.
+        auto tell = [&](const std::string& message) {
+            if (outputs.size() == 1)
+                throw;
+            std::cerr << "rtav: " << message << "\n";
+            failed.push_back(output.what);
+        };
+        try {
+            PrintWritten(output, extractor.Extract(output, files[i]), options.json, document);
+        } catch (const LibraryError& e) {
+            tell(DescribeFailure(e));
+        } catch (const ToolError& e) {
+            tell(e.what());
+        }
+    }
     if (options.json)
         std::cout << nlohmann::json{{"extracted", document}}.dump(2) << "\n";
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string& what : failed)
+            names += (names.empty() ? "" : ", ") + what;
+        throw ToolError(std::to_string(failed.size()) + " of " + std::to_string(outputs.size()) +
+                        " programs could not be extracted (" + names + "); the others were");
+    }
 }
 
 }  // namespace rtavtool
