@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-#include "PlaylistFixture.h"
+#include "EditedRecording.h"
 #include "ScopedTimeZone.h"
 #include "ToolProcess.h"
 
@@ -61,6 +61,8 @@ protected:
                                              "--entry", "2.5", s_source, "--title", "Sample", Fixture("ntsc_mp2.mpg"),
                                              "--title", "", "-q"});
         ASSERT_EQ(recorded.status, 0) << recorded.err;
+        // The same second for every program, wherever the clock was while they were recorded.
+        SetRecordingTimes(fs::path(m_recording) / "DVD_RTAV");
         m_info = Info();
         ASSERT_EQ(m_info["programs"].size(), 3u);
     }
@@ -83,18 +85,8 @@ protected:
         return Rtav(more);
     }
 
-    // "2027-01-03T18:34:49" as the default template writes it: "2027-01-03_18-34-49".
-    std::string Stamp(size_t program) const
-    {
-        std::string stamp = m_info["programs"][program - 1]["recorded"];
-        stamp[10] = '_';
-        stamp[13] = stamp[16] = '-';
-        return stamp;
-    }
-    std::string DefaultName(size_t program, const std::string& title) const
-    {
-        return Stamp(program) + " " + title + ".mpg";
-    }
+    // The recording time as the default template writes it.
+    static std::string DefaultName(const std::string& title) { return "2026-12-18_11-56-23 " + title + ".mpg"; }
     static std::set<std::string> Names(const fs::path& folder)
     {
         std::set<std::string> names;
@@ -145,8 +137,8 @@ TEST_F(ExtractFiles, EveryProgramIntoAFolderNamedByDateTimeAndTitle)
 {
     const ProcessResult extracted = Extract({"-d", m_out.string(), "--json"});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
-    const std::vector<std::string> names{DefaultName(1, "Sample"), DefaultName(2, "Sample (2)"),
-                                         DefaultName(3, "Program 3")};
+    const std::vector<std::string> names{DefaultName("Sample"), DefaultName("Sample (2)"),
+                                         DefaultName("Program 3")};
     EXPECT_EQ(Names(m_out), std::set<std::string>(names.begin(), names.end()));
     const json written = json::parse(extracted.out)["extracted"];
     ASSERT_EQ(written.size(), 3u);
@@ -183,20 +175,20 @@ TEST_F(ExtractFiles, TheModificationTimeIsTheRecordingTimeInTheLocalZone)
 TEST_F(ExtractFiles, ExistingFilesAreKeptUnlessForced)
 {
     fs::create_directories(m_out);
-    std::ofstream(m_out / DefaultName(1, "Sample")) << "keep me";
+    std::ofstream(m_out / DefaultName("Sample")) << "keep me";
     const ProcessResult kept = RunProcess({"/bin/sh", "-c", "cd '" + m_out.string() + "' && '" +
                                                                 (s_shared->path() / "prefix/bin/rtav").string() +
                                                                 "' extract '" + m_recording + "' --program 1,2"});
     ASSERT_EQ(kept.status, 0) << kept.err;
-    EXPECT_EQ(ReadText(m_out / DefaultName(1, "Sample")), "keep me");
-    EXPECT_EQ(Names(m_out), (std::set<std::string>{DefaultName(1, "Sample"), DefaultName(1, "Sample (2)"),
-                                                   DefaultName(2, "Sample (3)")}));
+    EXPECT_EQ(ReadText(m_out / DefaultName("Sample")), "keep me");
+    EXPECT_EQ(Names(m_out), (std::set<std::string>{DefaultName("Sample"), DefaultName("Sample (2)"),
+                                                   DefaultName("Sample (3)")}));
     EXPECT_THAT(kept.out, HasSubstr("Extracted program 1: 1 cell, "));
 
     const ProcessResult forced = Extract({"-d", m_out.string(), "--program", "1,2", "--force"});
     ASSERT_EQ(forced.status, 0) << forced.err;
-    EXPECT_EQ(DecodedFrames(m_out / DefaultName(1, "Sample")), kSourceFrames);
-    EXPECT_TRUE(ReadText(m_out / DefaultName(1, "Sample")) == ReadText(m_out / DefaultName(1, "Sample (2)")));
+    EXPECT_EQ(DecodedFrames(m_out / DefaultName("Sample")), kSourceFrames);
+    EXPECT_TRUE(ReadText(m_out / DefaultName("Sample")) == ReadText(m_out / DefaultName("Sample (2)")));
     EXPECT_EQ(Names(m_out).size(), 3u) << "a temporary file was left, or a fourth name taken";
 }
 
@@ -214,8 +206,8 @@ TEST_F(ExtractFiles, ADamagedProgramLeavesTheOthersExtracted)
     EXPECT_EQ(failed.status, 1);
     EXPECT_THAT(failed.err, HasSubstr("sector " + std::to_string(damaged) + " of "));
     EXPECT_THAT(failed.err, HasSubstr("rtav: 1 of 3 programs could not be extracted (program 2); the others were"));
-    EXPECT_EQ(Names(m_out), (std::set<std::string>{DefaultName(1, "Sample"), DefaultName(3, "Program 3")}));
-    EXPECT_EQ(DecodedFrames(m_out / DefaultName(3, "Program 3")), kFixtureFrames);
+    EXPECT_EQ(Names(m_out), (std::set<std::string>{DefaultName("Sample"), DefaultName("Program 3")}));
+    EXPECT_EQ(DecodedFrames(m_out / DefaultName("Program 3")), kFixtureFrames);
 
     const ProcessResult skipping = Extract({"-d", m_out.string(), "--program", "2", "--skip-errors"});
     ASSERT_EQ(skipping.status, 0) << skipping.err;
@@ -329,7 +321,7 @@ TEST_F(ExtractFiles, ChaptersAsFfmpegMetadata)
 {
     const ProcessResult extracted = Extract({"-d", m_out.string(), "--program", "1", "--chapters"});
     ASSERT_EQ(extracted.status, 0) << extracted.err;
-    const fs::path file = m_out / DefaultName(1, "Sample");
+    const fs::path file = m_out / DefaultName("Sample");
     const fs::path metadata = fs::path(file).replace_extension(".ffmeta");
     EXPECT_EQ(Names(m_out), (std::set<std::string>{file.filename().string(), metadata.filename().string()}));
     EXPECT_EQ(ReadText(metadata).rfind(";FFMETADATA1\ntitle=Sample\n\n[CHAPTER]\nTIMEBASE=1/90000\nSTART=0\n", 0), 0u);
@@ -384,7 +376,7 @@ TEST_F(ExtractFiles, APlaylistCutToItsCells)
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0]["playlist"], 1);
     EXPECT_EQ(written[0]["cells"], 2);
-    const fs::path file = m_out / (Stamp(2) + " Highlights.mpg");
+    const fs::path file = m_out / DefaultName("Highlights");
     ASSERT_EQ(written[0]["file"], file.string());
 
     // The VOBUs the time map gives for each cut: fields from the first one's start to the last

@@ -1,10 +1,20 @@
-#include "PlaylistFixture.h"
+#include "EditedRecording.h"
 
 #include <memory>
 
 #include "ifo/RtrVmg.h"
 
 namespace tooltest {
+
+namespace {
+
+void Save(const CRtrVmg& vmg, const std::filesystem::path& folder)
+{
+    for (const char* name : {"VR_MANGR.IFO", "VR_MANGR.BUP"})
+        vmg.WriteToFile((folder / name).wstring());
+}
+
+}  // namespace
 
 void AddPlaylist(const std::filesystem::path& folder, const std::string& title, const std::vector<PlaylistCell>& cells)
 {
@@ -36,8 +46,23 @@ void AddPlaylist(const std::filesystem::path& folder, const std::string& title, 
     entry->m_recTime.day = 24;
     entry->m_strSecondaryText.assign(title.begin(), title.end());
     vmg.m_pRtrVmgi->m_pPlSrpt->m_listPlSrp.push_back(std::move(entry));
-    for (const char* name : {"VR_MANGR.IFO", "VR_MANGR.BUP"})
-        vmg.WriteToFile((folder / name).wstring());
+    Save(vmg, folder);
+}
+
+void SetRecordingTimes(const std::filesystem::path& folder)
+{
+    CRtrVmg vmg;
+    vmg.ReadFromFile((folder / "VR_MANGR.IFO").wstring());
+    for (size_t n = 1; CMVobi* vobi = vmg.m_pMAvfit->m_pMAvfi->GetVobi(n); ++n) {
+        RecordTime& time = vobi->m_pMVobGi->m_recTime;
+        time.year = 2026;
+        time.month = 12;
+        time.day = 18;
+        time.hour = 11;
+        time.minute = 56;
+        time.second = 23;
+    }
+    Save(vmg, folder);
 }
 
 }  // namespace tooltest
