@@ -4,7 +4,7 @@
 set -euo pipefail
 [ "$(id -u)" = 0 ] || exit 0
 packages=(build-essential cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libmpg123-dev ffmpeg libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev strace)
+          libmpg123-dev ffmpeg libcli11-dev nlohmann-json3-dev clang libclang-rt-14-dev strace dvdauthor)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

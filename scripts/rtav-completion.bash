@@ -23,7 +23,7 @@ _rtav_options()
     check) echo "-h --help --all --json" ;;
     delete-cell | delete-program | delete-playlist) echo "-h --help $edit" ;;
     remove | playlist | entry) echo "-h --help" ;;
-    extract) echo "-h --help --program -d --directory -o --output --name --force --chapters --playlist --skip-errors --json" ;;
+    extract) echo "-h --help --program -d --directory -o --output --name --force --chapters --playlist --raw --skip-errors --json" ;;
     repair) echo "-h --help --force $edit" ;;
     rename) echo "-h --help --program --playlist --title --label $edit" ;;
     "playlist create") echo "-h --help --title --label $edit" ;;

@@ -179,7 +179,7 @@ struct ManPage {
 
 ManPage ReadManPage() { return ManPage(ReadText(kSource / "docs/rtav.1")); }
 
-const char* const kMissing = " (a command or option built on a branch not merged yet shows here until it is)";
+const char* const kMissing = " (docs/rtav.1 and scripts/rtav-completion.bash follow the tool: change them with it)";
 
 TEST(ManPage, DocumentsEveryCommandOfTheToolAndNoOther)
 {

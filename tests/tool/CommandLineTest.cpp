@@ -181,7 +181,7 @@ TEST(CommandLine, ARefusedSourceNamesItsParticulars)
 TEST(CommandLine, ExtractRefusesToWriteToATerminal)
 {
     TestFolder folder;
-    const ProcessResult result = RunOnTerminal({RtavPath(), "extract", folder.path().string()});
+    const ProcessResult result = RunOnTerminal({RtavPath(), "extract", folder.path().string(), "-o", "-"});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.out, HasSubstr("standard output is a terminal"));
 }

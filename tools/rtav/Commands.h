@@ -62,10 +62,16 @@ struct RecordOptions {
 
 struct ExtractOptions {
     std::string folder;
-    int program = 1;
-    std::string output;  // empty or "-": standard output
+    std::optional<std::string> programs;  // --program LIST; none: every program
+    std::optional<int> playlist;
+    std::optional<std::string> directory;  // where the files go without -o; none: the current folder
+    std::optional<std::string> output;  // -o FILE, or "-": standard output
+    std::optional<std::string> name;    // the name template
     bool force = false;  // replace an existing output file (never a file of the recording)
+    bool chapters = false;  // the entry points beside each file, as FFmpeg metadata
+    bool raw = false;  // the recording's packs as they are, without navigation packs
     bool skipErrors = false;  // leave damaged sectors out, and copy what a cut movie file holds
+    bool json = false;
 };
 
 void RunRecord(const RecordOptions& options);

@@ -1,354 +1,449 @@
-// `rtav extract`: a program's VOBUs copied out of VR_MOVIE.VRO, cell by cell, as one plain
-// program stream. The sectors are taken where the recording says they are, and each is checked
-// to be a pack; a scrambled program is refused, and damaged sectors end the copy or, with
-// --skip-errors, are left out. An output file is written beside its place and renamed into it
-// once complete, and never onto a file of the recording, whatever path names it.
-#include <fcntl.h>
-#include <sys/stat.h>
+// `rtav extract`: programs or a play list copied out of VR_MOVIE.VRO, each as one plain program
+// stream: into files named from a template in a folder, into one file, or onto standard output.
+// Each cell is taken in whole VOBUs; unless --raw, the packs that open them become navigation
+// packs and each cell's clock runs on from the one before. --chapters writes the entry points
+// beside each file.
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-
-#include <algorithm>
+#include <array>
 #include <filesystem>
-#include <fstream>
-#include <string>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
+#include <string>
+#include <vector>
 
+#include "ChapterFile.h"
 #include "Commands.h"
+#include "Info.h"
 #include "Library.h"
+#include "MovieCopy.h"
+#include "NameTemplate.h"
+#include "OutputFile.h"
+#include "PackTimeShift.h"
+#include "ProgramList.h"
 #include "Recording.h"
-#include "format/PackInspection.h"
 
 namespace rtavtool {
 
 namespace {
 
-constexpr size_t kCopySectors = 512;
+namespace fs = std::filesystem;
 
-struct SectorRange {
-    uint64_t first = 0;  // in VR_MOVIE.VRO
-    uint64_t count = 0;
+constexpr uint64_t kNtscFieldTicks = 450450;  // the time map counts in video fields
+constexpr uint64_t kPalFieldTicks = 540000;
+constexpr int kMostSuffixes = 9999;
+// One 2048-byte pack at the mux rate of 10.08 Mbit/s, rounded up: the least SCR step.
+constexpr int64_t kPackTicks = 43886;
+constexpr int64_t kTimeStampTicks = 300;  // one 90 kHz period
+constexpr const char* kExtension = ".mpg";
+constexpr const char* kChapterExtension = ".ffmeta";
+
+// The VOBUs taken for a movie cell: from the one that holds its start to the one that holds its
+// last tick, whole.
+struct CellSpan {
+    const Cell* cell = nullptr;
+    SectorRange sectors;
+    uint64_t startPtm = 0;  // the first VOBU's start
+    uint64_t endPtm = 0;    // the last VOBU's end
 };
 
-// The sector of the VOB (from its first) at which the VOBU holding ptm starts, or ends.
-uint64_t VobuBoundary(RtavHandle handle, const Vob& vob, uint64_t ptm, bool end)
+// One file to write: a program or a play list.
+struct Output {
+    std::string what;  // in messages: "program 2", "play list 1"
+    bool playlist = false;
+    int number = 0;
+    const std::vector<Cell>* cells = nullptr;
+    NameFields fields;
+};
+
+struct Written {
+    std::string file;  // "-": standard output
+    std::optional<std::string> chapters;
+    uint64_t bytes = 0;
+    size_t cells = 0;
+};
+
+uint64_t FieldTicks(const Recording& recording, const Vob& vob)
+{
+    for (const StreamSet& set : recording.streamSets)
+        if (set.number == vob.streamSet)
+            return set.video.lines625 ? kPalFieldTicks : kNtscFieldTicks;
+    return kNtscFieldTicks;
+}
+
+// The VOBU of the VOB that holds `ptm`: its sectors from the VOB's first and its times.
+struct VobuPlace {
+    uint64_t first = 0, end = 0;
+    uint64_t startPtm = 0, endPtm = 0;
+};
+
+VobuPlace FindVobuAt(RtavHandle handle, const Recording& recording, const Vob& vob, uint64_t ptm)
 {
     uint64_t time = ptm - vob.startPtm;
     RtavVobuRecord vobu{};
     vobu.cbSize = sizeof vobu;
     Check(RtavFindVobu(handle, vob.number, &time, &vobu), "finding the VOBUs of VOB " + std::to_string(vob.number));
-    return std::min<uint64_t>(vobu.address + (end ? vobu.size : 0), vob.sectorCount);
+    const uint64_t unit = FieldTicks(recording, vob);
+    const uint64_t start = vob.startPtm + time - std::min<uint64_t>(time, uint64_t{vobu.offset} * unit);
+    return {vobu.address, std::min<uint64_t>(uint64_t{vobu.address} + vobu.size, vob.sectorCount), start,
+            std::min(start + uint64_t{vobu.playbackTime} * unit, vob.endPtm)};
 }
 
-// The sectors of the VOBUs a movie cell plays: the whole VOB when the cell covers it.
-SectorRange CellSectors(RtavHandle handle, const Recording& recording, const Cell& cell)
+CellSpan FindSpan(RtavHandle handle, const Recording& recording, const Cell& cell)
 {
     const Vob* vob = recording.FindVob(cell.vob);
     if (!vob)
         throw ToolError("cell " + std::to_string(cell.number) + " plays VOB " + std::to_string(cell.vob) +
                         ", which the recording does not hold");
-    const uint64_t first = cell.startPtm <= vob->startPtm ? 0 : VobuBoundary(handle, *vob, cell.startPtm, false);
-    const uint64_t last = cell.endPtm >= vob->endPtm ? vob->sectorCount : VobuBoundary(handle, *vob, cell.endPtm, true);
-    return {vob->startSector + first, last > first ? last - first : 0};
+    CellSpan span{&cell, {vob->startSector, 0}, vob->startPtm, vob->startPtm};
+    if (cell.endPtm <= cell.startPtm || cell.endPtm <= vob->startPtm || cell.startPtm >= vob->endPtm)
+        return span;  // plays nothing of its VOB
+    uint64_t first = 0, end = vob->sectorCount;
+    span.endPtm = vob->endPtm;
+    if (cell.startPtm > vob->startPtm) {
+        const VobuPlace vobu = FindVobuAt(handle, recording, *vob, cell.startPtm);
+        first = vobu.first;
+        span.startPtm = vobu.startPtm;
+    }
+    if (cell.endPtm < vob->endPtm) {
+        const VobuPlace vobu = FindVobuAt(handle, recording, *vob, cell.endPtm - 1);
+        end = vobu.end;
+        span.endPtm = vobu.endPtm;
+    }
+    span.sectors = {vob->startSector + first, end > first ? end - first : 0};
+    return span;
 }
 
-// The movie file, read in whole sectors.
-class MovieFile {
-public:
-    explicit MovieFile(std::string path) : m_path(std::move(path)), m_fd(::open(m_path.c_str(), O_RDONLY | O_CLOEXEC))
-    {
-        if (m_fd < 0)
-            throw ToolError("cannot read " + m_path + ": " + std::strerror(errno));
+std::vector<CellSpan> FindSpans(RtavHandle handle, const Recording& recording, const std::vector<Cell>& cells)
+{
+    std::vector<CellSpan> spans;
+    for (const Cell& cell : cells)
+        if (!cell.still)
+            spans.push_back(FindSpan(handle, recording, cell));
+    return spans;
+}
+
+std::optional<int64_t> ReadScr(const MovieFile& movie, uint64_t sector)
+{
+    std::array<char, kSectorSize> pack;
+    if (movie.Read(sector, 1, pack.data()) != 1)
+        return std::nullopt;
+    return PackTimeShift::Scr(std::span<const uint8_t, kSectorSize>(reinterpret_cast<const uint8_t*>(pack.data()), kSectorSize));
+}
+
+// A whole number of 90 kHz periods, up.
+int64_t WholeTimeStamps(int64_t ticks)
+{
+    return ticks >= 0 ? (ticks + kTimeStampTicks - 1) / kTimeStampTicks * kTimeStampTicks
+                      : -(-ticks / kTimeStampTicks * kTimeStampTicks);
+}
+
+// The shift of each span's time stamps: the first keeps its own; each later one is presented
+// from where the one before ends, and its first pack comes after the last one before on the
+// clock (the presentation waits where the two disagree). Nothing moves for the recording's own
+// packs, nor where cells follow each other in their VOB.
+std::vector<int64_t> PlanShifts(const MovieFile& movie, const std::vector<CellSpan>& spans, bool raw)
+{
+    std::vector<int64_t> shifts;
+    int64_t end = 0, lastScr = 0;  // on the output's clock
+    bool anyScr = false;
+    for (const CellSpan& span : spans) {
+        const SectorRange& range = span.sectors;
+        int64_t shift = 0;
+        const std::optional<int64_t> first = range.count ? ReadScr(movie, range.first) : std::nullopt;
+        if (!shifts.empty() && !raw) {
+            shift = end - static_cast<int64_t>(span.startPtm);
+            if (first && anyScr)
+                shift = std::max(shift, lastScr + kPackTicks - *first);
+            shift = WholeTimeStamps(shift);
+        }
+        shifts.push_back(shift);
+        end = static_cast<int64_t>(span.endPtm) + shift;
+        if (const auto last = range.count ? ReadScr(movie, range.first + range.count - 1) : std::nullopt) {
+            lastScr = *last + shift;
+            anyScr = true;
+        }
     }
-    ~MovieFile() { ::close(m_fd); }
-    MovieFile(const MovieFile&) = delete;
-    MovieFile& operator=(const MovieFile&) = delete;
+    return shifts;
+}
 
-    const std::string& path() const { return m_path; }
+// The entry points within each cell, at their places in the file; the first chapter starts the
+// file, so that the VOBU before a cut cell's start belongs to it.
+ChapterFile Chapters(const Output& output, const std::vector<CellSpan>& spans, const std::vector<int64_t>& shifts)
+{
+    std::vector<Chapter> chapters;
+    const int64_t origin = spans.empty() ? 0 : static_cast<int64_t>(spans.front().startPtm);
+    auto place = [&](size_t span, uint64_t ptm) {
+        return static_cast<uint64_t>(std::max<int64_t>(static_cast<int64_t>(ptm) + shifts[span] - origin, 0));
+    };
+    for (size_t s = 0; s < spans.size(); ++s) {
+        const CellSpan& span = spans[s];
+        for (const EntryPoint& point : span.cell->entryPoints)
+            if (point.ptm >= span.cell->startPtm && point.ptm < span.cell->endPtm && point.ptm >= span.startPtm) {
+                const std::string name = !point.title.empty() ? point.title : point.label;
+                chapters.push_back(
+                    {place(s, point.ptm), name.empty() ? "Chapter " + std::to_string(chapters.size() + 1) : name});
+            }
+    }
+    if (!chapters.empty())
+        chapters.front().start = 0;
+    const std::string title = !output.fields.title.empty() ? output.fields.title : output.fields.label;
+    return ChapterFile(title, std::move(chapters), spans.empty() ? 0 : place(spans.size() - 1, spans.back().endPtm));
+}
 
-    // Up to `count` sectors from `first` into `buffer`: the number of whole sectors read (fewer at
-    // the file's end), or -1 with errno set when the device fails (a damaged disc).
-    int64_t Read(uint64_t first, uint64_t count, char* buffer) const
-    {
-        const size_t wanted = count * kSectorSize;
-        size_t got = 0;
-        while (got < wanted) {
-            const ssize_t n = ::pread(m_fd, buffer + got, wanted - got, static_cast<off_t>(first * kSectorSize + got));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                return -1;
-            if (n == 0)
+std::optional<RtavSystemTime> FirstRecorded(const Recording& recording, const std::vector<Cell>& cells)
+{
+    for (const Cell& cell : cells)
+        if (const Vob* vob = cell.still ? nullptr : recording.FindVob(cell.vob))
+            return KnownTime(vob->recorded);
+    return std::nullopt;
+}
+
+std::vector<Output> ProgramOutputs(const Recording& recording, const std::vector<int>& numbers)
+{
+    std::vector<Output> outputs;
+    for (int number : numbers) {
+        const Program& program = recording.programs[static_cast<size_t>(number) - 1];
+        const std::string what = "program " + std::to_string(number);
+        outputs.push_back({what, false, number, &program.cells,
+                           {FirstRecorded(recording, program.cells), program.title, program.label, number,
+                            "Program " + std::to_string(number)}});
+    }
+    return outputs;
+}
+
+Output PlaylistOutput(const Recording& recording, int number)
+{
+    const size_t count = recording.playlists.size();
+    if (number < 1 || static_cast<size_t>(number) > count)
+        throw UsageError("the recording has " + std::to_string(count) + (count == 1 ? " play list" : " play lists") +
+                         "; there is no play list " + std::to_string(number));
+    const Playlist& playlist = recording.playlists[static_cast<size_t>(number) - 1];
+    std::optional<RtavSystemTime> recorded = FirstRecorded(recording, playlist.cells);
+    if (!recorded)
+        recorded = KnownTime(playlist.created);
+    return {"play list " + std::to_string(number), true, number, &playlist.cells,
+            {recorded, playlist.title, playlist.label, number, "Play list " + std::to_string(number)}};
+}
+
+std::vector<Output> SelectOutputs(const ExtractOptions& options, const Recording& recording)
+{
+    if (options.playlist)
+        return {PlaylistOutput(recording, *options.playlist)};
+    const int count = static_cast<int>(recording.programs.size());
+    std::vector<int> numbers;
+    if (options.programs) {
+        numbers = ProgramList(*options.programs).Select(count);
+    } else if (count == 0) {
+        throw ToolError("the recording holds no programs; nothing was extracted");
+    } else if (options.output && count > 1) {
+        throw UsageError("-o takes one program, and the recording has " + std::to_string(count) +
+                         " programs; name one with --program");
+    } else {
+        for (int p = 1; p <= count; ++p)
+            numbers.push_back(p);
+    }
+    if (options.output && numbers.size() != 1)
+        throw UsageError("-o takes one program, and --program " + options.programs.value_or("") + " names " +
+                         std::to_string(numbers.size()) + "; leave out -o to write them into a folder");
+    return ProgramOutputs(recording, numbers);
+}
+
+std::string ChapterPath(const std::string& file) { return fs::path(file).replace_extension(kChapterExtension).string(); }
+
+// -o FILE: refused when it is a folder or a file of the recording, or exists without --force; so
+// is the chapter file beside it.
+void CheckNamedOutput(const std::string& file, const ExtractOptions& options, const RecordingPath& path)
+{
+    std::vector<std::string> files{file};
+    if (options.chapters) {
+        files.push_back(ChapterPath(file));
+        if (files[1] == file)
+            throw UsageError(file + " is where the chapters would go; name the program stream's file otherwise");
+    }
+    for (const std::string& each : files) {
+        const OutputState state = ExamineOutput(each, path);
+        if (state == OutputState::Folder)
+            throw UsageError(each + " is a folder; name a file with -o");
+        if (state == OutputState::File && !options.force)
+            throw UsageError(each + " exists; give --force to replace it");
+    }
+}
+
+// The file of each output in the folder: the template's name, with " (2)", " (3)" ... where an
+// earlier output took it or (without --force) a file is there, its chapter file included.
+std::vector<std::string> NamesInFolder(const std::vector<Output>& outputs, const ExtractOptions& options,
+                                       const RecordingPath& path)
+{
+    const fs::path folder = options.directory.value_or(".");
+    const NameTemplate names(options.name.value_or(NameTemplate::kDefault));
+    std::set<std::string> taken;
+    auto usable = [&](const std::string& file) {
+        const OutputState state = ExamineOutput(file, path);
+        return !taken.count(file) && state != OutputState::Folder && (options.force || state == OutputState::Absent);
+    };
+    std::vector<std::string> files;
+    for (const Output& output : outputs) {
+        const std::string stem = names.Expand(output.fields);
+        for (int n = 1;; ++n) {
+            if (n > kMostSuffixes)
+                throw ToolError("no free name for " + output.what + " in " + folder.string() + " (" + stem + kExtension +
+                                " and " + std::to_string(kMostSuffixes) + " more are taken)");
+            const std::string name = n == 1 ? stem : stem + " (" + std::to_string(n) + ")";
+            const std::string file = (folder / (name + kExtension)).string();
+            const std::string chapters = (folder / (name + kChapterExtension)).string();
+            if (usable(file) && (!options.chapters || usable(chapters))) {
+                taken.insert(file);
+                taken.insert(chapters);
+                files.push_back(file);
                 break;
-            got += static_cast<size_t>(n);
-        }
-        return static_cast<int64_t>(got / kSectorSize);
-    }
-
-private:
-    std::string m_path;
-    int m_fd;
-};
-
-// Copies the sectors of a program from the movie file, every one checked to be a pack. A
-// scrambled pack (a program protected against copying) ends the copy, whatever the options: its
-// data cannot be decoded, and rtav does not decrypt it. With `skip`, a sector that is no pack or
-// cannot be read is left out and one past the file's end is counted, and the copy goes on;
-// without it either ends the copy.
-class ProgramCopy {
-public:
-    ProgramCopy(const MovieFile& movie, int program, bool skip) : m_movie(movie), m_program(program), m_skip(skip) {}
-
-    // Before anything is written: the first sectors of each range, where a protected program's
-    // first scrambled pack lies.
-    void RefuseScrambled(const std::vector<SectorRange>& ranges) const
-    {
-        constexpr uint64_t kLooked = 64;
-        std::vector<char> buffer(kLooked * kSectorSize);
-        for (const SectorRange& range : ranges) {
-            const int64_t got = m_movie.Read(range.first, std::min(range.count, kLooked), buffer.data());
-            for (int64_t i = 0; i < got; ++i)
-                if (Inspect(buffer.data() + i * kSectorSize) == Ps::PackState::Scrambled)
-                    RefuseProtected(range.first + static_cast<uint64_t>(i));
-        }
-    }
-
-    void Copy(const SectorRange& range, std::ostream& out)
-    {
-        std::vector<char> buffer(kCopySectors * kSectorSize);
-        for (uint64_t done = 0; done < range.count;) {
-            const uint64_t first = range.first + done;
-            const uint64_t sectors = std::min<uint64_t>(kCopySectors, range.count - done);
-            int64_t got = m_movie.Read(first, sectors, buffer.data());
-            if (got < 0) {
-                CopySectorBySector(first, sectors, buffer.data(), out);
-                done += sectors;
-                continue;
             }
-            for (int64_t i = 0; i < got; ++i)
-                CopySector(first + static_cast<uint64_t>(i), buffer.data() + i * kSectorSize, out);
-            if (static_cast<uint64_t>(got) < sectors) {
-                PastTheEnd(first + static_cast<uint64_t>(got), range.first + range.count);
-                return;
-            }
-            done += sectors;
         }
     }
-
-    uint64_t copied() const { return m_copied; }
-
-    // What --skip-errors left out, for the warning; empty when nothing was.
-    std::string Skipped() const
-    {
-        std::string text;
-        if (!m_damaged.empty()) {
-            text = std::to_string(m_damagedCount) + (m_damagedCount == 1 ? " damaged sector" : " damaged sectors") +
-                   " left out (sectors";
-            for (size_t i = 0; i < m_damaged.size(); ++i) {
-                const SectorRange& run = m_damaged[i];
-                text += (i == 0 ? " " : ", ") + std::to_string(run.first) +
-                        (run.count > 1 ? "-" + std::to_string(run.first + run.count - 1) : "");
-            }
-            text += " of " + m_movie.path() + ")";
-        }
-        if (m_pastEnd > 0)
-            text += std::string(text.empty() ? "" : "; ") + std::to_string(m_pastEnd) + " sectors past the end of " +
-                    m_movie.path() + " missing (the file is cut)";
-        return text;
-    }
-
-private:
-    static Ps::PackState Inspect(const char* sector)
-    {
-        return Ps::InspectPack({reinterpret_cast<const uint8_t*>(sector), kSectorSize});
-    }
-
-    [[noreturn]] void RefuseProtected(uint64_t sector) const
-    {
-        throw ToolError("program " + std::to_string(m_program) + " is protected against copying: its packs are "
-                        "scrambled (the first at sector " + std::to_string(sector) + " of " + m_movie.path() +
-                        "), and rtav does not decrypt them; nothing was extracted");
-    }
-
-    void CopySector(uint64_t sector, const char* bytes, std::ostream& out)
-    {
-        switch (Inspect(bytes)) {
-        case Ps::PackState::Scrambled: RefuseProtected(sector);
-        case Ps::PackState::NotAPack: Damaged(sector, "holds no pack"); return;
-        case Ps::PackState::Clear: break;
-        }
-        if (!out.write(bytes, static_cast<std::streamsize>(kSectorSize)))
-            throw ToolError("cannot write the program stream");
-        ++m_copied;
-    }
-
-    // A piece the device could not read: each sector on its own, so that only the damaged ones
-    // are lost.
-    void CopySectorBySector(uint64_t first, uint64_t count, char* buffer, std::ostream& out)
-    {
-        for (uint64_t sector = first; sector < first + count; ++sector) {
-            const int64_t got = m_movie.Read(sector, 1, buffer);
-            if (got < 0)
-                Damaged(sector, std::string("cannot be read: ") + std::strerror(errno));
-            else if (got == 0)
-                return PastTheEnd(sector, first + count);
-            else
-                CopySector(sector, buffer, out);
-        }
-    }
-
-    void Damaged(uint64_t sector, const std::string& why)
-    {
-        if (!m_skip)
-            throw ToolError("sector " + std::to_string(sector) + " of " + m_movie.path() + ", where the recording "
-                            "places program " + std::to_string(m_program) + ", " + why +
-                            "; give --skip-errors to extract what can be read");
-        if (!m_damaged.empty() && m_damaged.back().first + m_damaged.back().count == sector)
-            ++m_damaged.back().count;
-        else
-            m_damaged.push_back({sector, 1});
-        ++m_damagedCount;
-    }
-
-    void PastTheEnd(uint64_t from, uint64_t to)
-    {
-        if (!m_skip)
-            throw ToolError(m_movie.path() + " ends before sector " + std::to_string(to) +
-                            "; give --skip-errors to extract what it holds");
-        m_pastEnd += to - from;
-    }
-
-    const MovieFile& m_movie;
-    int m_program;
-    bool m_skip;
-    uint64_t m_copied = 0;
-    std::vector<SectorRange> m_damaged;
-    uint64_t m_damagedCount = 0;
-    uint64_t m_pastEnd = 0;
-};
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Refuses an output that is a file of the recording (through links, hard links or any spelling
-// of its path), a folder, or an existing file that --force does not allow to be replaced.
-void CheckOutput(const ExtractOptions& options, const RecordingPath& path)
-{
-    struct stat output {};
-    if (::stat(options.output.c_str(), &output) != 0)
-        return;  // nothing there yet
-    if (S_ISDIR(output.st_mode))
-        throw UsageError(options.output + " is a folder; name a file with -o");
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(path.folder(), error)) {
-        struct stat file {};
-        if (::stat(entry.path().c_str(), &file) == 0 && SameFile(file, output))
-            throw UsageError("refusing to write onto " + options.output + ": it is " + entry.path().string() +
-                             ", a file of the recording");
-    }
-    if (!options.force)
-        throw UsageError(options.output + " exists; give --force to replace it");
+    return files;
 }
 
-// A file written under a temporary name beside `path` and renamed over it by Commit; removed
-// when it is destroyed uncommitted.
-class ReplacingFile {
+class Extractor {
 public:
-    explicit ReplacingFile(const std::string& path) : m_path(path), m_temporary(path + ".XXXXXX")
+    Extractor(const ExtractOptions& options, RtavHandle handle, const Recording& recording, const MovieFile& movie)
+        : m_options(options), m_handle(handle), m_recording(recording), m_movie(movie)
     {
-        const int fd = ::mkstemp(m_temporary.data());
-        if (fd < 0)
-            throw ToolError("cannot create " + m_temporary + ": " + std::strerror(errno));
-        // mkstemp makes the file private; the output gets the mode a new file would get.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        const bool moded = ::fchmod(fd, 0666 & ~mask) == 0;
-        ::close(fd);
-        m_stream.open(m_temporary, std::ios::binary | std::ios::trunc);
-        if (!moded || !m_stream)
-            throw ToolError("cannot create " + m_temporary);
     }
-    ~ReplacingFile()
+
+    // Writes one output to `file` ("-": standard output).
+    Written Extract(const Output& output, const std::string& file) const
     {
-        if (!m_committed) {
-            m_stream.close();
-            ::unlink(m_temporary.c_str());
+        const std::vector<CellSpan> spans = FindSpans(m_handle, m_recording, *output.cells);
+        std::vector<SectorRange> ranges;
+        for (const CellSpan& span : spans)
+            ranges.push_back(span.sectors);
+        ProgramCopy copy(m_movie, output.what, {m_options.skipErrors, !m_options.raw});
+        copy.RefuseScrambled(ranges);
+        const std::vector<int64_t> shifts = PlanShifts(m_movie, spans, m_options.raw);
+        const bool toStdout = file == "-";
+        // A half-written file would pass for the program: the output gets its name only when whole.
+        std::optional<ReplacingFile> stream;
+        if (!toStdout)
+            stream.emplace(file);
+        std::ostream& out = toStdout ? std::cout : stream->stream();
+        for (size_t i = 0; i < ranges.size(); ++i)
+            copy.Copy(ranges[i], shifts[i], out);
+        if (!out.flush())
+            throw ToolError("cannot write the program stream");
+        Written written{file, std::nullopt, copy.copied() * kSectorSize, spans.size()};
+        if (stream) {
+            std::optional<ReplacingFile> chapters;
+            if (m_options.chapters) {
+                chapters.emplace(ChapterPath(file));
+                Chapters(output, spans, shifts).Write(chapters->stream());
+                written.chapters = chapters->path();
+            }
+            stream->Commit(output.fields.recorded);
+            if (chapters)
+                chapters->Commit(output.fields.recorded);
         }
-    }
-    ReplacingFile(const ReplacingFile&) = delete;
-    ReplacingFile& operator=(const ReplacingFile&) = delete;
-
-    std::ostream& stream() { return m_stream; }
-
-    // The whole file on the disk first, then under its name.
-    void Commit()
-    {
-        m_stream.close();
-        const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
-        const bool synced = fd >= 0 && ::fsync(fd) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!m_stream || !synced || ::rename(m_temporary.c_str(), m_path.c_str()) != 0)
-            throw ToolError("cannot write " + m_path + ": " + std::strerror(errno));
-        m_committed = true;
+        if (const std::string skipped = copy.Skipped(); !skipped.empty())
+            std::cerr << "rtav: warning: " << skipped << "; the program stream lacks them\n";
+        return written;
     }
 
 private:
-    std::string m_path;
-    std::string m_temporary;
-    std::ofstream m_stream;
-    bool m_committed = false;
+    const ExtractOptions& m_options;
+    RtavHandle m_handle;
+    const Recording& m_recording;
+    const MovieFile& m_movie;
 };
 
-const Program& FindProgram(const Recording& recording, int number)
+void CheckCombination(const ExtractOptions& options)
 {
-    if (number < 1 || static_cast<size_t>(number) > recording.programs.size())
-        throw ToolError("the recording has " + std::to_string(recording.programs.size()) +
-                         " programs; there is no program " + std::to_string(number));
-    return recording.programs[static_cast<size_t>(number) - 1];
+    if (options.programs && options.playlist)
+        throw UsageError("--program and --playlist exclude each other: extract programs or one play list");
+    if (options.output && (options.directory || options.name))
+        throw UsageError("-o names the file itself; -d and --name are for files named in a folder");
+    if (options.output == "-" && options.chapters)
+        throw UsageError("--chapters writes a file beside the program stream; give -o FILE, or -d");
+    if (options.output == "-" && options.json)
+        throw UsageError("--json prints on standard output, where -o - writes the program stream; give -o FILE");
+}
+
+void PrintWritten(const Output& output, const Written& written, bool json, nlohmann::json& document)
+{
+    if (json) {
+        document.push_back({{output.playlist ? "playlist" : "program", output.number},
+                            {"file", written.file},
+                            {"bytes", written.bytes},
+                            {"cells", written.cells},
+                            {"time", output.fields.recorded ? nlohmann::json(FormatDate(*output.fields.recorded, 'T'))
+                                                            : nlohmann::json(nullptr)},
+                            {"chapters", written.chapters ? nlohmann::json(*written.chapters) : nlohmann::json(nullptr)}});
+        return;
+    }
+    const bool toStdout = written.file == "-";
+    (toStdout ? std::cerr : std::cout) << "Extracted " << output.what << ": " << written.cells
+                                       << (written.cells == 1 ? " cell, " : " cells, ") << written.bytes << " bytes"
+                                       << (toStdout ? "" : " to " + written.file)
+                                       << (written.chapters ? ", chapters in " + *written.chapters : "") << "\n";
 }
 
 }  // namespace
 
 void RunExtract(const ExtractOptions& options)
 {
-    const bool toStdout = options.output.empty() || options.output == "-";
+    CheckCombination(options);
+    const bool toStdout = options.output == "-";
     if (toStdout && isatty(STDOUT_FILENO))
         throw UsageError("standard output is a terminal; name a file with -o");
     const RecordingPath path(options.folder);
-    if (!toStdout)
-        CheckOutput(options, path);
+    if (options.output && !toStdout)
+        CheckNamedOutput(*options.output, options, path);
     OpenRecording handle(path);
     const std::string moviePath = RecordingFile(handle.get(), RTAV_FILE_MOVIE);
     const Recording recording = ReadRecording(handle.get(), path);
-    const Program& program = FindProgram(recording, options.program);
-
-    std::vector<SectorRange> ranges;
-    for (const Cell& cell : program.cells)
-        if (!cell.still)
-            ranges.push_back(CellSectors(handle.get(), recording, cell));
+    const std::vector<Output> outputs = SelectOutputs(options, recording);
+    if (options.directory) {
+        std::error_code error;
+        fs::create_directories(*options.directory, error);
+        if (error || !fs::is_directory(*options.directory))
+            throw ToolError("cannot write into " + *options.directory + ": " +
+                            (error ? error.message() : std::string("it is not a folder")));
+    }
+    const std::vector<std::string> files =
+        options.output ? std::vector<std::string>{*options.output} : NamesInFolder(outputs, options, path);
 
     const MovieFile movie(moviePath);
-    ProgramCopy copy(movie, options.program, options.skipErrors);
-    copy.RefuseScrambled(ranges);
-    // A half-written file would pass for the program: the output gets its name only when whole.
-    std::optional<ReplacingFile> file;
-    if (!toStdout)
-        file.emplace(options.output);
-    std::ostream& out = toStdout ? std::cout : file->stream();
-    for (const SectorRange& range : ranges)
-        copy.Copy(range, out);
-    if (!out.flush())
-        throw ToolError("cannot write the program stream");
-    if (file)
-        file->Commit();
-    if (const std::string skipped = copy.Skipped(); !skipped.empty())
-        std::cerr << "rtav: warning: " << skipped << "; the program stream lacks them\n";
-    (toStdout ? std::cerr : std::cout) << "Extracted program " << options.program << ": " << ranges.size()
-                                       << (ranges.size() == 1 ? " cell, " : " cells, ") << copy.copied() * kSectorSize
-                                       << " bytes" << (toStdout ? "" : " to " + options.output) << "\n";
+    const Extractor extractor(options, handle.get(), recording, movie);
+    nlohmann::json document = nlohmann::json::array();
+    // One program that cannot be extracted (protected, damaged) keeps none of the others from
+    // being: each failure is told as it happens, and the command fails once all were tried.
+    std::vector<std::string> failed;
+    for (size_t i = 0; i < outputs.size(); ++i) {
+        const Output& output = outputs[i];
+        // Called while the failure is handled: a single output's failure is the command's.
+        auto tell = [&](const std::string& message) {
+            if (outputs.size() == 1)
+                throw;
+            std::cerr << "rtav: " << message << "\n";
+            failed.push_back(output.what);
+        };
+        try {
+            PrintWritten(output, extractor.Extract(output, files[i]), options.json, document);
+        } catch (const LibraryError& e) {
+            tell(DescribeFailure(e));
+        } catch (const ToolError& e) {
+            tell(e.what());
+        }
+    }
+    if (options.json)
+        std::cout << nlohmann::json{{"extracted", document}}.dump(2) << "\n";
+    if (!failed.empty()) {
+        std::string names;
+        for (const std::string& what : failed)
+            names += (names.empty() ? "" : ", ") + what;
+        throw ToolError(std::to_string(failed.size()) + " of " + std::to_string(outputs.size()) +
+                        " programs could not be extracted (" + names + "); the others were");
+    }
 }
 
 }  // namespace rtavtool

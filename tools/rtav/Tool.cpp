@@ -11,7 +11,9 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Library.h"
+#include "NameTemplate.h"
 #include "NearestNames.h"
+#include "ProgramList.h"
 #include "ReshapeCommands.h"
 #include "TimeArgument.h"
 
@@ -51,6 +53,18 @@ std::string TimeCheck(const std::string& text)
 {
     try {
         ParseTime(text);
+        return {};
+    } catch (const std::invalid_argument& e) {
+        return e.what();
+    }
+}
+
+// A validator that constructs T from the argument: its std::invalid_argument is the message.
+template <class T>
+std::string Parses(const std::string& text)
+{
+    try {
+        T{text};
         return {};
     } catch (const std::invalid_argument& e) {
         return e.what();
@@ -287,16 +301,32 @@ struct Tool {
 
     void AddExtract()
     {
-        CLI::App* c = Command("extract", "write a program's VOBs as one plain MPEG program stream", [this] {
+        CLI::App* c = Command("extract", "write programs or a play list as plain MPEG program streams", [this] {
             RunExtract(extract);
             return 0;
         });
         c->add_option("DIR", extract.folder, kFolderHelp)->required();
-        c->add_option("--program", extract.program, "program number")->capture_default_str()->check(kNumber);
-        c->add_option("-o,--output", extract.output, "file to write; standard output when absent or '-'");
-        c->add_flag("--force", extract.force, "replace the output file when it exists");
+        c->add_option("--program", extract.programs, "programs to write: numbers and ranges, such as 1,3,5-8 (default: all)")
+            ->type_name("LIST")
+            ->check(Parses<ProgramList>, "");
+        c->add_option("--playlist", extract.playlist, "write the play list N instead, its cells cut to their times")
+            ->type_name("N")
+            ->check(kNumber);
+        c->add_option("-d,--directory", extract.directory, "folder for the files, named by --name (default: the current folder)")
+            ->type_name("FOLDER");
+        c->add_option("-o,--output", extract.output, "write one program (or the play list) to FILE, or to standard output with '-'")
+            ->type_name("FILE");
+        c->add_option("--name", extract.name,
+                      "name of each file in the folder, from {date} {time} {title} {label} {program} (default: " +
+                          std::string(NameTemplate::kDefault) + ")")
+            ->type_name("TEMPLATE")
+            ->check(Parses<NameTemplate>, "");
+        c->add_flag("--force", extract.force, "replace files that exist instead of choosing another name");
+        c->add_flag("--chapters", extract.chapters, "write the entry points beside each file as FFmpeg metadata (.ffmeta)");
+        c->add_flag("--raw", extract.raw, "keep the recording's packs as they are (no DVD-Video navigation packs)");
         c->add_flag("--skip-errors", extract.skipErrors,
                     "leave out sectors that are damaged or cannot be read, and what a cut VR_MOVIE.VRO lacks");
+        c->add_flag("--json", extract.json, "print what was written as JSON");
     }
 
     void AddRepair()
