@@ -31,6 +31,7 @@ MUX_API _tagMuxContext* MUX_CALL mux_initialize(_tagMuxConfig* config)
         std::unique_ptr<CMultiplexer> mux = CMultiplexer::Create(*config);
         if (!mux)
             return nullptr;
+        config->keptRuns = CMultiplexer::kKeptRuns;
         _tagMuxContext* context = &mux->m_context;
         std::lock_guard<std::mutex> guard(g_lock);
         g_contexts.emplace(context, std::move(mux));

@@ -107,7 +107,8 @@ CMultiplexer::CMultiplexer(const _tagMuxConfig& config, std::vector<CPesStream> 
     : m_config(config),
       m_streams(std::move(streams)),
       m_recorded(RecordedTime(config)),
-      m_pending(std::make_unique_for_overwrite<Pack[]>(kPendingPacks))
+      m_runs(std::make_unique_for_overwrite<Pack[]>(kKeptRuns * kPendingPacks)),
+      m_pending(m_runs.get())
 {
     // The video stream goes first, so that ties in the schedule favour it.
     std::stable_partition(m_streams.begin(), m_streams.end(), [](const CPesStream& s) { return s.IsVideo(); });
@@ -444,13 +445,15 @@ void CMultiplexer::FlushRun()
 {
     if (m_nPending && !Stopped()) {
         const size_t length = m_nPending * Ps::kPackSize;
-        m_context.outputData = reinterpret_cast<const uint8_t*>(m_pending.get());
+        m_context.outputData = reinterpret_cast<const uint8_t*>(m_pending);
         m_context.outputLength = static_cast<uint32_t>(length);
         const int written = m_config.output(&m_context);
         if (written < 0 || static_cast<size_t>(written) != length)
             Stop(Result::OutputFailed);
         m_context.outputData = nullptr;
         m_context.outputLength = 0;
+        m_nRun = (m_nRun + 1) % kKeptRuns;
+        m_pending = m_runs.get() + m_nRun * kPendingPacks;
     }
     m_nPending = 0;
     for (auto it = m_vobus.rbegin(); it != m_vobus.rend() && it->rdiPending; ++it)

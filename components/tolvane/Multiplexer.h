@@ -20,6 +20,10 @@ public:
     // The record handed to the host; its address is the context pointer of the C interface.
     _tagMuxContext m_context{};
 
+    // Output runs filled in turn: a run handed to the output is not touched again while the
+    // next kKeptRuns - 1 runs are handed over, so that the host may write it meanwhile.
+    static constexpr uint32_t kKeptRuns = 4;
+
     enum class Result { Done, OutputFailed, AlreadyRun, UnitTooLarge, Runaway };
     Result Encode();
 
@@ -86,7 +90,9 @@ private:
     int64_t m_nLastGroupTicks = 0;  // ... of the group before it
 
     std::vector<VobuSummary> m_vobus;
-    std::unique_ptr<Pack[]> m_pending;  // packs not yet handed to the output
+    std::unique_ptr<Pack[]> m_runs;  // kKeptRuns runs of kPendingPacks
+    size_t m_nRun = 0;               // the run being filled
+    Pack* m_pending;                 // its packs, not yet handed to the output
     size_t m_nPending = 0;
 
     std::vector<_tagMuxVobu> m_entries;

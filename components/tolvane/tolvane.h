@@ -59,7 +59,10 @@ typedef struct _tagMuxAccessUnit {
 } _tagMuxAccessUnit;
 
 typedef void(MUX_CALL* MuxInputProc)(void* user, _tagMuxAccessUnit* unit);
-/* Writes context->outputLength bytes from context->outputData; returns the number written. */
+/* Writes context->outputLength bytes from context->outputData; returns the number written. When
+ * mux_initialize set keptRuns to 2 or more, those bytes stay as they are until the callback has
+ * been called keptRuns - 1 more times or the context is released: the caller may still be
+ * writing them meanwhile, in the background, without a copy. */
 typedef int(MUX_CALL* MuxOutputProc)(void* context);
 
 typedef struct _tagMuxStreamDesc {
@@ -81,7 +84,7 @@ typedef struct _tagMuxOption {
 typedef struct _tagMuxConfig {
     uint32_t signature;    /* MUX_CONFIG_SIGNATURE */
     _tagMuxOption* option; /* null when every video stream is MPEG-1 */
-    uint32_t reserved8;
+    uint32_t keptRuns;     /* written by mux_initialize: the output runs it keeps (see MuxOutputProc) */
     uint32_t mode;         /* MUX_MODE_VOBU_TABLE */
     uint32_t packSize;     /* MUX_PACK_SIZE */
     uint32_t value20;      /* 1 */

@@ -29,10 +29,11 @@ int CAuProviderStreamPump::Pump()
 {
     if (m_bFinished)
         return 0;
-    const size_t n = m_pInput->Read(m_buffer.data(), m_buffer.size());
+    const uint8_t* block = nullptr;
+    const size_t n = m_pInput->Borrow(block, m_nBlockSize);
     CountMoved(n);
     if (n > 0) {
-        m_pProvider->PutData(m_buffer.data(), static_cast<uint32_t>(n), kNoTimeStamp, kNoTimeStamp);
+        m_pProvider->PutData(block, static_cast<uint32_t>(n), kNoTimeStamp, kNoTimeStamp);
     } else {
         m_bFinished = true;
         m_pProvider->EndOfStream(false);
@@ -60,10 +61,11 @@ int CDemuxStreamPump::Pump()
 {
     if (!m_pDemux->IsOpen())
         return 0;
-    const size_t n = m_pInput->Read(m_buffer.data(), m_buffer.size());
+    const uint8_t* block = nullptr;
+    const size_t n = m_pInput->Borrow(block, m_nBlockSize);
     CountMoved(n);
     if (n > 0)
-        m_pDemux->Demux(m_buffer.data(), static_cast<uint32_t>(n));
+        m_pDemux->Demux(block, static_cast<uint32_t>(n));
     else
         m_pDemux->Close(false);
     return 1;

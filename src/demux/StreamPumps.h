@@ -6,7 +6,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
-#include <vector>
 
 #include "demux/Demux.h"
 #include "demux/IStreamPump.h"
@@ -14,21 +13,21 @@
 #include "es/InputStream.h"
 #include "rtav/rtav.h"
 
-// Block size of the file pumps.
+// Block size of the file pumps. They hand on the input's own bytes (CInputStream::Borrow).
 constexpr size_t kPumpBlockSize = 4096;
 
 // Elementary-stream file -> provider, without time stamps.
 class CAuProviderStreamPump : public IStreamPump {
 public:
     CAuProviderStreamPump(IAuProvider* provider, CInputStream* input, size_t blockSize = kPumpBlockSize)
-        : m_pProvider(provider), m_pInput(input), m_buffer(blockSize) {}
+        : m_pProvider(provider), m_pInput(input), m_nBlockSize(blockSize) {}
     // 1 while working (the block that found the end included), 0 once finished.
     int Pump() override;
 
 private:
     IAuProvider* m_pProvider;
     CInputStream* m_pInput;
-    std::vector<uint8_t> m_buffer;
+    size_t m_nBlockSize;
     bool m_bFinished = false;
 };
 
@@ -51,13 +50,13 @@ private:
 class CDemuxStreamPump : public IStreamPump {
 public:
     CDemuxStreamPump(CDemux* demux, CInputStream* input, size_t blockSize = kPumpBlockSize)
-        : m_pDemux(demux), m_pInput(input), m_buffer(blockSize) {}
+        : m_pDemux(demux), m_pInput(input), m_nBlockSize(blockSize) {}
     int Pump() override;
 
 private:
     CDemux* m_pDemux;
     CInputStream* m_pInput;
-    std::vector<uint8_t> m_buffer;
+    size_t m_nBlockSize;
 };
 
 // Host function -> demultiplexer; the streams end normally also when the host fails. `head` is

@@ -2,48 +2,125 @@
 
 #include <algorithm>
 #include <cstring>
+#include <system_error>
 
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
-
-namespace {
-constexpr size_t kReadAheadSize = 256 * 1024;
-}  // namespace
 
 CFileInputStream::CFileInputStream(const std::wstring& path)
 {
     if (!m_file.Open(path))
         RaiseError(m_file.GetLastError());
+    StartReading();
 }
 
-CFileInputStream::CFileInputStream(const std::wstring& path, uint64_t from) : CFileInputStream(path)
+CFileInputStream::CFileInputStream(const std::wstring& path, uint64_t from)
 {
+    if (!m_file.Open(path))
+        RaiseError(m_file.GetLastError());
     if (from > static_cast<uint64_t>(INT64_MAX) ||
         m_file.Seek(static_cast<int64_t>(from), CSplitFile::Begin) == CSplitFile::kInvalidPosition)
         RaiseError(m_file.GetLastError() != 0 ? m_file.GetLastError() : static_cast<uint32_t>(Win32Error::InvalidParameter));
     m_nPosition = from;
+    StartReading();
 }
 
-size_t CFileInputStream::Read(uint8_t* buffer, size_t n)
+void CFileInputStream::StartReading()
 {
-    if (n == 0 || (m_nTaken == m_nBuffered && !Refill()))
+    try {
+        m_thread = std::thread(&CFileInputStream::ReadAhead, this);
+    } catch (const std::system_error&) {  // no thread to be had: NextBlock reads
+    }
+}
+
+void CFileInputStream::Close()
+{
+    {
+        std::lock_guard lock(m_lock);
+        m_bStopping = true;
+    }
+    m_changed.notify_all();
+    if (m_thread.joinable())
+        m_thread.join();
+    m_file.Close();
+}
+
+bool CFileInputStream::ReadBlock(Block& block)
+{
+    if (!block.bytes)
+        block.bytes = std::make_unique_for_overwrite<uint8_t[]>(kBlockSize);
+    block.length = 0;
+    block.error = 0;
+    if (!m_file.Read(block.bytes.get(), kBlockSize, block.length))
+        block.error = m_file.GetLastError();
+    return block.length > 0 && block.error == 0;
+}
+
+void CFileInputStream::ReadAhead()
+{
+    std::unique_lock lock(m_lock);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_bStopping || (!m_bReadAll && m_nReady + m_bHolding < kBlocks); });
+        if (m_bStopping)
+            return;
+        // Neither a block waiting to be handed over nor the caller's: this one is the thread's.
+        Block& block = m_blocks[(m_nFirstReady + m_nReady) % kBlocks];
+        lock.unlock();
+        const bool more = ReadBlock(block);
+        lock.lock();
+        ++m_nReady;
+        m_bReadAll = !more;
+        m_changed.notify_all();
+    }
+}
+
+bool CFileInputStream::NextBlock()
+{
+    if (m_bEnded)
+        return false;
+    if (m_dwError)
+        RaiseError(m_dwError);
+    {
+        std::unique_lock lock(m_lock);
+        m_bHolding = false;
+        m_changed.notify_all();
+        if (!m_thread.joinable() && m_nReady == 0) {
+            ReadBlock(m_blocks[m_nFirstReady]);
+            ++m_nReady;
+        }
+        m_changed.wait(lock, [this] { return m_nReady > 0; });
+        m_pCurrent = &m_blocks[m_nFirstReady];
+        m_nFirstReady = (m_nFirstReady + 1) % kBlocks;
+        --m_nReady;
+        m_bHolding = true;
+    }
+    m_nTaken = 0;
+    m_dwError = m_pCurrent->error;
+    if (m_dwError)
+        RaiseError(m_dwError);
+    m_bEnded = m_pCurrent->length == 0;
+    return !m_bEnded;
+}
+
+size_t CFileInputStream::Borrow(const uint8_t*& data, size_t n)
+{
+    data = nullptr;
+    if (n == 0 || ((!m_pCurrent || m_nTaken == m_pCurrent->length) && !NextBlock()))
         return 0;
-    const size_t count = std::min(n, m_nBuffered - m_nTaken);
-    std::memcpy(buffer, m_readAhead.data() + m_nTaken, count);
+    const size_t count = std::min(n, m_pCurrent->length - m_nTaken);
+    data = m_pCurrent->bytes.get() + m_nTaken;
     m_nTaken += count;
     m_nPosition += count;
     return count;
 }
 
-bool CFileInputStream::Refill()
+size_t CFileInputStream::Read(uint8_t* buffer, size_t n)
 {
-    m_readAhead.resize(kReadAheadSize);
-    size_t count = 0;
-    if (!m_file.Read(m_readAhead.data(), m_readAhead.size(), count) && m_file.GetLastError() != 0)
-        RaiseError(m_file.GetLastError());
-    m_nBuffered = count;
-    m_nTaken = 0;
-    return count > 0;
+    const uint8_t* data = nullptr;
+    const size_t count = Borrow(data, n);
+    if (count)
+        std::memcpy(buffer, data, count);
+    return count;
 }
 
 int CFileInputStream::ReadByte()

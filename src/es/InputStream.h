@@ -11,6 +11,9 @@ public:
     virtual int ReadByte() = 0;
     // Up to n bytes; 0 at the end.
     virtual size_t Read(uint8_t* buffer, size_t n) = 0;
+    // Up to n bytes where the stream holds them, without a copy: `data` points at them until the
+    // next call on the stream. 0 (and null) at the end.
+    virtual size_t Borrow(const uint8_t*& data, size_t n) = 0;
     virtual void Close() = 0;
     virtual ~CInputStream() = default;
 };
@@ -22,10 +25,17 @@ public:
     int ReadByte() override { return m_nPosition < m_nLength ? m_pData[m_nPosition++] : -1; }
     size_t Read(uint8_t* buffer, size_t n) override
     {
+        const uint8_t* data = nullptr;
+        const size_t count = Borrow(data, n);
+        if (count)
+            std::memcpy(buffer, data, count);
+        return count;
+    }
+    size_t Borrow(const uint8_t*& data, size_t n) override
+    {
         const size_t left = m_nLength - m_nPosition;
         const size_t count = n < left ? n : left;
-        if (count)
-            std::memcpy(buffer, m_pData + m_nPosition, count);
+        data = count ? m_pData + m_nPosition : nullptr;
         m_nPosition += static_cast<uint32_t>(count);
         return count;
     }

@@ -1,5 +1,6 @@
 #include "es/VideoAuProvider.h"
 
+#include <algorithm>
 #include <array>
 #include <span>
 
@@ -63,6 +64,7 @@ void CVideoAuProvider::ResetState()
     m_nVbvBufferSize = 0;
     m_nBitRateValue = 0;
     m_nMaxPictureBytes = Video::kMaxVbvBytes;
+    m_nLastLength = 0;
     m_nFieldPeriod = 0;
     m_nPendingTimeStamp = kNoTimeStamp;
     m_nCarriedTimeStamp = kNoTimeStamp;
@@ -80,10 +82,13 @@ void CVideoAuProvider::AppendToCurrent(const uint8_t* data, uint32_t n)
         return;  // an empty block never makes an empty unit
     if (uint64_t{m_pCurrent ? m_pCurrent->Length() : 0} + n > m_nMaxPictureBytes)
         RaiseError(RTAV_E_SOURCE_DAMAGED);
-    if (m_pCurrent)
-        m_pCurrent->Append(data, n);
-    else
-        m_pCurrent.Reset(new CVideoAU(data, n));
+    if (!m_pCurrent) {
+        // Room for a picture a little larger than the last one: most pictures then grow in
+        // place, rather than being moved each time their capacity doubles.
+        m_pCurrent.Reset(new CVideoAU);
+        m_pCurrent->Reserve(std::max(n, std::min(m_nLastLength + m_nLastLength / 8, m_nMaxPictureBytes)));
+    }
+    m_pCurrent->Append(data, n);
 }
 
 void CVideoAuProvider::EndUnit()
@@ -164,6 +169,7 @@ void CVideoAuProvider::CompletePicture()
     if (!m_pCurrent)
         return;
     CVideoAU& unit = *m_pCurrent;
+    m_nLastLength = unit.Length();
     ParsePicture(unit);
     if (m_nPendingTimeStamp != kNoTimeStamp) {
         m_nTimeOrigin = m_nPendingTimeStamp - m_nFirstDts;

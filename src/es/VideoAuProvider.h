@@ -82,6 +82,7 @@ private:
     // a "picture" that runs on past it is no video (zeros, junk) and is refused with
     // RTAV_E_SOURCE_DAMAGED rather than held in memory without end.
     uint32_t m_nMaxPictureBytes = Video::kMaxVbvBytes;
+    uint32_t m_nLastLength = 0;  // of the unit completed last
     int64_t m_nFieldPeriod = 0;
     int64_t m_nPendingTimeStamp = kNoTimeStamp;
     int64_t m_nCarriedTimeStamp = kNoTimeStamp;

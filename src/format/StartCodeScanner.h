@@ -39,15 +39,21 @@ public:
             return kNotFound;
         // From here on every candidate's four bytes lie in data. Sixteen candidates at a time: a
         // 0x01 with two zeros behind it (coded data holds a 0x01 every few dozen bytes, too often
-        // to stop at each one).
+        // to stop at each one). Two zeros in a row are rarer still: stretches of thirty-two
+        // candidates without them are passed over first, at half the work per candidate.
         size_t one = p - 1;
-        for (; one + 1 + kLanes <= size; one += kLanes) {
-            const Lanes codes = (LoadLanes(data + one) == 1) & (LoadLanes(data + one - 1) == 0) &
-                                (LoadLanes(data + one - 2) == 0);
+        while (one + 1 + kLanes <= size) {
+            if (one + 1 + 2 * kLanes <= size &&
+                !Any(ZeroPairs(data + one - 2) | ZeroPairs(data + one - 2 + kLanes))) {
+                one += 2 * kLanes;
+                continue;
+            }
+            const Lanes codes = ZeroPairs(data + one - 2) & (LoadLanes(data + one) == 1);
             uint64_t halves[2];
             std::memcpy(halves, &codes, sizeof halves);
             if (halves[0] | halves[1])
                 return Found(data, one + FirstLane(halves));
+            one += kLanes;
         }
         for (; one + 1 < size; ++one)
             if (data[one] == 0x01 && data[one - 1] == 0 && data[one - 2] == 0)
@@ -80,6 +86,14 @@ private:
         Lanes lanes;
         std::memcpy(&lanes, p, kLanes);
         return lanes;
+    }
+    // Lane i set where p[i] and p[i + 1] are both zero.
+    static Lanes ZeroPairs(const uint8_t* p) { return (LoadLanes(p) | LoadLanes(p + 1)) == 0; }
+    static bool Any(const Lanes& lanes)
+    {
+        uint64_t halves[2];
+        std::memcpy(halves, &lanes, sizeof halves);
+        return (halves[0] | halves[1]) != 0;
     }
     // The first lane set in a comparison result, read as two words in memory order.
     static size_t FirstLane(const uint64_t (&halves)[2])

@@ -4,19 +4,23 @@ CBrisolFileOutputStream::CBrisolFileOutputStream(const std::wstring& path, uint3
     : m_dwFlags(flags)
 {
     m_hFile.Open(path, disposition == FileOpen::CreateAlways ? File::Mode::CreateAlways : File::Mode::OpenAlways);
-    m_hFile.Seek(0, File::Origin::End);  // a failure closes the file with m_hFile's destructor
+    m_nPosition = m_hFile.Seek(0, File::Origin::End);  // a failure closes the file with m_hFile's destructor
 }
 
 size_t CBrisolFileOutputStream::Write(const void* buffer, size_t n)
 {
     if (!m_hFile.IsOpen())
         return 0;
-    return m_hFile.Write(buffer, n);
+    const size_t written = m_hFile.Write(buffer, n);
+    if (WritesThrough())
+        m_hFile.StartWriteBack(m_nPosition, written);
+    m_nPosition += written;
+    return written;
 }
 
 void CBrisolFileOutputStream::Flush()
 {
-    if (!m_hFile.IsOpen() || (m_dwFlags & (FileOpen::FlagNoBuffering | FileOpen::FlagWriteThrough)) != 0)
+    if (!m_hFile.IsOpen() || WritesThrough())
         return;
     m_hFile.Flush();
 }

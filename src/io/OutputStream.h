@@ -31,13 +31,17 @@ public:
     CBrisolFileOutputStream(const std::wstring& path, uint32_t disposition, uint32_t flags);
     ~CBrisolFileOutputStream() override { Close(); }
 
-    // 0 when closed; raises the system's code when the write fails.
+    // 0 when closed; raises the system's code when the write fails. A stream opened
+    // write-through or unbuffered starts each write on its way to the disk (File::StartWriteBack).
     size_t Write(const void* buffer, size_t n) override;
     // Nothing for a closed stream or one opened write-through or unbuffered.
     void Flush() override;
     bool Close() override;
 
 private:
+    bool WritesThrough() const { return (m_dwFlags & (FileOpen::FlagNoBuffering | FileOpen::FlagWriteThrough)) != 0; }
+
     File m_hFile;
     uint32_t m_dwFlags;
+    uint64_t m_nPosition = 0;  // where the next write lands
 };

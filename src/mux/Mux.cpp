@@ -1,5 +1,7 @@
 #include "mux/Mux.h"
 
+#include <system_error>
+
 #include "platform/Time.h"
 #include "platform/Win32Exception.h"
 #include "rtav/rtav.h"
@@ -49,6 +51,7 @@ void CMux::Prepare()
     m_config.output = &CMux::OnOutput;
     m_option = {kOptionValue, {}};
     m_pOutput = nullptr;
+    m_writing = Writing::InCall;
     m_recordingTime.reset();
     m_dwError = 0;
     m_pProgress = nullptr;
@@ -105,16 +108,39 @@ void CMux::Run(IMuxProgressCallback* progress)
     m_nPictures = 0;
     m_nUnreportedBytes = 0;
     m_pProgress = progress;
+    m_config.keptRuns = 0;  // a component that keeps no runs says nothing
     m_pContext = m_dll.Initialize(&m_config);
     if (!m_pContext)
         RaiseError(kMuxFailed);
     m_pContext->owner = this;
-    const int result = m_dll.Encode(m_pContext);
+    const int result = Encode();
     if (m_dwError)
         RaiseError(m_dwError);
     // A pass the component ended early on its own is no recording either.
     if (result != MUX_OK)
         RaiseError(CodeOfResult(result));
+}
+
+int CMux::Encode()
+{
+    std::optional<CBackgroundWriter> writer;
+    if (m_pOutput && m_writing == Writing::InBackground && m_config.keptRuns >= 2) {
+        try {
+            writer.emplace(*m_pOutput, m_config.keptRuns - 1);
+        } catch (const std::system_error&) {  // no thread to be had: the output is written in the call
+        }
+    }
+    m_pWriter = writer ? &*writer : nullptr;
+    const int result = m_dll.Encode(m_pContext);
+    if (m_pWriter && !m_dwError) {
+        try {
+            m_pWriter->Finish();
+        } catch (...) {
+            StoreError(CodeOfCurrentException(kMuxFailed));
+        }
+    }
+    m_pWriter = nullptr;
+    return result;  // a failed pass's writes end with the writer, before the pass raises
 }
 
 _tagMuxVobuTable* CMux::GetVobuTable() const
@@ -193,7 +219,11 @@ int MUX_CALL CMux::OnOutput(void* context)
     if (!mux->m_pOutput || mux->m_dwError)
         return 0;
     try {
-        const size_t written = mux->m_pOutput->Write(c->outputData, c->outputLength);
+        size_t written = c->outputLength;
+        if (mux->m_pWriter)
+            mux->m_pWriter->Hand(c->outputData, written);
+        else
+            written = mux->m_pOutput->Write(c->outputData, written);
         if (written != c->outputLength)
             mux->StoreError(kMuxFailed);
         // An abort seen here ends the pass as a short write would.

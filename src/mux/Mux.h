@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "io/BackgroundWriter.h"
 #include "io/OutputStream.h"
 #include "io/ProgressCallback.h"
 #include "mux/MuxDll.h"
@@ -23,7 +24,16 @@ public:
     // Binds the component and starts from a clean configuration.
     void Prepare();
     void SetMode(uint32_t mode) { m_config.mode = mode; }
-    void SetOutput(COutputStream* output) { m_pOutput = output; }
+    // Where the packs go. In the background, they are written by a thread of the pass's own
+    // while the pass goes on, where the component keeps its runs for it (see keptRuns in
+    // tolvane.h), else in the component's call; either way Run returns once every write has
+    // ended, and the output is used by one thread at a time.
+    enum class Writing { InCall, InBackground };
+    void SetOutput(COutputStream* output, Writing writing = Writing::InCall)
+    {
+        m_pOutput = output;
+        m_writing = writing;
+    }
     // The recording time of the pass's RDI packs; without it, the local time when the pass starts.
     void SetRecordingTime(const RtavSystemTime& time) { m_recordingTime = time; }
     void AddStream(CMuxStream* stream);
@@ -47,6 +57,8 @@ public:
     int GetPictureCount() const { return m_nPictures; }
 
 private:
+    // Runs the component, writing in the background where asked and possible; returns its result.
+    int Encode();
     void ReportPicture();
     // Counts `bytes` of work; false once the pass has failed.
     bool KeepWorking(uint64_t bytes);
@@ -62,6 +74,8 @@ private:
     _tagMuxConfig m_config{};
     _tagMuxOption m_option{};
     COutputStream* m_pOutput = nullptr;
+    Writing m_writing = Writing::InCall;
+    CBackgroundWriter* m_pWriter = nullptr;  // while Encode writes in the background
     std::optional<RtavSystemTime> m_recordingTime;
     std::vector<CMuxStream*> m_streams;
     std::vector<_tagMuxStreamDesc> m_streamDescs;

@@ -225,7 +225,7 @@ void CVob::Multiplex(const std::wstring& moviePath, CBrisolProgressCallback& pro
     // Each VOB is appended behind what the movie file holds, also from earlier recordings.
     CBrisolFileOutputStream movie(moviePath, FileOpen::OpenAlways,
                                   FileOpen::FlagNoBuffering | FileOpen::AttributeNormal);
-    mux.SetOutput(&movie);
+    mux.SetOutput(&movie, CMux::Writing::InBackground);
     if (first)
         setup.ConnectStreams(mux);
     else

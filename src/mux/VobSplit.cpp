@@ -20,6 +20,15 @@ bool HasSequenceHeader(const _tagMuxAccessUnit& unit)
     return false;
 }
 
+// The headers in front of the unit's picture, with the picture's start code, which ends the
+// sequence header's extensions. Only they are analysed: the analysis would search a whole
+// picture's data for the start of some other kind of stream.
+std::span<const uint8_t> Headers(const _tagMuxAccessUnit& unit)
+{
+    const size_t end = std::min<size_t>(unit.length, static_cast<size_t>(unit.pictureHeaderOffset) + 4);
+    return {unit.data, end};
+}
+
 bool SamePicture(const RtavVideoInfo& a, const RtavVideoInfo& b)
 {
     return a.mpegVersion == b.mpegVersion && a.width == b.width && a.height == b.height &&
@@ -73,7 +82,7 @@ CVobSplit::Verdict CVobSplit::ExamineVideo(_tagMuxAccessUnit& unit)
     std::optional<RtavVideoInfo> header;
     const bool groupStart = HasSequenceHeader(unit);
     if (groupStart)
-        header = CMpegParser::ReadVideoHeaders(std::span<const uint8_t>(unit.data, unit.length));
+        header = CMpegParser::ReadVideoHeaders(Headers(unit));
     // Compared with the VOB's first header: a host's record may name its video otherwise.
     const bool changed = header && m_first && !SamePicture(*header, *m_first);
     if (header && !m_first)

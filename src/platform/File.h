@@ -41,6 +41,10 @@ public:
     void Truncate(uint64_t size);
     // Forces the written bytes to the device.
     void Flush();
+    // Starts the written bytes [offset, offset + length) on their way to the device without
+    // waiting for them, so that a later Flush has less left to wait for; nothing where the
+    // system has no such request. Never fails: Flush reports what goes wrong.
+    void StartWriteBack(uint64_t offset, uint64_t length) noexcept;
 
     // Copies up to n bytes from this file's position to `to`'s position inside the system,
     // without passing them through the process (a file system that shares blocks between files

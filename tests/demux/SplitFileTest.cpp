@@ -166,6 +166,57 @@ TEST_F(SplitFileTest, FileInputStreamReadsBytesThenEnds)
     EXPECT_EQ(stream.Read(buffer.data(), buffer.size()), 0u);
 }
 
+// A set of several read-ahead blocks, across its files: every byte comes once, in order,
+// whether read or borrowed, from the start or from a position; no view is longer than asked.
+TEST_F(SplitFileTest, FileInputStreamReadsAheadAcrossBlocksAndFiles)
+{
+    constexpr size_t kFirst = 3 * CFileInputStream::kBlockSize + 1234;
+    constexpr size_t kSize = (CFileInputStream::kBlocks + 3) * CFileInputStream::kBlockSize + 777;
+    WriteBytes(m_folder / "a.mpg", Pattern(kFirst));
+    WriteBytes(m_folder / "a.mpg.000", Pattern(kSize - kFirst, kFirst));
+    for (const uint64_t from : {uint64_t{0}, uint64_t{kFirst - 5}}) {
+        CFileInputStream stream((m_folder / "a.mpg").wstring(), from);
+        std::vector<uint8_t> all;
+        std::vector<uint8_t> buffer(100000);
+        for (int step = 0;; ++step) {
+            const uint8_t* data = nullptr;
+            const size_t asked = step % 3 == 0 ? 65536 + step : 1000;
+            const size_t count = step % 2 ? stream.Borrow(data, asked) : stream.Read(buffer.data(), asked);
+            if (count == 0)
+                break;
+            EXPECT_LE(count, asked);
+            if (!data)
+                data = buffer.data();
+            all.insert(all.end(), data, data + count);
+            EXPECT_EQ(stream.Position(), from + all.size());
+        }
+        EXPECT_TRUE(all == Pattern(kSize - from, from)) << "from " << from;
+        const uint8_t* data = nullptr;
+        EXPECT_EQ(stream.Borrow(data, 10), 0u) << "the end stays";
+        EXPECT_EQ(data, nullptr);
+        EXPECT_EQ(stream.ReadByte(), -1);
+    }
+}
+
+// A stream dropped with its read-ahead full, or before its first read, ends at once.
+TEST_F(SplitFileTest, FileInputStreamClosesWhileReadingAhead)
+{
+    WriteBytes(m_folder / "a.mpg", Pattern((CFileInputStream::kBlocks + 2) * CFileInputStream::kBlockSize));
+    {
+        CFileInputStream unread((m_folder / "a.mpg").wstring());
+    }
+    CFileInputStream stream((m_folder / "a.mpg").wstring());
+    EXPECT_EQ(stream.ReadByte(), 0);
+    stream.Close();
+    EXPECT_THROW(
+        {
+            std::vector<uint8_t> buffer(CFileInputStream::kBlockSize);
+            while (stream.Read(buffer.data(), buffer.size()) > 0) {
+            }
+        },
+        CWin32Exception) << "a closed stream reads what it held, then fails";
+}
+
 TEST_F(SplitFileTest, FileInputStreamOnAMissingFileRaisesTwo)
 {
     try {

@@ -98,7 +98,8 @@ struct Pass {
     std::vector<size_t> times;
 };
 
-// A pass as CVob::Multiplex runs one, into memory; with the recording time given unless null.
+// A pass as CVob::Multiplex runs one (written in the background), into memory; with the
+// recording time given unless null.
 Pass Multiplex(const DigestCase& c, const RtavSystemTime* recorded)
 {
     const std::wstring file = Fixture(c.file);
@@ -114,7 +115,7 @@ Pass Multiplex(const DigestCase& c, const RtavSystemTime* recorded)
         const std::unique_ptr<CVob> vob = CreateVob(nullptr, &source);
         mux.Prepare();
         mux.SetMode(MUX_MODE_VOBU_TABLE);
-        mux.SetOutput(&output);
+        mux.SetOutput(&output, CMux::Writing::InBackground);
         if (recorded)
             mux.SetRecordingTime(*recorded);
         const std::unique_ptr<CMuxSetup> setup = vob->CreateMuxSetup();

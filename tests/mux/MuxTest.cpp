@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "MuxTestSupport.h"
 #include "PackFields.h"
 #include "VroCheck.h"
@@ -34,11 +36,12 @@ struct Pass {
     CountingProgress progress;
     CMux mux{BuiltComponent()};
 
-    explicit Pass(bool withVideo = true, CMuxStream* otherAudio = nullptr)
+    explicit Pass(bool withVideo = true, CMuxStream* otherAudio = nullptr,
+                  CMux::Writing writing = CMux::Writing::InCall)
     {
         mux.Prepare();
         mux.SetMode(MUX_MODE_VOBU_TABLE);
-        mux.SetOutput(&output);
+        mux.SetOutput(&output, writing);
         if (withVideo)
             mux.AddStream(&video);
         mux.AddStream(otherAudio ? otherAudio : &audio);
@@ -145,6 +148,24 @@ TEST(Mux, APictureLargerThanItsDecoderBufferIsRefused)
     EXPECT_EQ(p.videoInput.calls, 21) << "the pass stops at the picture";
 }
 
+// Written by a thread of the pass's own, the movie gets the same bytes, in several runs.
+TEST(Mux, WritingInTheBackgroundGivesTheSameBytes)
+{
+    Pass inCall;
+    Pass inBackground(true, nullptr, CMux::Writing::InBackground);
+    for (Pass* p : {&inCall, &inBackground}) {
+        p->videoInput.m_stream = Video(300);
+        p->audioInput.m_stream = Audio(300);
+        ASSERT_EQ(p->Run(), 0u);
+    }
+    EXPECT_GT(inBackground.output.writes, 1);
+    EXPECT_EQ(inBackground.output.writes, inCall.output.writes);
+    EXPECT_TRUE(inBackground.output.bytes == inCall.output.bytes);
+    const _tagMuxVobuTable* table = inBackground.mux.GetVobuTable();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(inBackground.output.bytes.size(), table->entries[table->count].startPack * 2048u);
+}
+
 TEST(Mux, OutputFailuresEndThePassWithTheirCode)
 {
     struct Case {
@@ -156,16 +177,21 @@ TEST(Mux, OutputFailuresEndThePassWithTheirCode)
         {"short write", 1, -1, 0, kMuxFailed},
         {"disk full", -1, 1, 112, 112},
         {"foreign exception", -1, 1, 0, kMuxFailed},
+        {"disk full later", -1, 3, 112, 112},
     };
-    for (const Case& c : cases) {
-        Pass p;
-        p.videoInput.m_stream = Video(300);
-        p.audioInput.m_stream = Audio(300);
-        p.output.shortAtWrite = c.shortAt;
-        p.output.throwAtWrite = c.throwAt;
-        p.output.throwCode = c.throwCode;
-        EXPECT_EQ(p.Run(), c.expected) << c.name;
-        EXPECT_EQ(p.output.writes, 1) << c.name << ": nothing is written after the failure";
+    for (const CMux::Writing writing : {CMux::Writing::InCall, CMux::Writing::InBackground}) {
+        for (const Case& c : cases) {
+            Pass p(true, nullptr, writing);
+            p.videoInput.m_stream = Video(300);
+            p.audioInput.m_stream = Audio(300);
+            p.output.shortAtWrite = c.shortAt;
+            p.output.throwAtWrite = c.throwAt;
+            p.output.throwCode = c.throwCode;
+            const bool background = writing == CMux::Writing::InBackground;
+            EXPECT_EQ(p.Run(), c.expected) << c.name << (background ? " in the background" : "");
+            EXPECT_EQ(p.output.writes, std::max(c.shortAt, c.throwAt))
+                << c.name << (background ? " in the background" : "") << ": nothing is written after the failure";
+        }
     }
 }
 

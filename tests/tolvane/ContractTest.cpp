@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <utility>
 
 #include "MuxHarness.h"
 #include "PackFields.h"
@@ -91,6 +93,52 @@ TEST(MuxEncode, AShortWriteStopsThePassAndNothingFollowsIt)
     EXPECT_EQ(pass.result, MUX_E_OUTPUT);
     EXPECT_EQ(out.runs.size(), 2u);
     EXPECT_EQ(out.bytes.size(), size_t{out.runs[0]} + out.runs[1] - 1);
+}
+
+// Keeps every run's address and a copy of its bytes, and checks at each call that the runs
+// handed over in the kept calls before it are still as they were.
+struct KeptRunsOutput {
+    uint32_t kept = 0;
+    std::vector<std::pair<const uint8_t*, std::vector<uint8_t>>> runs;
+    int changed = 0;  // earlier runs found changed
+
+    static int MUX_CALL Write(void* context)
+    {
+        auto* c = static_cast<_tagMuxContext*>(context);
+        auto* out = static_cast<KeptRunsOutput*>(c->owner);
+        out->Check();
+        out->runs.emplace_back(c->outputData, std::vector<uint8_t>(c->outputData, c->outputData + c->outputLength));
+        return static_cast<int>(c->outputLength);
+    }
+    void Check()
+    {
+        for (size_t i = runs.size() - std::min<size_t>(runs.size(), kept - 1); i < runs.size(); ++i)
+            changed += !std::equal(runs[i].second.begin(), runs[i].second.end(), runs[i].first);
+    }
+};
+
+// The runs it keeps let the host write them in the background: none is touched while the next
+// keptRuns - 1 are handed over, nor after the last until the context is released.
+TEST(MuxEncode, KeepsEachRunWhileTheNextOnesAreHandedOver)
+{
+    SmallPass p(600);
+    std::vector<_tagMuxStreamDesc> descs = p.Descs();
+    _tagMuxConfig config = Synthetic::Config(descs.data(), 2, &KeptRunsOutput::Write);
+    KeptRunsOutput out;
+    _tagMuxContext* context = mux_initialize(&config);
+    ASSERT_NE(context, nullptr);
+    EXPECT_GE(config.keptRuns, 2u);
+    out.kept = config.keptRuns;
+    context->owner = &out;
+    EXPECT_EQ(mux_encode(context), MUX_OK);
+    out.Check();
+    ASSERT_GT(out.runs.size(), size_t{config.keptRuns});
+    EXPECT_EQ(out.changed, 0);
+    std::set<const uint8_t*> addresses;
+    for (const auto& run : out.runs)
+        addresses.insert(run.first);
+    EXPECT_EQ(addresses.size(), size_t{config.keptRuns}) << "the runs take turns";
+    mux_deinitialize(context);
 }
 
 TEST(MuxEncode, ModesOtherThanTheTableLeaveNone)

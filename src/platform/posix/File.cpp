@@ -93,6 +93,16 @@ size_t File::Write(const void* buffer, size_t n)
     return done;
 }
 
+void File::StartWriteBack(uint64_t offset, uint64_t length) noexcept
+{
+#if defined(__linux__)
+    ::sync_file_range(Fd(m_handle), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    static_cast<void>(offset);
+    static_cast<void>(length);
+#endif
+}
+
 uint64_t File::Seek(int64_t offset, Origin origin)
 {
     const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
