@@ -28,6 +28,12 @@ struct Refusal {
     std::vector<const char*> particulars;
 };
 
+// Names the case in CTest's list, not its bytes.
+void PrintTo(const Refusal& refusal, std::ostream* out)
+{
+    *out << refusal.name;
+}
+
 const std::vector<Refusal>& Refusals()
 {
     static const std::vector<Refusal> cases = {
