@@ -1,5 +1,6 @@
 // Arbitrary bytes as VR_MANGR.IFO, opened through the C interface and, when they open, walked by
-// every query, then by deletions, then by the queries again and a save. Nothing may crash, hang
+// every query, then by deletions and the other edits (texts, play lists, entry points), then by
+// the queries again and a save. Nothing may crash, hang
 // or leak, and the cursor must never point into what a deletion removed.
 #include <unistd.h>
 
@@ -118,12 +119,49 @@ void Walk(RtavHandle h)
     WalkVobs(h);
 }
 
-// Deletions chosen by the input's last bytes, each followed by a query at the cursor's numbers.
-void Delete(RtavHandle h, const uint8_t* data, size_t size)
+// An edit other than a deletion, chosen by one byte: its numbers and times come from the byte too.
+void Reshape(RtavHandle h, uint8_t byte, const RtavManufacturerInfo& maker)
+{
+    const int a = byte & 3, b = byte >> 2 & 7, c = byte >> 5;
+    const uint64_t time = uint64_t{byte} * 13'513'500;  // up to about two minutes, in 27 MHz ticks
+    const RtavPlaylistItem items[] = {{sizeof(RtavPlaylistItem), b, c, 0, 0, 0},
+                                      {sizeof(RtavPlaylistItem), a, 1, 0, time / 4, time}};
+    int number = 0;
+    switch (byte % 7) {
+    case 0:
+        RtavSetProgramTexts(h, 0, b, "LABEL", "Title \xC3\xA4", &maker);
+        break;
+    case 1:
+        RtavSetPlaylistTexts(h, b, nullptr, "List", &maker);
+        break;
+    case 2:
+        RtavCreatePlaylist(h, items, 1 + (a & 1), "PL", nullptr, &maker, &number);
+        break;
+    case 3:
+        RtavAddPlaylistItems(h, b, c, items, 2, &maker);
+        break;
+    case 4:
+        (a & 1) ? RtavRemovePlaylistItem(h, b, c, &maker) : RtavMovePlaylistItem(h, b, c, a, &maker);
+        break;
+    case 5:
+        RtavAddEntryPoint(h, 0, b, 1 + (a & 1), time, &maker, &number);
+        break;
+    default:
+        RtavRemoveEntryPoint(h, 0, b, 1, c, &maker);
+        break;
+    }
+}
+
+// Edits chosen by the input's last bytes, each followed by a query at the cursor's numbers.
+void Edit(RtavHandle h, const uint8_t* data, size_t size)
 {
     static const RtavManufacturerInfo maker{sizeof(RtavManufacturerInfo), "FUZZ", 4, "data", 4};
-    for (size_t i = size >= 4 ? size - 4 : 0; i < size; ++i) {
+    for (size_t i = size >= 6 ? size - 6 : 0; i < size; ++i) {
         const int a = data[i] & 3, b = data[i] >> 2 & 7, c = data[i] >> 5;
+        if (i + 2 < size) {
+            Reshape(h, data[i], maker);
+            continue;
+        }
         switch (data[i] % 3) {
         case 0:
             RtavDeleteCell(h, a == 3 ? 1 : 0, a == 3 ? 0 : b, c, &maker);
@@ -154,7 +192,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     if (RtavOpen(h, Folder().wstring().c_str()) == 0) {
         Walk(h);
-        Delete(h, data, size);
+        Edit(h, data, size);
         Walk(h);
         RtavClose(h);
     }
