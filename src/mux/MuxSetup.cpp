@@ -227,7 +227,7 @@ public:
     {
     }
 
-    static constexpr uint64_t kMostQueued = 40u << 20;
+    static constexpr uint64_t kMostQueued = 32u << 20;
 
 protected:
     IStreamPump* GetVideoPump() override { return &m_videoPump; }

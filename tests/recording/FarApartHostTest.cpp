@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 const RtavManufacturerInfo kMaker{sizeof(RtavManufacturerInfo), "RTAVTEST", 8, nullptr, 0};
 
 // What the library may hold of a host's stream that it reads ahead of one of its streams.
-constexpr size_t kMostQueued = size_t{40} << 20;
+constexpr size_t kMostQueued = size_t{32} << 20;
 // Payload read beyond the bound before the refusal: the 128 KiB the demultiplexer takes at a
 // time, and a unit still incomplete.
 constexpr size_t kSlack = size_t{1} << 20;
@@ -140,7 +140,7 @@ TEST_F(FarApartHost, AudioBehindMoreThanTheBoundIsRefusedHavingReadNoMoreThanThe
         ASSERT_EQ(AddPiped(h, pipe), 0) << LastErrorText(h);
         EXPECT_EQ(RtavWrite(h, &kMaker, dir.wide().c_str(), nullptr, 0), RTAV_E_SOURCE_UNREADABLE);
         const std::string text = LastErrorText(h);
-        EXPECT_NE(text.find("the audio lies more than 40 MB behind its video"), std::string::npos) << text;
+        EXPECT_NE(text.find("the audio lies more than 32 MB behind its video"), std::string::npos) << text;
         EXPECT_NE(text.find("record from a file, or remultiplex it with ffmpeg -c copy -f vob"), std::string::npos)
             << text;
     }
