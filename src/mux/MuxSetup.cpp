@@ -227,6 +227,7 @@ public:
     {
     }
 
+    // A unit's buffer may hold up to twice its bytes: the peak stays under 64 MB.
     static constexpr uint64_t kMostQueued = 32u << 20;
 
 protected:
