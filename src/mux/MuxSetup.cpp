@@ -171,11 +171,7 @@ private:
         {
             if (!m_pPump && m_setup.OtherQueued(m_video) > kSpread)
                 ReadOnItsOwn();
-            IStreamPump* pump = m_pPump ? m_pPump.get() : m_setup.SharedPump();
-            const uint64_t before = pump->BytesMoved();
-            const int result = pump->Pump();
-            CountMoved(pump->BytesMoved() - before);
-            return result;
+            return PumpThrough(m_pPump ? *m_pPump : *m_setup.SharedPump());
         }
 
     private:
@@ -247,11 +243,7 @@ private:
         int Pump() override
         {
             m_setup.RequireRoom(m_video);
-            IStreamPump* pump = m_setup.SharedPump();
-            const uint64_t before = pump->BytesMoved();
-            const int result = pump->Pump();
-            CountMoved(pump->BytesMoved() - before);
-            return result;
+            return PumpThrough(*m_setup.SharedPump());
         }
 
     private:
