@@ -25,6 +25,13 @@
 #             its data to the disk before the management information, as a copy that must
 #             survive a crash would).
 #   programs  `rtav record` of 99 programs of 6 seconds, against one program of 594 seconds.
+#   es        `rtav record --video V --audio A` of the record case's source as two elementary
+#             streams (MPEG-2 video, MP2), against `cp` of both and `ffmpeg -c copy -f dvd` of
+#             the pair.
+#   ac3       the record case with the audio as AC-3 at 448 kbit/s, against `cp` and `ffmpeg -c
+#             copy -f dvd`.
+#   lpcm      `rtav record --lpcm` of the record case's source, against `cp` and `ffmpeg -c:v copy
+#             -c:a pcm_s16be -f vob`.
 #
 # --rtav runs another build of the tool (for example the main branch's, to compare); --sources
 # keeps the generated sources in DIR for the next run (they are made again only when missing);
@@ -32,7 +39,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-runs=5 cases="record delete programs" lengths="60 600" rtav="" sources="" build=build-bench
+runs=5 cases="record es ac3 lpcm delete programs" lengths="60 600" rtav="" sources="" build=build-bench
 while [ $# -gt 0 ]; do
   case $1 in
     --runs) runs=$2; shift 2 ;;
@@ -61,6 +68,10 @@ sources=$(cd "$sources" && pwd)
 printf '#!/bin/sh\ncp "$1" "$2" && exec sync "$2"\n' >"$work/durable-copy"
 chmod +x "$work/durable-copy"
 
+# Copies of two files (an elementary-stream pair) to one prefix.
+printf '#!/bin/sh\ncp "$1" "$3.video" && exec cp "$2" "$3.audio"\n' >"$work/copy-pair"
+chmod +x "$work/copy-pair"
+
 # ---- sources ----
 
 # A long program stream of the given seconds, made once.
@@ -68,6 +79,25 @@ source_of() { # seconds
   local file=$sources/source-$1.mpg
   [ -s "$file" ] || scripts/make-fixtures.sh --long "$1" "$file"
   echo "$file"
+}
+
+# The long program stream of the given seconds with its audio as AC-3, made once.
+ac3_source_of() { # seconds
+  local file=$sources/source-$1-ac3.mpg src
+  src=$(source_of "$1")
+  [ -s "$file" ] || ffmpeg -v error -y -i "$src" -map 0:v -map 0:a -c:v copy -c:a ac3 -b:a 448k \
+    -f dvd -muxrate 10080k -packetsize 2048 "$file"
+  echo "$file"
+}
+
+# The long program stream's two elementary streams, made once: prints the video's name; the
+# audio's is the same with .mp2.
+elementary_of() { # seconds
+  local base=$sources/elementary-$1 src
+  src=$(source_of "$1")
+  [ -s "$base.mp2" ] || ffmpeg -v error -y -i "$src" -map 0:v -c copy -f mpeg2video "$base.m2v" \
+    -map 0:a -c copy -f mp2 "$base.mp2"
+  echo "$base.m2v"
 }
 
 # Sectors of the first VOB of the recording in a folder.
@@ -183,6 +213,43 @@ record_case() { # seconds
   rm -rf "$elementary"
 }
 
+# rtav against cp of the source files and one other multiplexer, then the table.
+race_three() { # title megabytes rtav-command cp-command other-command
+  echo "== $1, $runs runs each"
+  race "rtav|none|$3" "cp|none|$4" "ffmpeg|none|$5"
+  report "$2" rtav cp ffmpeg
+}
+
+es_case() { # seconds
+  local video audio
+  video=$(elementary_of "$1")
+  audio=${video%.m2v}.mp2
+  cat "$video" "$audio" >/dev/null
+  race_three "record two elementary streams, $1 s ($(megabytes "$video") + $(megabytes "$audio") MB)" \
+    "$(awk -v a="$(megabytes "$video")" -v b="$(megabytes "$audio")" 'BEGIN { print a + b }')" \
+    "$rtav record $work/out/rec --video $video --audio $audio -q" \
+    "$work/copy-pair $video $audio $work/out/copy" \
+    "ffmpeg -v error -y -i $video -i $audio -map 0:v -map 1:a -c copy -f dvd $work/out/ffmpeg.vob"
+}
+
+ac3_case() { # seconds
+  local src
+  src=$(ac3_source_of "$1")
+  cat "$src" >/dev/null
+  race_three "record with AC-3 audio, $1 s ($(megabytes "$src") MB source)" "$(megabytes "$src")" \
+    "$rtav record $work/out/rec $src -q" "cp $src $work/out/copy.mpg" \
+    "ffmpeg -v error -y -i $src -map 0:v -map 0:a -c copy -f dvd $work/out/ffmpeg.vob"
+}
+
+lpcm_case() { # seconds
+  local src
+  src=$(source_of "$1")
+  cat "$src" >/dev/null
+  race_three "record --lpcm, $1 s ($(megabytes "$src") MB source)" "$(megabytes "$src")" \
+    "$rtav record $work/out/rec $src --lpcm -q" "cp $src $work/out/copy.mpg" \
+    "ffmpeg -v error -y -i $src -map 0:v -map 0:a -c:v copy -c:a pcm_s16be -f vob $work/out/ffmpeg.vob"
+}
+
 restore_recording() { rm -rf "$work/edit"; cp -a "$work/pristine" "$work/edit"; }
 
 delete_case() { # parity of the first VOB's sectors
@@ -223,7 +290,7 @@ programs_case() {
 
 for case in $cases; do
   case $case in
-    record) for seconds in $lengths; do record_case "$seconds"; done ;;
+    record | es | ac3 | lpcm) for seconds in $lengths; do "${case}_case" "$seconds"; done ;;
     delete) delete_case 0; delete_case 1 ;;
     programs) programs_case ;;
     *) echo "bench: unknown case $case" >&2; exit 2 ;;

@@ -14,6 +14,14 @@ public:
 
 protected:
     void CountMoved(size_t n) { m_nBytesMoved += n; }
+    // Pumps `other` on this pump's behalf: what it moves counts as moved here.
+    int PumpThrough(IStreamPump& other)
+    {
+        const uint64_t before = other.BytesMoved();
+        const int result = other.Pump();
+        CountMoved(other.BytesMoved() - before);
+        return result;
+    }
 
 private:
     uint64_t m_nBytesMoved = 0;

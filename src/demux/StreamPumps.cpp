@@ -75,20 +75,18 @@ int CPsBssDemuxStreamPump::Pump()
 {
     if (!m_pDemux->IsOpen())
         return 0;
-    if (!m_head.empty()) {
-        const std::span<const uint8_t> block = m_head.first(std::min(m_head.size(), kHeadBlock));
-        m_head = m_head.subspan(block.size());
-        CountMoved(block.size());
-        m_pDemux->Demux(block.data(), static_cast<uint32_t>(block.size()));
-        return 1;
+    if (m_pending.empty()) {
+        RtavSourceData data = SourceRecord(m_nValue, 0);  // the stream carries its own time stamps
+        const int result = AskHost(m_pfnRead, data);
+        if (result == 0 || data.length == 0) {
+            m_pDemux->Close(false);
+            return result;
+        }
+        m_pending = {static_cast<const uint8_t*>(data.data), data.length};
     }
-    RtavSourceData data = SourceRecord(m_nValue, 0);  // the stream carries its own time stamps
-    const int result = AskHost(m_pfnRead, data);
-    if (result != 0 && data.length > 0) {
-        CountMoved(data.length);
-        m_pDemux->Demux(static_cast<const uint8_t*>(data.data), data.length);
-    } else {
-        m_pDemux->Close(false);
-    }
-    return result;
+    const std::span<const uint8_t> block = m_pending.first(std::min(m_pending.size(), kMostPerPump));
+    m_pending = m_pending.subspan(block.size());
+    CountMoved(block.size());
+    m_pDemux->Demux(block.data(), static_cast<uint32_t>(block.size()));
+    return 1;
 }

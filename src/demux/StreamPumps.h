@@ -61,18 +61,22 @@ private:
 
 // Host function -> demultiplexer; the streams end normally also when the host fails. `head` is
 // what the library already read of the stream through the function (to learn its properties):
-// it is demultiplexed first, in blocks, before the function is asked for more.
+// it is demultiplexed first, before the function is asked for more. Each Pump demultiplexes at
+// most kMostPerPump bytes, a host's larger block in pieces, so that whoever drives the pump sees
+// the queues grow no more than that between two calls.
 class CPsBssDemuxStreamPump : public IStreamPump {
 public:
     CPsBssDemuxStreamPump(CDemux* demux, RtavSourceReadProc read, intptr_t value, std::span<const uint8_t> head = {})
-        : m_pDemux(demux), m_pfnRead(read), m_nValue(value), m_head(head) {}
+        : m_pDemux(demux), m_pfnRead(read), m_nValue(value), m_pending(head) {}
     int Pump() override;
 
-private:
-    static constexpr size_t kHeadBlock = 128 * 1024;
+    static constexpr size_t kMostPerPump = 128 * 1024;
 
+private:
     CDemux* m_pDemux;
     RtavSourceReadProc m_pfnRead;
     intptr_t m_nValue;
-    std::span<const uint8_t> m_head;  // what is left of it
+    // What is left of the head or of the host's last block; the host keeps a block valid until
+    // it is asked for the next one.
+    std::span<const uint8_t> m_pending;
 };

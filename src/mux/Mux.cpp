@@ -54,6 +54,7 @@ void CMux::Prepare()
     m_writing = Writing::InCall;
     m_recordingTime.reset();
     m_dwError = 0;
+    m_strErrorDetail.clear();
     m_pProgress = nullptr;
     m_nPictures = 0;
     m_nUnreportedBytes = 0;
@@ -88,6 +89,7 @@ void CMux::BuildStreamDescs()
 void CMux::Run(IMuxProgressCallback* progress)
 {
     m_dwError = 0;
+    m_strErrorDetail.clear();
     if (m_pContext) {
         m_dll.Deinitialize(m_pContext);
         m_pContext = nullptr;
@@ -115,7 +117,7 @@ void CMux::Run(IMuxProgressCallback* progress)
     m_pContext->owner = this;
     const int result = Encode();
     if (m_dwError)
-        RaiseError(m_dwError);
+        RaiseStoredError();
     // A pass the component ended early on its own is no recording either.
     if (result != MUX_OK)
         RaiseError(CodeOfResult(result));
@@ -176,10 +178,20 @@ void MUX_CALL CMux::OnInput(void* user, _tagMuxAccessUnit* record)
         }
         if (stream->IsVideo())
             mux->ReportPicture();
+    } catch (const CDetailedError& e) {
+        mux->StoreError(e.m_dwError, e.m_strDetail);
+        *record = {};
     } catch (...) {
         mux->StoreError(CodeOfCurrentException(kInputFailed));
         *record = {};
     }
+}
+
+void CMux::RaiseStoredError() const
+{
+    if (!m_strErrorDetail.empty())
+        throw CDetailedError(m_dwError, m_strErrorDetail);
+    RaiseError(m_dwError);
 }
 
 void CMux::ReportPicture()

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "io/BackgroundWriter.h"
@@ -63,11 +65,15 @@ private:
     // Counts `bytes` of work; false once the pass has failed.
     bool KeepWorking(uint64_t bytes);
     void BuildStreamDescs();
-    void StoreError(uint32_t code)
+    // Keeps the pass's first failure, with its particulars for RtavGetLastErrorText.
+    void StoreError(uint32_t code, std::string detail = {})
     {
-        if (!m_dwError)
-            m_dwError = code;
+        if (m_dwError)
+            return;
+        m_dwError = code;
+        m_strErrorDetail = std::move(detail);
     }
+    [[noreturn]] void RaiseStoredError() const;
 
     CMuxDll& m_dll;
     _tagMuxContext* m_pContext = nullptr;
@@ -80,6 +86,7 @@ private:
     std::vector<CMuxStream*> m_streams;
     std::vector<_tagMuxStreamDesc> m_streamDescs;
     uint32_t m_dwError = 0;
+    std::string m_strErrorDetail;  // of m_dwError, where the failure told any
     IMuxProgressCallback* m_pProgress = nullptr;
     int m_nPictures = 0;
     uint64_t m_nUnreportedBytes = 0;  // work since the last report

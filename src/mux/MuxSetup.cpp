@@ -1,5 +1,7 @@
 #include "mux/MuxSetup.h"
 
+#include <string>
+
 #include "demux/Demux.h"
 #include "demux/StreamPumps.h"
 #include "es/FileInputStream.h"
@@ -169,11 +171,7 @@ private:
         {
             if (!m_pPump && m_setup.OtherQueued(m_video) > kSpread)
                 ReadOnItsOwn();
-            IStreamPump* pump = m_pPump ? m_pPump.get() : m_setup.SharedPump();
-            const uint64_t before = pump->BytesMoved();
-            const int result = pump->Pump();
-            CountMoved(pump->BytesMoved() - before);
-            return result;
+            return PumpThrough(m_pPump ? *m_pPump : *m_setup.SharedPump());
         }
 
     private:
@@ -213,12 +211,24 @@ private:
     CStreamPump m_audioPump;
 };
 
-// A program stream from a host function.
+// A program stream from a host function. The function cannot seek, so one demultiplexer feeds
+// both streams, and the units of the stream read ahead wait in their queue until the other
+// stream's catch up: a source that stores one stream far behind the other would hold that
+// distance in memory. Once kMostQueued bytes wait, the write fails instead, before the next
+// block is read (a block queues at most CPsBssDemuxStreamPump::kMostPerPump of payload).
 class CPsBssVob::CMuxSetupImpl : public CProgramStreamSetup {
 public:
-    explicit CMuxSetupImpl(CPsBssVob& vob) : CProgramStreamSetup(vob), m_source(vob) {}
+    explicit CMuxSetupImpl(CPsBssVob& vob)
+        : CProgramStreamSetup(vob), m_source(vob), m_videoPump(*this, true), m_audioPump(*this, false)
+    {
+    }
+
+    // A unit's buffer may hold up to twice its bytes: the peak stays under 64 MB.
+    static constexpr uint64_t kMostQueued = 32u << 20;
 
 protected:
+    IStreamPump* GetVideoPump() override { return &m_videoPump; }
+    IStreamPump* GetAudioPump() override { return &m_audioPump; }
     std::unique_ptr<IStreamPump> CreatePump(CDemux* demux) override
     {
         return std::make_unique<CPsBssDemuxStreamPump>(demux, m_source.m_pfnRead, m_source.m_nReadValue,
@@ -226,7 +236,38 @@ protected:
     }
 
 private:
+    // The shared pump, as one stream's input drives it when that stream's queue is empty.
+    class CBoundedPump : public IStreamPump {
+    public:
+        CBoundedPump(CMuxSetupImpl& setup, bool video) : m_setup(setup), m_video(video) {}
+        int Pump() override
+        {
+            m_setup.RequireRoom(m_video);
+            return PumpThrough(*m_setup.SharedPump());
+        }
+
+    private:
+        CMuxSetupImpl& m_setup;
+        bool m_video;
+    };
+
+    // The stream that needs data lies behind the other by what the other has queued.
+    void RequireRoom(bool video) const
+    {
+        const auto queued = [](const std::unique_ptr<CPumpMuxInput>& input) {
+            return input ? input->Consumer().QueuedBytes() : 0;
+        };
+        if (queued(m_pVideoInput) + queued(m_pAudioInput) <= kMostQueued)
+            return;
+        throw CDetailedError(static_cast<uint32_t>(RTAV_E_SOURCE_UNREADABLE),
+                             std::string(video ? "the video lies more than " : "the audio lies more than ") +
+                                 std::to_string(kMostQueued >> 20) + " MB behind its " + (video ? "audio" : "video") +
+                                 " in the stream; record from a file, or remultiplex it with ffmpeg -c copy -f vob");
+    }
+
     CPsBssVob& m_source;
+    CBoundedPump m_videoPump;
+    CBoundedPump m_audioPump;
 };
 
 // A video and an audio elementary-stream file, each with a file pump into its provider.

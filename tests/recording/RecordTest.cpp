@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "FarApartStreams.h"
 #include "PullDown.h"
 #include "ShiftedStream.h"
 #include "TestHandle.h"
@@ -2188,42 +2189,6 @@ TEST(Record, AudioJumpingAloneIsRefused)
 }  // namespace
 
 // ---- sources whose streams lie far apart in the file -------------------------------------
-
-namespace {
-
-// ntsc_mp2.mpg `copies` times over on one time line, each copy's stamps behind the last's.
-std::vector<uint8_t> LongSource(int copies)
-{
-    const std::vector<uint8_t> one = ReadBytes(TestData("ntsc_mp2.mpg"));
-    // 90 kHz: the fixture's 60 pictures at 29.97 Hz. Its 84 audio frames run 14 ms past them, so
-    // each copy's first audio frame is stamped before the last one of the copy before ends.
-    constexpr int64_t kCopyLength = 60 * 3003;
-    std::vector<uint8_t> out;
-    for (int i = 0; i < copies; ++i) {
-        const std::vector<uint8_t> copy = ShiftedTimes(one, i * kCopyLength);
-        out.insert(out.end(), copy.begin(), copy.end());
-    }
-    return out;
-}
-
-// The same packs with every audio pack after the first `keep` moved behind all the others.
-std::vector<uint8_t> AudioMovedBehind(const std::vector<uint8_t>& stream, size_t keep)
-{
-    constexpr size_t kPack = 2048;
-    std::vector<uint8_t> front, back;
-    size_t audio = 0;
-    for (size_t at = 0; at + kPack <= stream.size(); at += kPack) {
-        const uint8_t* p = stream.data() + at;
-        const size_t pes = 14 + (p[13] & 0x07);
-        const bool isAudio = p[pes + 3] == 0xC0;
-        std::vector<uint8_t>& to = isAudio && audio++ >= keep ? back : front;
-        to.insert(to.end(), p, p + kPack);
-    }
-    front.insert(front.end(), back.begin(), back.end());
-    return front;
-}
-
-}  // namespace
 
 // Audio stored behind 20 MB of its video (ffmpeg plays such a file) records as the same source
 // interleaved, the same video bytes and the same sound: the video and the audio are read
