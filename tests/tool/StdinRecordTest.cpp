@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "InstalledTool.h"
+#include "recording/FarApartStreams.h"
 
 namespace tooltest {
 namespace {
@@ -99,6 +100,25 @@ TEST_F(StdinRecord, WhatIsNoProgramStreamIsNamedAndNothingIsWritten)
     EXPECT_EQ(empty.status, 1);
     EXPECT_THAT(empty.err, HasSubstr("the source is empty or cannot be read"));
     EXPECT_FALSE(fs::exists(out));
+}
+
+// Standard input cannot be read at two places: audio stored far behind its video is refused, with
+// why and what to do, rather than queued without bound; the same bytes from a file record.
+TEST_F(InstalledTool, AudioFarBehindItsVideoOnStandardInputSaysWhyAndTheFileRecords)
+{
+    TestFolder scratch;
+    const fs::path late = scratch.path() / "late.mpg";
+    WriteBytes(late, AudioMovedBehind(LongSource(100), 20));
+    const std::string piped = (scratch.path() / "piped").string();
+    const ProcessResult refused = Shell("'" + Tool() + "' record '" + piped + "' - -q < '" + late.string() + "'");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_THAT(refused.err, HasSubstr("the audio lies more than 32 MB behind its video in the stream; record from a "
+                                       "file, or remultiplex it with ffmpeg -c copy -f vob"));
+    EXPECT_FALSE(fs::exists(piped));
+    const std::string fromFile = (scratch.path() / "file").string();
+    const ProcessResult recorded = Rtav({"record", fromFile, late.string(), "-q"});
+    ASSERT_EQ(recorded.status, 0) << recorded.err;
+    ExpectCheckerClean(fromFile);
 }
 
 TEST_F(InstalledTool, StandardInputIsReadOnce)

@@ -19,14 +19,18 @@ void Check(int code, std::string_view what)
         throw LibraryError(std::string(what), code);
 }
 
-void Check(int code, std::string_view what, RtavHandle handle)
+std::string LastErrorText(RtavHandle handle)
 {
-    if (code == RTAV_OK)
-        return;
     const int length = RtavGetLastErrorText(handle, nullptr, 0);
     std::vector<char> buffer(static_cast<size_t>(length > 0 ? length : 0) + 1);
     RtavGetLastErrorText(handle, buffer.data(), buffer.size());
-    throw LibraryError(std::string(what), code, buffer.data());
+    return buffer.data();
+}
+
+void Check(int code, std::string_view what, RtavHandle handle)
+{
+    if (code != RTAV_OK)
+        throw LibraryError(std::string(what), code, LastErrorText(handle));
 }
 
 std::string ErrorText(int code)

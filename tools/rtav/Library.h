@@ -36,6 +36,8 @@ void Check(int code, std::string_view what);
 // The same for a call on `handle`, with the handle's text of the failure (its particulars, such as
 // a refused source's bit rates, included).
 void Check(int code, std::string_view what, RtavHandle handle);
+// The handle's text of its last call's failure, "" after a success; read it before another call.
+std::string LastErrorText(RtavHandle handle);
 
 // The library's one-line text for a code.
 std::string ErrorText(int code);

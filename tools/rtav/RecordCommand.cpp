@@ -365,6 +365,8 @@ void RunRecord(const RecordOptions& options)
         code = RtavWrite(handle.get(), maker.get(), Utf8ToWide(options.destination).c_str(), OnProgress,
                          reinterpret_cast<intptr_t>(&reporter));
     }
+    // The failure's particulars, before another call of the handle replaces them.
+    const std::string failure = code == RTAV_OK ? std::string() : LastErrorText(handle.get());
     reporter.Finish();
     // What the write read around in the recording it added to (a backup in place of a damaged
     // file), also when the write failed.
@@ -378,7 +380,8 @@ void RunRecord(const RecordOptions& options)
         throw ToolError(DescribeFailure(LibraryError(what, code)) + "\nrtav: " + DescribeMismatch(path));
     if (code == RTAV_E_INPUT_FAILED && !InputFailure(sources).empty())
         throw ToolError(DescribeFailure(LibraryError(what, code)) + ": " + InputFailure(sources));
-    Check(code, what);
+    if (code != RTAV_OK)
+        throw LibraryError(what, code, failure);
     folders.Keep();
     if (options.json)
         std::cout << WrittenJson(path, sources.size()) << "\n";
