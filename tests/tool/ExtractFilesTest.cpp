@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -18,6 +19,7 @@
 #include "EditedRecording.h"
 #include "ScopedTimeZone.h"
 #include "ToolProcess.h"
+#include "rtav/rtav.h"
 
 namespace tooltest {
 namespace {
@@ -154,20 +156,64 @@ TEST_F(ExtractFiles, EveryProgramIntoAFolderNamedByDateTimeAndTitle)
     }
 }
 
-// The recording time is read as the machine's zone reads it: elsewhere, the file's moment moves
-// with the zone, and its local time stays the one `info` shows.
-TEST_F(ExtractFiles, TheModificationTimeIsTheRecordingTimeInTheLocalZone)
+// The recording time is a local time of the zone the recording declares, and names one moment
+// whatever the machine's zone: the file's modification time is that moment in every zone. Times
+// stored in UTC are the moment itself.
+TEST_F(ExtractFiles, TheModificationTimeIsTheRecordingTimeInItsDeclaredZone)
 {
-    const std::string recorded = m_info["programs"][2]["recorded"];
-    for (const char* zone : {"UTC0", "JST-9", "EST5EDT"}) {
-        const ScopedTimeZone local(zone);
-        const std::string file = m_scratch / (std::string(zone) + ".mpg");
-        ASSERT_EQ(Extract({"--program", "3", "-o", file}).status, 0) << zone;
-        const time_t moment = Modified(file);
-        char shown[32];
-        std::strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%S", std::localtime(&moment));
-        EXPECT_EQ(shown, recorded) << zone;
+    const fs::path folder = fs::path(m_recording) / "DVD_RTAV";
+    const time_t recordedAsUtc = UtcSeconds(2026, 12, 18, 11, 56, 23);
+    for (const std::optional<int> declared : {std::optional<int>(540), std::optional<int>(0),
+                                              std::optional<int>(-300), std::optional<int>()}) {
+        SetTimeZone(folder, declared);
+        const std::string what = declared ? "declared " + std::to_string(*declared) : std::string("UTC times");
+        for (const char* zone : {"UTC0", "JST-9", "EST5EDT"}) {
+            const ScopedTimeZone local(zone);
+            const std::string file = m_scratch / (what + " " + zone + ".mpg");
+            ASSERT_EQ(Extract({"--program", "3", "-o", file}).status, 0) << what << " in " << zone;
+            EXPECT_EQ(Modified(file), recordedAsUtc - declared.value_or(0) * 60) << what << " in " << zone;
+        }
     }
+    // In the zone it declares, the file shows the time `info` does.
+    SetTimeZone(folder, 540);
+    const ScopedTimeZone japan("JST-9");
+    const std::string file = m_scratch / "shown.mpg";
+    ASSERT_EQ(Extract({"--program", "3", "-o", file}).status, 0);
+    const time_t moment = Modified(file);
+    char shown[32];
+    std::strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%S", std::localtime(&moment));
+    EXPECT_EQ(shown, Info()["programs"][2]["recorded"]);
+}
+
+// The library names the declared zone to a host of the second version of the record, and
+// writes nothing behind the first version's fields for one of the first.
+TEST_F(ExtractFiles, TheRecordingRecordNamesTheZoneByItsVersion)
+{
+    SetTimeZone(fs::path(m_recording) / "DVD_RTAV", -300);
+    RtavHandle handle = nullptr;
+    ASSERT_EQ(RtavCreate(&handle), 0);
+    ASSERT_EQ(RtavOpen(handle, fs::path(m_recording).wstring().c_str()), 0);
+    RtavRecordingRecord record{};
+    record.cbSize = sizeof record;
+    EXPECT_EQ(RtavGetRecordingInfo(handle, &record), 0);
+    EXPECT_EQ(record.zoneFlags, RTAV_ZONE_DECLARED);
+    EXPECT_EQ(record.utcOffset, -300);
+    RtavRecordingRecord first;
+    std::memset(&first, 0xA5, sizeof first);
+    first.cbSize = RTAV_RECORDING_RECORD_SIZE_1;
+    EXPECT_EQ(RtavGetRecordingInfo(handle, &first), 0);
+    EXPECT_EQ(first.readFlags, 0u);
+    EXPECT_EQ(first.zoneFlags, 0xA5A5A5A5u);
+    EXPECT_EQ(first.utcOffset, static_cast<int32_t>(0xA5A5A5A5u));
+    RtavRecordingRecord between{};
+    between.cbSize = RTAV_RECORDING_RECORD_SIZE_1 + 4;
+    EXPECT_EQ(RtavGetRecordingInfo(handle, &between), 87);
+    SetTimeZone(fs::path(m_recording) / "DVD_RTAV", std::nullopt);
+    ASSERT_EQ(RtavOpen(handle, fs::path(m_recording).wstring().c_str()), 0);
+    EXPECT_EQ(RtavGetRecordingInfo(handle, &record), 0);
+    EXPECT_EQ(record.zoneFlags, 0u) << "times stored in UTC are reported in the machine's zone";
+    EXPECT_EQ(record.utcOffset, 0);
+    RtavDestroy(handle);
 }
 
 // Into the current folder by default; files already there are kept, the new ones take the next

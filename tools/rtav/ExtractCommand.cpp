@@ -340,9 +340,12 @@ public:
                 Chapters(output, spans, shifts).Write(chapters->stream());
                 written.chapters = chapters->path();
             }
-            stream->Commit(output.fields.recorded);
+            std::optional<ZonedTime> modified;
+            if (output.fields.recorded)
+                modified = ZonedTime{*output.fields.recorded, m_recording.read.utcOffset};
+            stream->Commit(modified);
             if (chapters)
-                chapters->Commit(output.fields.recorded);
+                chapters->Commit(modified);
         }
         if (const std::string skipped = copy.Skipped(); !skipped.empty())
             std::cerr << "rtav: warning: " << skipped << "; the program stream lacks them\n";
