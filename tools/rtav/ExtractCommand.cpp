@@ -319,7 +319,7 @@ public:
         std::vector<SectorRange> ranges;
         for (const CellSpan& span : spans)
             ranges.push_back(span.sectors);
-        ProgramCopy copy(m_movie, output.what, {m_options.skipErrors, !m_options.raw});
+        ProgramCopy copy(m_movie, output.what, {m_options.skipErrors, !m_options.raw, !m_options.raw});
         copy.RefuseScrambled(ranges);
         const std::vector<int64_t> shifts = PlanShifts(m_movie, spans, m_options.raw);
         const bool toStdout = file == "-";
