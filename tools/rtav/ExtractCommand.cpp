@@ -1,7 +1,8 @@
 // `rtav extract`: programs or a play list copied out of VR_MOVIE.VRO, each as one plain program
 // stream: into files named from a template in a folder, into one file, or onto standard output.
 // Each cell is taken in whole VOBUs; unless --raw, the packs that open them become navigation
-// packs and each cell's clock runs on from the one before. --chapters writes the entry points
+// packs, the audio at each end is cut to whole frames and each cell's clock runs on from the one
+// before. --chapters writes the entry points
 // beside each file.
 #include <unistd.h>
 
