@@ -121,7 +121,8 @@ void ProgramCopy::RefuseProtected(uint64_t sector) const
                     "), and rtav does not decrypt them; nothing was extracted");
 }
 
-// None where the ends of the range cannot be read: the copy then meets the damage itself.
+// None where the ends of the range cannot be read whole (a damaged or cut movie file): the copy
+// then meets the damage itself, and what it writes is the recording's.
 std::optional<AudioCuts> ProgramCopy::PlanAudioCuts(const SectorRange& range) const
 {
     const uint64_t looked = std::min(range.count, AudioCuts::kLookedPacks);
@@ -129,12 +130,12 @@ std::optional<AudioCuts> ProgramCopy::PlanAudioCuts(const SectorRange& range) co
     std::vector<char> head(looked * kSectorSize), tail(looked * kSectorSize);
     const int64_t headRead = m_movie.Read(range.first, looked, head.data());
     const int64_t tailRead = m_movie.Read(range.first + tailAt, looked, tail.data());
-    if (headRead < 0 || tailRead < 0)
+    if (headRead != static_cast<int64_t>(looked) || tailRead != static_cast<int64_t>(looked))
         return std::nullopt;
-    auto packs = [](const std::vector<char>& bytes, int64_t count) {
-        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<size_t>(count) * kSectorSize);
+    auto packs = [](const std::vector<char>& bytes) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     };
-    return AudioCuts(packs(head, headRead), packs(tail, tailRead), tailAt);
+    return AudioCuts(packs(head), packs(tail), tailAt);
 }
 
 void ProgramCopy::CopySector(uint64_t sector, char* bytes, std::ostream& out)
