@@ -590,8 +590,9 @@ typedef struct RtavPlaylistRecord {
                                     VR_MANGR.IFO bytes 64-65): the recording times the library
                                     reports (RtavVobRecord::recorded, RtavPlaylistRecord::created)
                                     are local times of the zone utcOffset gives. Without it they
-                                    are the machine's local times: a recording whose times are
-                                    stored in UTC (they are converted), or one not yet saved */
+                                    are the machine's local times: those of a recording that
+                                    stores them in UTC (they are converted), or of a new
+                                    recording this handle wrote */
 
 /** RtavGetRecordingInfo. Its size versions it: a record of 16 bytes (cbSize 16, a host built
  *  before the zone fields were added) receives the first four fields and nothing behind them;

@@ -40,11 +40,8 @@ public:
         std::optional<Place> end;               // the start of the partial frame at the end
         std::optional<size_t> endPackFirstFrame;  // the first frame starting in end's pack
     };
-    // By stream (stream id, then sub-stream id).
-    const std::map<uint16_t, Cut>& cuts() const { return m_cuts; }
-
 private:
-    std::map<uint16_t, Cut> m_cuts;
+    std::map<uint16_t, Cut> m_cuts;  // by stream (stream id, then sub-stream id)
 };
 
 }  // namespace rtavtool

@@ -2,8 +2,7 @@
 // stream: into files named from a template in a folder, into one file, or onto standard output.
 // Each cell is taken in whole VOBUs; unless --raw, the packs that open them become navigation
 // packs, the audio at each end is cut to whole frames and each cell's clock runs on from the one
-// before. --chapters writes the entry points
-// beside each file.
+// before. --chapters writes the entry points beside each file.
 #include <unistd.h>
 
 #include <array>
