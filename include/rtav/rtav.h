@@ -585,13 +585,32 @@ typedef struct RtavPlaylistRecord {
                                           Its programs' packs are then scrambled, which the
                                           library never undoes; they are carried as they are */
 
-/** RtavGetRecordingInfo. */
+/** Bits of RtavRecordingRecord::zoneFlags. */
+#define RTAV_ZONE_DECLARED 0x1 /**< the recording names the zone of its times (the time-zone word,
+                                    VR_MANGR.IFO bytes 64-65): the recording times the library
+                                    reports (RtavVobRecord::recorded, RtavPlaylistRecord::created)
+                                    are local times of the zone utcOffset gives. Without it they
+                                    are the machine's local times: those of a recording that
+                                    stores them in UTC (they are converted), or of a new
+                                    recording this handle wrote */
+
+/** RtavGetRecordingInfo. Its size versions it: a record of 16 bytes (cbSize 16, a host built
+ *  before the zone fields were added) receives the first four fields and nothing behind them;
+ *  one of 24 (sizeof) receives all. Any other cbSize is refused with 87. */
 typedef struct RtavRecordingRecord {
-    uint32_t cbSize;        /**< 0: 16 */
+    uint32_t cbSize;        /**< 0: 24, or 16 */
     uint32_t readFlags;     /**< 4: RTAV_READ_... */
     uint32_t leftOutTables; /**< 8: RTAV_TABLE_... */
     uint32_t protection;    /**< 12: RTAV_PROTECTION_... */
+    uint32_t zoneFlags;     /**< 16: RTAV_ZONE_...; only when cbSize is 24 */
+    int32_t utcOffset;      /**< 20: with RTAV_ZONE_DECLARED the zone's offset from UTC in
+                                 minutes, east positive (540 for UTC+9, -300 for UTC-5), else 0;
+                                 only when cbSize is 24. The moment a reported time names is
+                                 that time read as UTC, less this offset */
 } RtavRecordingRecord;
+
+/** The size of the first version of RtavRecordingRecord, without the zone fields. */
+#define RTAV_RECORDING_RECORD_SIZE_1 16
 
 /** Files of RtavGetRecordingFile. */
 #define RTAV_FILE_MOVIE 0 /**< VR_MOVIE.VRO */
@@ -847,8 +866,9 @@ RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes
 /** How the recording last opened or written through this handle was read, and what its management
  *  information declares: readFlags (RTAV_READ_FROM_BACKUP), leftOutTables (the optional tables
  *  that were damaged and left out; changes are refused while there are any) and protection
- *  (RTAV_PROTECTION_DECLARED). All 0 for a handle that has opened nothing, or whose last
- *  RtavOpen failed. Not exported by rtav.dll. */
+ *  (RTAV_PROTECTION_DECLARED), and the zone its recording times are in (zoneFlags and
+ *  utcOffset, for a record of 24 bytes). All 0 for a handle that has opened nothing, or whose
+ *  last RtavOpen failed. Not exported by rtav.dll. */
 RTAV_API int RTAV_CALL RtavGetRecordingInfo(RtavHandle handle, RtavRecordingRecord* record);
 
 /** What the last RtavOpen or RtavWrite of this handle found wrong in the management files and
@@ -1038,7 +1058,8 @@ RTAV_STATIC_ASSERT(sizeof(RtavPlaylistRecord) == 160, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, created) == 12, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, primaryText) == 28, "RtavPlaylistRecord");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistRecord, secondaryText) == 93, "RtavPlaylistRecord");
-RTAV_STATIC_ASSERT(sizeof(RtavRecordingRecord) == 16, "RtavRecordingRecord");
+RTAV_STATIC_ASSERT(sizeof(RtavRecordingRecord) == 24, "RtavRecordingRecord");
+RTAV_STATIC_ASSERT(offsetof(RtavRecordingRecord, zoneFlags) == RTAV_RECORDING_RECORD_SIZE_1, "RtavRecordingRecord");
 RTAV_STATIC_ASSERT(sizeof(RtavPlaylistItem) == 32, "RtavPlaylistItem");
 RTAV_STATIC_ASSERT(offsetof(RtavPlaylistItem, startTime) == 16, "RtavPlaylistItem");
 RTAV_STATIC_ASSERT(sizeof(RtavRepairReport) == 40, "RtavRepairReport");

@@ -403,6 +403,11 @@ void CBrisol::GetRecordingInfo(RtavRecordingRecord* record) const
     for (const UnreadTable& table : m_pVmg->m_unreadTables)
         record->leftOutTables |= TableBit(table.table);
     record->protection = m_pVmg->m_pRtrVmgi->m_pVmgiMat->DeclaresCopyProtection() ? RTAV_PROTECTION_DECLARED : 0;
+    if (record->cbSize < sizeof *record)
+        return;  // a host of the first version: its record ends here
+    const std::optional<int> offset = m_pVmg->GetDeclaredUtcOffset();
+    record->zoneFlags = offset ? RTAV_ZONE_DECLARED : 0;
+    record->utcOffset = offset.value_or(0);
 }
 
 void CBrisol::GetReadNotes(std::span<char> buffer, size_t* length) const

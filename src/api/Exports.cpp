@@ -347,7 +347,9 @@ RTAV_API int RTAV_CALL RtavRemoveEntryPoint(RtavHandle handle, int pgc, int prog
 
 RTAV_API int RTAV_CALL RtavGetRecordingInfo(RtavHandle handle, RtavRecordingRecord* record)
 {
-    return Frame(handle, [&] { return SizedRecord(record); }, [&](CBrisol& b) { b.GetRecordingInfo(record); });
+    // A host built before the zone fields were added passes the first version's size.
+    auto sized = [&] { return SizedRecord(record) || (record && record->cbSize == RTAV_RECORDING_RECORD_SIZE_1); };
+    return Frame(handle, sized, [&](CBrisol& b) { b.GetRecordingInfo(record); });
 }
 
 RTAV_API int RTAV_CALL RtavGetReadNotes(RtavHandle handle, char* buffer, size_t size, size_t* length)

@@ -485,6 +485,13 @@ void CRtrVmg::ToLocalSystemTime(const RecordTime& time, RtavSystemTime* out) con
         UtcToLocalSystemTime(*out, *out);
 }
 
+std::optional<int> CRtrVmg::GetDeclaredUtcOffset() const
+{
+    if (m_nTimeZoneType == 0 || !m_nTimeZoneOffset)
+        return std::nullopt;
+    return OffsetMinutes(*m_nTimeZoneOffset);
+}
+
 CharSet CRtrVmg::GetCharSet() const
 {
     switch (m_nCharSet) {

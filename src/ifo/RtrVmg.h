@@ -139,6 +139,10 @@ public:
     void StampNow(RecordTime& time) const;
     // A stored time as local time for the host.
     void ToLocalSystemTime(const RecordTime& time, RtavSystemTime* out) const;
+    // The offset from UTC, in minutes east, of the zone whose local times ToLocalSystemTime
+    // gives, when the file as read names it; none when they are the machine's (times stored in
+    // UTC, or a new tree).
+    std::optional<int> GetDeclaredUtcOffset() const;
     // A 128-byte text field to its two texts, both in the file's set; a half whose first byte is
     // 0 leaves its text as it was.
     void DecodeText(std::span<const uint8_t> field, std::wstring& primary, std::wstring& secondary) const;

@@ -65,4 +65,15 @@ void SetRecordingTimes(const std::filesystem::path& folder)
     Save(vmg, folder);
 }
 
+void SetTimeZone(const std::filesystem::path& folder, std::optional<int> utcOffset)
+{
+    constexpr uint8_t kLocalTime = 0x10;
+    constexpr uint16_t kOffsetBits = 0x0FFF;  // 12-bit two's complement
+    CRtrVmg vmg;
+    vmg.ReadFromFile((folder / "VR_MANGR.IFO").wstring());
+    vmg.m_nTimeZoneType = utcOffset ? kLocalTime : 0;
+    vmg.m_nTimeZoneOffset = static_cast<uint16_t>(utcOffset.value_or(0) & kOffsetBits);
+    Save(vmg, folder);
+}
+
 }  // namespace tooltest

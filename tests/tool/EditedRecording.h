@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,9 @@ void AddPlaylist(const std::filesystem::path& folder, const std::string& title, 
 
 // Gives every VOB the recording time "2026-12-18 11:56:23".
 void SetRecordingTimes(const std::filesystem::path& folder);
+
+// Declares the zone of the recording's times in its time-zone word, keeping the times as
+// stored: a local zone `utcOffset` minutes east of UTC, or UTC itself (type 0) without one.
+void SetTimeZone(const std::filesystem::path& folder, std::optional<int> utcOffset);
 
 }  // namespace tooltest

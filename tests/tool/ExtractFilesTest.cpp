@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -18,6 +20,7 @@
 #include "EditedRecording.h"
 #include "ScopedTimeZone.h"
 #include "ToolProcess.h"
+#include "rtav/rtav.h"
 
 namespace tooltest {
 namespace {
@@ -30,6 +33,7 @@ namespace fs = std::filesystem;
 constexpr int kSourceFrames = 120;   // 4 s at 29.97 Hz
 constexpr int kFixtureFrames = 60;   // ntsc_mp2.mpg
 constexpr double kFrameSeconds = 1001.0 / 30000;
+constexpr int64_t kNtscFieldTicks = 450450, kPalFieldTicks = 540000;
 
 // Programs 1 and 2 share a title, program 3 has none (nor a label), program 1 has entry points.
 class ExtractFiles : public ::testing::Test {
@@ -111,6 +115,18 @@ protected:
     {
         return RunProcess({"/usr/bin/env", "ffmpeg", "-v", "error", "-i", file.string(), "-f", "null", "-"}).err;
     }
+    // The VOBU the time map gives for `seconds` into a VOB: its fields from the VOB's start,
+    // from the first to behind the last; two a frame.
+    static std::pair<int64_t, int64_t> VobuFields(const std::string& recording, const std::string& vob, double seconds,
+                                                  int64_t fieldTicks = kNtscFieldTicks)
+    {
+        const ProcessResult found = Rtav({"find", recording, vob, std::to_string(seconds), "--json"});
+        EXPECT_EQ(found.status, 0) << found.err;
+        const json place = json::parse(found.out);
+        EXPECT_EQ(place["fieldTicks"], fieldTicks);
+        const int64_t start = place["ptm"].get<int64_t>() / fieldTicks - place["offsetFields"].get<int64_t>();
+        return {start, start + place["vobuFields"].get<int64_t>()};
+    }
     static time_t Modified(const fs::path& file)
     {
         struct stat status {};
@@ -154,20 +170,64 @@ TEST_F(ExtractFiles, EveryProgramIntoAFolderNamedByDateTimeAndTitle)
     }
 }
 
-// The recording time is read as the machine's zone reads it: elsewhere, the file's moment moves
-// with the zone, and its local time stays the one `info` shows.
-TEST_F(ExtractFiles, TheModificationTimeIsTheRecordingTimeInTheLocalZone)
+// The recording time is a local time of the zone the recording declares, and names one moment
+// whatever the machine's zone: the file's modification time is that moment in every zone. Times
+// stored in UTC are the moment itself.
+TEST_F(ExtractFiles, TheModificationTimeIsTheRecordingTimeInItsDeclaredZone)
 {
-    const std::string recorded = m_info["programs"][2]["recorded"];
-    for (const char* zone : {"UTC0", "JST-9", "EST5EDT"}) {
-        const ScopedTimeZone local(zone);
-        const std::string file = m_scratch / (std::string(zone) + ".mpg");
-        ASSERT_EQ(Extract({"--program", "3", "-o", file}).status, 0) << zone;
-        const time_t moment = Modified(file);
-        char shown[32];
-        std::strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%S", std::localtime(&moment));
-        EXPECT_EQ(shown, recorded) << zone;
+    const fs::path folder = fs::path(m_recording) / "DVD_RTAV";
+    const time_t recordedAsUtc = UtcSeconds(2026, 12, 18, 11, 56, 23);
+    for (const std::optional<int> declared : {std::optional<int>(540), std::optional<int>(0),
+                                              std::optional<int>(-300), std::optional<int>()}) {
+        SetTimeZone(folder, declared);
+        const std::string what = declared ? "declared " + std::to_string(*declared) : std::string("UTC times");
+        for (const char* zone : {"UTC0", "JST-9", "EST5EDT"}) {
+            const ScopedTimeZone local(zone);
+            const std::string file = m_scratch / (what + " " + zone + ".mpg");
+            ASSERT_EQ(Extract({"--program", "3", "-o", file}).status, 0) << what << " in " << zone;
+            EXPECT_EQ(Modified(file), recordedAsUtc - declared.value_or(0) * 60) << what << " in " << zone;
+        }
     }
+    // In the zone it declares, the file shows the time `info` does.
+    SetTimeZone(folder, 540);
+    const ScopedTimeZone japan("JST-9");
+    const std::string file = m_scratch / "shown.mpg";
+    ASSERT_EQ(Extract({"--program", "3", "-o", file}).status, 0);
+    const time_t moment = Modified(file);
+    char shown[32];
+    std::strftime(shown, sizeof shown, "%Y-%m-%dT%H:%M:%S", std::localtime(&moment));
+    EXPECT_EQ(shown, Info()["programs"][2]["recorded"]);
+}
+
+// The library names the declared zone to a host of the second version of the record, and
+// writes nothing behind the first version's fields for one of the first.
+TEST_F(ExtractFiles, TheRecordingRecordNamesTheZoneByItsVersion)
+{
+    SetTimeZone(fs::path(m_recording) / "DVD_RTAV", -300);
+    RtavHandle handle = nullptr;
+    ASSERT_EQ(RtavCreate(&handle), 0);
+    ASSERT_EQ(RtavOpen(handle, fs::path(m_recording).wstring().c_str()), 0);
+    RtavRecordingRecord record{};
+    record.cbSize = sizeof record;
+    EXPECT_EQ(RtavGetRecordingInfo(handle, &record), 0);
+    EXPECT_EQ(record.zoneFlags, RTAV_ZONE_DECLARED);
+    EXPECT_EQ(record.utcOffset, -300);
+    RtavRecordingRecord first;
+    std::memset(&first, 0xA5, sizeof first);
+    first.cbSize = RTAV_RECORDING_RECORD_SIZE_1;
+    EXPECT_EQ(RtavGetRecordingInfo(handle, &first), 0);
+    EXPECT_EQ(first.readFlags, 0u);
+    EXPECT_EQ(first.zoneFlags, 0xA5A5A5A5u);
+    EXPECT_EQ(first.utcOffset, static_cast<int32_t>(0xA5A5A5A5u));
+    RtavRecordingRecord between{};
+    between.cbSize = RTAV_RECORDING_RECORD_SIZE_1 + 4;
+    EXPECT_EQ(RtavGetRecordingInfo(handle, &between), 87);
+    SetTimeZone(fs::path(m_recording) / "DVD_RTAV", std::nullopt);
+    ASSERT_EQ(RtavOpen(handle, fs::path(m_recording).wstring().c_str()), 0);
+    EXPECT_EQ(RtavGetRecordingInfo(handle, &record), 0);
+    EXPECT_EQ(record.zoneFlags, 0u) << "times stored in UTC are reported in the machine's zone";
+    EXPECT_EQ(record.utcOffset, 0);
+    RtavDestroy(handle);
 }
 
 // Into the current folder by default; files already there are kept, the new ones take the next
@@ -379,24 +439,13 @@ TEST_F(ExtractFiles, APlaylistCutToItsCells)
     const fs::path file = m_out / DefaultName("Highlights");
     ASSERT_EQ(written[0]["file"], file.string());
 
-    // The VOBUs the time map gives for each cut: fields from the first one's start to the last
-    // one's end, two a frame.
-    constexpr int64_t kFieldTicks = 450450;
-    auto vobu = [&](const std::string& vob, double seconds) {
-        const ProcessResult found = Rtav({"find", m_recording, vob, std::to_string(seconds), "--json"});
-        EXPECT_EQ(found.status, 0) << found.err;
-        const json place = json::parse(found.out);
-        EXPECT_EQ(place["fieldTicks"], kFieldTicks);
-        const int64_t start = place["ptm"].get<int64_t>() / kFieldTicks - place["offsetFields"].get<int64_t>();
-        return std::pair<int64_t, int64_t>{start, start + place["vobuFields"].get<int64_t>()};
-    };
-    const int64_t first = vobu("2", 3.0 - 1e-6).second - vobu("2", 2.0).first;
-    const int64_t secondStart = vobu("1", 0.5).first;
-    const int64_t second = vobu("1", 2.5 - 1e-6).second - secondStart;
-    // Every picture decodes. The audio at a cut may begin and end inside a frame, which the
-    // decoder skips with a complaint; the video may draw none.
+    const int64_t first = VobuFields(m_recording, "2", 3.0 - 1e-6).second - VobuFields(m_recording, "2", 2.0).first;
+    const int64_t secondStart = VobuFields(m_recording, "1", 0.5).first;
+    const int64_t second = VobuFields(m_recording, "1", 2.5 - 1e-6).second - secondStart;
+    // Every picture decodes, and every audio frame: each cut's audio starts and ends with whole
+    // frames.
     const std::string errors = DecodeErrors(file);
-    EXPECT_THAT(errors, Not(HasSubstr("mpeg2video"))) << errors;
+    EXPECT_EQ(errors, "");
     const ProcessResult frames = RunProcess({"/usr/bin/env", "ffprobe", "-v", "quiet", "-select_streams", "v:0",
                                              "-show_entries", "frame=pts_time", "-of", "csv=p=0", file.string()});
     ASSERT_EQ(frames.status, 0);
@@ -418,9 +467,92 @@ TEST_F(ExtractFiles, APlaylistCutToItsCells)
     EXPECT_THAT(chapters, HasSubstr("title=Highlights\n"));
     const size_t second_start = chapters.find("START=", chapters.find("START=") + 1);
     ASSERT_NE(second_start, std::string::npos) << chapters;
-    const double expected = ((first - secondStart) * kFieldTicks + 0.5 * 27e6) / 27e6;
+    const double expected = ((first - secondStart) * kNtscFieldTicks + 0.5 * 27e6) / 27e6;
     EXPECT_NEAR(std::stod(chapters.substr(second_start + 6)) / 90000, expected, 1e-4) << chapters;
 }
+
+// A cut inside a VOB, where an audio frame straddles the VOBU boundary at both ends, in each
+// kind of audio that cuts mid-frame: the play list's file decodes without a complaint in any
+// stream, its audio frames are the program's own, whole, at their own times, and dvdauthor takes it.
+struct CutCase {
+    const char* fixture;
+    const char* videoFormat;  // for dvdauthor
+    int64_t fieldTicks;
+    double from, to;  // seconds into the VOB
+};
+
+void PrintTo(const CutCase& cut, std::ostream* out) { *out << cut.fixture << " " << cut.from << "-" << cut.to << " s"; }
+
+class ExtractCut : public ExtractFiles, public ::testing::WithParamInterface<CutCase> {
+protected:
+    // Each audio packet ffprobe reads: its time and size.
+    static std::vector<std::string> AudioPackets(const fs::path& file)
+    {
+        const ProcessResult probed = RunProcess({"/usr/bin/env", "ffprobe", "-v", "quiet", "-select_streams", "a:0",
+                                                 "-show_entries", "packet=pts_time,size", "-of", "csv=p=0", file.string()});
+        EXPECT_EQ(probed.status, 0);
+        std::vector<std::string> packets;
+        std::istringstream lines(probed.out);
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                packets.push_back(line);
+        return packets;
+    }
+};
+
+TEST_P(ExtractCut, TheAudioIsCutToWholeFrames)
+{
+    const CutCase& cut = GetParam();
+    const std::string recording = m_scratch / "cut";
+    ASSERT_EQ(Rtav({"record", recording, Fixture(cut.fixture), "-q"}).status, 0);
+    const std::string item = "1.1@" + std::to_string(cut.from) + "-" + std::to_string(cut.to);
+    const ProcessResult created = Rtav({"playlist", "create", recording, item});
+    ASSERT_EQ(created.status, 0) << created.err;
+    auto extract = [&](const std::string& name, std::vector<std::string> more) {
+        const std::string file = m_scratch / name;
+        more.insert(more.begin(), {"extract", recording, "-o", file});
+        const ProcessResult extracted = Rtav(more);
+        EXPECT_EQ(extracted.status, 0) << extracted.err;
+        return file;
+    };
+    const std::string program = extract("program.mpg", {});
+    const std::string raw = extract("raw.mpg", {"--playlist", "1", "--raw"});
+    const std::string file = extract("cut.mpg", {"--playlist", "1"});
+
+    // The recording's own packs break audio frames at both ends of the cut.
+    EXPECT_NE(DecodeErrors(raw), "");
+    const int64_t fields = VobuFields(recording, "1", cut.to - 1e-6, cut.fieldTicks).second -
+                           VobuFields(recording, "1", cut.from, cut.fieldTicks).first;
+    // Every picture of the VOBUs taken is there, and every one the recording's own packs decode
+    // to does (an open group's leading B pictures lean on the VOBU before the cut), now with no
+    // complaint in any stream.
+    auto count = [](const std::string& of, const std::string& what) {
+        const ProcessResult counted = RunProcess({"/usr/bin/env", "ffprobe", "-v", "quiet", "-count_" + what, "-select_streams",
+                                                  "v:0", "-show_entries", "stream=nb_read_" + what, "-of", "csv=p=0", of});
+        return std::atoi(counted.out.c_str());
+    };
+    EXPECT_EQ(count(file, "packets"), fields / 2);
+    EXPECT_EQ(DecodedFrames(file), count(raw, "frames")) << DecodeErrors(file);
+    const std::vector<std::string> whole = AudioPackets(program), kept = AudioPackets(file);
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(std::search(whole.begin(), whole.end(), kept.begin(), kept.end()), whole.end())
+        << "the cut's audio is not a run of the program's frames: " << ::testing::PrintToString(kept);
+    EXPECT_EQ(fs::file_size(file) % 2048, 0u);
+    EXPECT_EQ(fs::file_size(file), fs::file_size(raw));
+
+    if (RunCommand("command -v dvdauthor >/dev/null").status != 0)
+        GTEST_SKIP() << "dvdauthor is not installed";
+    const ProcessResult authored = RunProcess({"/usr/bin/env", std::string("VIDEO_FORMAT=") + cut.videoFormat, "dvdauthor",
+                                               "-o", m_scratch / "dvd", "-t", file});
+    EXPECT_EQ(authored.status, 0) << authored.err;
+    EXPECT_TRUE(fs::exists(m_scratch / "dvd/VIDEO_TS/VTS_01_1.VOB"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ExtractCut,
+                         ::testing::Values(CutCase{"ntsc_mp2.mpg", "NTSC", kNtscFieldTicks, 0.7, 1.3},
+                                           CutCase{"pal_ac3.mpg", "PAL", kPalFieldTicks, 0.7, 1.3}),
+                         [](const auto& info) { return std::string(info.param.videoFormat) + "_" +
+                                                       fs::path(info.param.fixture).stem().string(); });
 
 // dvdauthor builds a DVD-Video title of an extracted program: its VOBUs open with navigation
 // packs. The recording's own packs (--raw) it does not take, and they are the movie file's bytes.

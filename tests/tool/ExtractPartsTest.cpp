@@ -3,16 +3,20 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <sstream>
 #include <stdexcept>
 
+#include "AudioCuts.h"
+#include "AudioPack.h"
 #include "ChapterFile.h"
 #include "Commands.h"
 #include "NameTemplate.h"
 #include "NavigationPack.h"
 #include "PackTimeShift.h"
 #include "ProgramList.h"
+#include "format/BigEndian.h"
 
 namespace rtavtool {
 namespace {
@@ -111,6 +115,208 @@ TEST(NavigationPack, OnlyAPackOpeningWithPrivateStream2OpensAVobu)
     Pack runaway = RdiPack(0);
     runaway[18] = 0xFF;  // the system header runs past the pack
     EXPECT_FALSE(NavigationPack::OpensVobu(runaway));
+}
+
+// `bytes` behind a pack header without stuffing, filled to a pack with a padding packet.
+Pack Padded(const std::vector<uint8_t>& bytes)
+{
+    std::vector<uint8_t> pack = PackHeader(0);
+    pack.insert(pack.end(), bytes.begin(), bytes.end());
+    const size_t padding = NavigationPack::kSize - pack.size() - 6;
+    pack.insert(pack.end(), {0x00, 0x00, 0x01, 0xBE, static_cast<uint8_t>(padding >> 8), static_cast<uint8_t>(padding)});
+    pack.resize(NavigationPack::kSize, 0xFF);
+    Pack result;
+    std::copy(pack.begin(), pack.end(), result.begin());
+    return result;
+}
+
+// A PTS of 0x7EC30 (90 kHz): 5.77 s.
+const std::vector<uint8_t> kPts{0x21, 0x00, 0x3F, 0x61, 0x61};
+
+// An AC-3 packet whose audio holds the last 4 bytes of a frame, then the first 12 of the next,
+// which the pointer (5: the fifth byte behind it) names and the PTS belongs to.
+TEST(AudioPack, AStartCutKeepsTheFirstWholeFrameWithItsTimeAndPointer)
+{
+    std::vector<uint8_t> packet{0x00, 0x00, 0x01, 0xBD, 0x00, 0x1C, 0x81, 0x80, 0x05};
+    packet.insert(packet.end(), kPts.begin(), kPts.end());
+    packet.insert(packet.end(), {0x80, 0x01, 0x00, 0x05, 0xAA, 0xAA, 0xAA, 0xAA, 0x0B, 0x77, 0x01, 0x02, 0x03, 0x04,
+                                 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A});
+    Pack pack = Padded(packet);
+    const std::optional<AudioPack> audio = AudioPack::Find(pack);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->stream(), 0xBD80);
+    EXPECT_EQ(audio->coding(), AudioPack::Coding::Ac3);
+    EXPECT_TRUE(audio->alone());
+    EXPECT_EQ(audio->audioSize(), 16u);
+    EXPECT_EQ(audio->pointedFrame(), 4u);
+    audio->Keep(pack, 4, 16, 4);
+    std::vector<uint8_t> kept{0x00, 0x00, 0x01, 0xBD, 0x00, 0x18, 0x81, 0x80, 0x05};
+    kept.insert(kept.end(), kPts.begin(), kPts.end());
+    kept.insert(kept.end(), {0x80, 0x01, 0x00, 0x01, 0x0B, 0x77, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A});
+    EXPECT_TRUE(pack == Padded(kept));
+}
+
+// MPEG audio ending inside a frame that starts in the packet's seventh byte, its first: the
+// PTS, which belonged to that frame, becomes header stuffing.
+TEST(AudioPack, AnEndCutDropsThePartialFrameAndAStampOfNoFrameLeft)
+{
+    std::vector<uint8_t> packet{0x00, 0x00, 0x01, 0xC0, 0x00, 0x12, 0x81, 0x80, 0x05};
+    packet.insert(packet.end(), kPts.begin(), kPts.end());
+    packet.insert(packet.end(), {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0xFF, 0xFD, 0xA4, 0x04});
+    Pack pack = Padded(packet);
+    const std::optional<AudioPack> audio = AudioPack::Find(pack);
+    ASSERT_TRUE(audio);
+    EXPECT_EQ(audio->stream(), 0xC000);
+    EXPECT_EQ(audio->pointedFrame(), std::nullopt);
+    audio->Keep(pack, 0, 6, 6);
+    EXPECT_TRUE(pack == Padded({0x00, 0x00, 0x01, 0xC0, 0x00, 0x0E, 0x81, 0x00, 0x05, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01,
+                                0x02, 0x03, 0x04, 0x05, 0x06}));
+}
+
+// A packet that fills its pack: three bytes less go into the pack header as stuffing, as the
+// multiplexer fills a short pack; a packet dropped whole leaves the pack header and padding.
+TEST(AudioPack, FewBytesCutAreStuffingAndAPacketDroppedIsPadding)
+{
+    std::vector<uint8_t> bytes = PackHeader(0);
+    bytes.insert(bytes.end(), {0x00, 0x00, 0x01, 0xBD, 0x07, 0xEC, 0x81, 0x80, 0x05});
+    bytes.insert(bytes.end(), kPts.begin(), kPts.end());
+    bytes.insert(bytes.end(), {0x80, 0x02, 0x00, 0x04, 0xAA, 0xAA, 0xAA});
+    bytes.resize(NavigationPack::kSize, 0x55);
+    Pack pack;
+    std::copy(bytes.begin(), bytes.end(), pack.begin());
+    const Pack original = pack;
+    const std::optional<AudioPack> audio = AudioPack::Find(pack);
+    ASSERT_TRUE(audio);
+    ASSERT_EQ(audio->audioSize(), 2016u);
+    audio->Keep(pack, 3, 2016, 3);
+    const std::vector<uint8_t> header = PackHeader(3);
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), pack.begin()));
+    const std::vector<uint8_t> packet{0x00, 0x00, 0x01, 0xBD, 0x07, 0xE9, 0x81, 0x80, 0x05, 0x21, 0x00, 0x3F,
+                                      0x61, 0x61, 0x80, 0x02, 0x00, 0x01, 0x55, 0x55};
+    EXPECT_TRUE(std::equal(packet.begin(), packet.end(), pack.begin() + 17));
+    EXPECT_TRUE(std::all_of(pack.begin() + 17 + 18, pack.end(), [](uint8_t b) { return b == 0x55; }));
+
+    pack = original;
+    audio->Keep(pack, 0, 0, std::nullopt);
+    EXPECT_TRUE(pack == Padded({}));
+    EXPECT_FALSE(AudioPack::Find(pack));
+}
+
+// Only a pack of one audio packet and padding is cut; another sub-stream is no audio.
+TEST(AudioPack, OtherPacketsBesideTheAudioAreNoted)
+{
+    std::vector<uint8_t> packet{0x00, 0x00, 0x01, 0xC0, 0x00, 0x05, 0x81, 0x00, 0x00, 0xFF, 0xFD,
+                                0x00, 0x00, 0x01, 0xE0, 0x00, 0x04, 0x81, 0x00, 0x00, 0x00};
+    EXPECT_FALSE(AudioPack::Find(Padded(packet))->alone());
+    EXPECT_FALSE(AudioPack::Find(Padded({0x00, 0x00, 0x01, 0xBD, 0x00, 0x05, 0x81, 0x00, 0x00, 0x20, 0x00})));
+    EXPECT_FALSE(AudioPack::Find(Padded({0x00, 0x00, 0x01, 0xE0, 0x00, 0x04, 0x81, 0x00, 0x00, 0x00})));
+}
+
+// A run of audio packs cut out of a stream of frames: the bytes of each pack, the first-unit
+// pointer of each (private stream 1) and the PTS flag.
+class AudioRun {
+public:
+    // `sizes`: the audio bytes of each pack; `frameStarts`: offsets into the whole run.
+    AudioRun(std::vector<uint8_t> audio, const std::vector<size_t>& sizes, const std::vector<size_t>& frameStarts,
+             std::optional<uint8_t> subStream)
+        : m_audio(std::move(audio))
+    {
+        size_t at = 0;
+        for (size_t size : sizes) {
+            std::optional<size_t> first;
+            for (size_t start : frameStarts)
+                if (start >= at && start < at + size && !first)
+                    first = start - at;
+            std::vector<uint8_t> packet{0x00, 0x00, 0x01, static_cast<uint8_t>(subStream ? 0xBD : 0xC0), 0, 0, 0x81,
+                                        static_cast<uint8_t>(first ? 0x80 : 0x00), static_cast<uint8_t>(first ? 5 : 0)};
+            if (first)
+                packet.insert(packet.end(), kPts.begin(), kPts.end());
+            if (subStream)
+                packet.insert(packet.end(), {*subStream, static_cast<uint8_t>(first ? 1 : 0), 0,
+                                             static_cast<uint8_t>(first ? *first + 1 : 0)});
+            packet.insert(packet.end(), m_audio.begin() + static_cast<ptrdiff_t>(at),
+                          m_audio.begin() + static_cast<ptrdiff_t>(at + size));
+            StoreBE16(packet.data() + 4, static_cast<uint16_t>(packet.size() - 6));
+            const Pack pack = Padded(packet);
+            m_packs.insert(m_packs.end(), pack.begin(), pack.end());
+            at += size;
+        }
+    }
+    std::span<const uint8_t> packs() const { return m_packs; }
+    // The audio each pack holds once cut, and whether it still carries a PTS.
+    std::vector<std::pair<std::vector<uint8_t>, bool>> Cut(const AudioCuts& cuts) const
+    {
+        std::vector<std::pair<std::vector<uint8_t>, bool>> result;
+        std::vector<uint8_t> packs = m_packs;
+        for (size_t i = 0; i * NavigationPack::kSize < packs.size(); ++i) {
+            const std::span<uint8_t, NavigationPack::kSize> pack(packs.data() + i * NavigationPack::kSize, NavigationPack::kSize);
+            cuts.Apply(i, pack);
+            const std::optional<AudioPack> audio = AudioPack::Find(pack);
+            if (!audio) {
+                result.push_back({{}, false});
+                continue;
+            }
+            const std::span<const uint8_t> bytes = audio->Audio(pack);
+            result.push_back({{bytes.begin(), bytes.end()}, (pack[21] & 0x80) != 0});
+        }
+        return result;
+    }
+    std::vector<uint8_t> Bytes(size_t from, size_t to) const
+    {
+        return {m_audio.begin() + static_cast<ptrdiff_t>(from), m_audio.begin() + static_cast<ptrdiff_t>(to)};
+    }
+
+private:
+    std::vector<uint8_t> m_audio;
+    std::vector<uint8_t> m_packs;
+};
+
+// Frames of `length` bytes, each opening with `header`, the rest zero: `before` bytes of one
+// begun earlier, `whole` frames, then `after` bytes of one that goes on.
+std::vector<uint8_t> Frames(const std::vector<uint8_t>& header, size_t length, size_t before, size_t whole, size_t after)
+{
+    std::vector<uint8_t> bytes(before, 0);
+    for (size_t f = 0; f <= whole; ++f) {
+        std::vector<uint8_t> frame(length, 0);
+        std::copy(header.begin(), header.end(), frame.begin());
+        bytes.insert(bytes.end(), frame.begin(), frame.begin() + static_cast<ptrdiff_t>(f < whole ? length : after));
+    }
+    return bytes;
+}
+
+// MPEG-1 Layer II at 192 kbit/s and 48 kHz (576-byte frames), found by their sync: 50 bytes of a
+// frame before, three whole, 100 bytes of the next, in packs of 700, 700 and 478 bytes.
+TEST(AudioCuts, MpegAudioIsCutAtItsFrameSyncs)
+{
+    const AudioRun run(Frames({0xFF, 0xFD, 0xA4, 0x04}, 576, 50, 3, 100), {700, 700, 478}, {50, 626, 1202, 1778},
+                       std::nullopt);
+    const AudioCuts cuts(run.packs(), run.packs(), 0);
+    const auto cut = run.Cut(cuts);
+    ASSERT_EQ(cut.size(), 3u);
+    EXPECT_EQ(cut[0].first, run.Bytes(50, 700));
+    EXPECT_TRUE(cut[0].second);
+    EXPECT_EQ(cut[1].first, run.Bytes(700, 1400));
+    EXPECT_TRUE(cut[1].second);
+    EXPECT_EQ(cut[2].first, run.Bytes(1400, 1778));
+    EXPECT_FALSE(cut[2].second) << "the stamp of the frame dropped stays";
+}
+
+// AC-3 at 128 kbit/s and 48 kHz (512-byte frames) by the first-unit pointers: the pack before
+// the first whole frame is dropped whole, as is the pack behind the partial one at the end; the
+// pack where that one starts keeps the frame before it, and its stamp. The tail is looked at
+// from the run's second pack.
+TEST(AudioCuts, Ac3IsCutWherePointersAndFrameSizesSay)
+{
+    const AudioRun run(Frames({0x0B, 0x77, 0x00, 0x00, 0x10}, 512, 450, 2, 300), {400, 500, 600, 274},
+                       {450, 962, 1474}, 0x80);
+    const AudioCuts cuts(run.packs(), run.packs().subspan(NavigationPack::kSize), 1);
+    const auto cut = run.Cut(cuts);
+    ASSERT_EQ(cut.size(), 4u);
+    EXPECT_TRUE(cut[0].first.empty());
+    EXPECT_EQ(cut[1].first, run.Bytes(450, 900));
+    EXPECT_EQ(cut[2].first, run.Bytes(900, 1474));
+    EXPECT_TRUE(cut[2].second);
+    EXPECT_TRUE(cut[3].first.empty());
 }
 
 // A pack with SCR 1000 (extension 7), a video packet with PTS 3000 and DTS 0, an MPEG audio

@@ -1,8 +1,8 @@
 // `rtav extract`: programs or a play list copied out of VR_MOVIE.VRO, each as one plain program
 // stream: into files named from a template in a folder, into one file, or onto standard output.
 // Each cell is taken in whole VOBUs; unless --raw, the packs that open them become navigation
-// packs and each cell's clock runs on from the one before. --chapters writes the entry points
-// beside each file.
+// packs, the audio at each end is cut to whole frames and each cell's clock runs on from the one
+// before. --chapters writes the entry points beside each file.
 #include <unistd.h>
 
 #include <array>
@@ -319,7 +319,7 @@ public:
         std::vector<SectorRange> ranges;
         for (const CellSpan& span : spans)
             ranges.push_back(span.sectors);
-        ProgramCopy copy(m_movie, output.what, {m_options.skipErrors, !m_options.raw});
+        ProgramCopy copy(m_movie, output.what, {m_options.skipErrors, !m_options.raw, !m_options.raw});
         copy.RefuseScrambled(ranges);
         const std::vector<int64_t> shifts = PlanShifts(m_movie, spans, m_options.raw);
         const bool toStdout = file == "-";
@@ -340,9 +340,12 @@ public:
                 Chapters(output, spans, shifts).Write(chapters->stream());
                 written.chapters = chapters->path();
             }
-            stream->Commit(output.fields.recorded);
+            std::optional<ZonedTime> modified;
+            if (output.fields.recorded)
+                modified = ZonedTime{*output.fields.recorded, m_recording.read.utcOffset};
+            stream->Commit(modified);
             if (chapters)
-                chapters->Commit(output.fields.recorded);
+                chapters->Commit(modified);
         }
         if (const std::string skipped = copy.Skipped(); !skipped.empty())
             std::cerr << "rtav: warning: " << skipped << "; the program stream lacks them\n";

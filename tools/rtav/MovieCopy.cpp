@@ -73,6 +73,8 @@ void ProgramCopy::RefuseScrambled(const std::vector<SectorRange>& ranges) const
 void ProgramCopy::Copy(const SectorRange& range, int64_t shift, std::ostream& out)
 {
     m_shift = m_options.navigationPacks ? shift : 0;
+    m_rangeFirst = range.first;
+    m_audioCuts = m_options.wholeAudioFrames ? PlanAudioCuts(range) : std::nullopt;
     std::vector<char> buffer(kCopySectors * kSectorSize);
     for (uint64_t done = 0; done < range.count;) {
         const uint64_t first = range.first + done;
@@ -119,6 +121,23 @@ void ProgramCopy::RefuseProtected(uint64_t sector) const
                     "), and rtav does not decrypt them; nothing was extracted");
 }
 
+// None where the ends of the range cannot be read whole (a damaged or cut movie file): the copy
+// then meets the damage itself, and what it writes is the recording's.
+std::optional<AudioCuts> ProgramCopy::PlanAudioCuts(const SectorRange& range) const
+{
+    const uint64_t looked = std::min(range.count, AudioCuts::kLookedPacks);
+    const uint64_t tailAt = range.count - looked;
+    std::vector<char> head(looked * kSectorSize), tail(looked * kSectorSize);
+    const int64_t headRead = m_movie.Read(range.first, looked, head.data());
+    const int64_t tailRead = m_movie.Read(range.first + tailAt, looked, tail.data());
+    if (headRead != static_cast<int64_t>(looked) || tailRead != static_cast<int64_t>(looked))
+        return std::nullopt;
+    auto packs = [](const std::vector<char>& bytes) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    };
+    return AudioCuts(packs(head), packs(tail), tailAt);
+}
+
 void ProgramCopy::CopySector(uint64_t sector, char* bytes, std::ostream& out)
 {
     switch (Inspect(bytes)) {
@@ -129,6 +148,8 @@ void ProgramCopy::CopySector(uint64_t sector, char* bytes, std::ostream& out)
     const std::span<uint8_t, NavigationPack::kSize> pack(reinterpret_cast<uint8_t*>(bytes), NavigationPack::kSize);
     if (m_options.navigationPacks && NavigationPack::OpensVobu(pack))
         NavigationPack::Replace(pack);
+    if (m_audioCuts)
+        m_audioCuts->Apply(sector - m_rangeFirst, pack);
     PackTimeShift::Shift(pack, m_shift);
     if (!out.write(bytes, static_cast<std::streamsize>(kSectorSize)))
         throw ToolError("cannot write the program stream");

@@ -2,13 +2,17 @@
 // sectors are taken where the recording says they are, and each is checked to be a pack; a
 // scrambled program is refused, and damaged sectors end the copy or, with --skip-errors, are
 // left out. Unless the recording's own packs are asked for, the pack that opens each VOBU
-// becomes a navigation pack, and each range's time stamps move by the shift given with it.
+// becomes a navigation pack, each range's audio is cut to whole frames, and its time stamps
+// move by the shift given with it.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "AudioCuts.h"
 
 namespace rtavtool {
 
@@ -46,6 +50,7 @@ public:
     struct Options {
         bool skipErrors = false;
         bool navigationPacks = true;  // else the recording's packs as they are
+        bool wholeAudioFrames = true;  // each range's audio cut to whole frames (AudioCuts)
     };
     ProgramCopy(const MovieFile& movie, std::string what, Options options);
 
@@ -63,6 +68,7 @@ public:
 
 private:
     [[noreturn]] void RefuseProtected(uint64_t sector) const;
+    std::optional<AudioCuts> PlanAudioCuts(const SectorRange& range) const;
     void CopySector(uint64_t sector, char* bytes, std::ostream& out);
     void CopySectorBySector(uint64_t first, uint64_t count, char* buffer, std::ostream& out);
     void Damaged(uint64_t sector, const std::string& why);
@@ -75,7 +81,10 @@ private:
     std::vector<SectorRange> m_damaged;
     uint64_t m_damagedCount = 0;
     uint64_t m_pastEnd = 0;
-    int64_t m_shift = 0;  // of the range being copied
+    // Of the range being copied:
+    int64_t m_shift = 0;
+    uint64_t m_rangeFirst = 0;
+    std::optional<AudioCuts> m_audioCuts;
 };
 
 }  // namespace rtavtool

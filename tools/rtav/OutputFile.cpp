@@ -18,18 +18,23 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// The moment a local time names, as the machine's zone reads it.
-timespec LocalMoment(const RtavSystemTime& time)
+constexpr time_t kSecondsPerMinute = 60;
+
+// The moment a recording time names: in its declared zone, or as the machine's zone reads it.
+timespec Moment(const ZonedTime& time)
 {
     std::tm fields{};
-    fields.tm_year = time.wYear - 1900;
-    fields.tm_mon = time.wMonth - 1;
-    fields.tm_mday = time.wDay;
-    fields.tm_hour = time.wHour;
-    fields.tm_min = time.wMinute;
-    fields.tm_sec = time.wSecond;
+    fields.tm_year = time.local.wYear - 1900;
+    fields.tm_mon = time.local.wMonth - 1;
+    fields.tm_mday = time.local.wDay;
+    fields.tm_hour = time.local.wHour;
+    fields.tm_min = time.local.wMinute;
+    fields.tm_sec = time.local.wSecond;
     fields.tm_isdst = -1;
-    return {std::mktime(&fields), 0};
+    if (!time.utcOffset)
+        return {std::mktime(&fields), 0};
+    const time_t utc = ::timegm(&fields);
+    return {utc == -1 ? -1 : utc - *time.utcOffset * kSecondsPerMinute, 0};
 }
 
 }  // namespace
@@ -74,14 +79,14 @@ ReplacingFile::~ReplacingFile()
     }
 }
 
-void ReplacingFile::Commit(const std::optional<RtavSystemTime>& modified)
+void ReplacingFile::Commit(const std::optional<ZonedTime>& modified)
 {
     m_stream.close();
     const int fd = ::open(m_temporary.c_str(), O_RDONLY | O_CLOEXEC);
     bool written = fd >= 0 && m_stream;
-    // The access time is left as it is; the rename keeps both. A time the machine's zone cannot
-    // place leaves the file's own.
-    if (const timespec moment = modified ? LocalMoment(*modified) : timespec{-1, 0}; written && moment.tv_sec != -1) {
+    // The access time is left as it is; the rename keeps both. A time that names no moment
+    // leaves the file's own.
+    if (const timespec moment = modified ? Moment(*modified) : timespec{-1, 0}; written && moment.tv_sec != -1) {
         const timespec times[2] = {{0, UTIME_OMIT}, moment};
         written = ::futimens(fd, times) == 0;
     }

@@ -14,6 +14,13 @@ namespace rtavtool {
 
 enum class OutputState { Absent, File, Folder };
 
+// A recording time with the zone it is a local time of: the offset from UTC (minutes east) the
+// recording declares, or none for the machine's zone.
+struct ZonedTime {
+    RtavSystemTime local{};
+    std::optional<int> utcOffset;
+};
+
 // What is at `path` already: UsageError when it is a file of the recording (through links, hard
 // links or any spelling of its path).
 OutputState ExamineOutput(const std::string& path, const RecordingPath& recording);
@@ -30,9 +37,9 @@ public:
     const std::string& path() const { return m_path; }
     std::ostream& stream() { return m_stream; }
 
-    // The whole file on the disk first, then under its name, modified at `modified` (a local
-    // time) when given.
-    void Commit(const std::optional<RtavSystemTime>& modified);
+    // The whole file on the disk first, then under its name, modified at the moment `modified`
+    // names when given.
+    void Commit(const std::optional<ZonedTime>& modified);
 
 private:
     std::string m_path;

@@ -168,6 +168,8 @@ ReadState ReadReadState(RtavHandle handle)
     state.leftOut = record.leftOutTables;
     state.copyProtected = (record.protection & RTAV_PROTECTION_DECLARED) != 0;
     state.notes = ReadNotes(handle);
+    if (record.zoneFlags & RTAV_ZONE_DECLARED)
+        state.utcOffset = record.utcOffset;
     return state;
 }
 

@@ -78,6 +78,9 @@ struct ReadState {
     uint32_t leftOut = 0;  // RTAV_TABLE_...: damaged optional tables that were not read
     bool copyProtected = false;
     std::vector<std::string> notes;
+    // Minutes east of UTC of the zone the recording's times are in, when it names one; else
+    // they are the machine's local times.
+    std::optional<int> utcOffset = std::nullopt;
 };
 
 struct Recording {
