@@ -216,6 +216,24 @@ TEST_F(SplitFileTest, FileInputStreamReadsAheadAcrossBlocksAndFiles)
     }
 }
 
+// The read-ahead ends with the block that reached the set's end: a short one, or an empty one
+// behind a set that fills its last block exactly.
+TEST_F(SplitFileTest, FileInputStreamEndsWhereverTheLastBlockEnds)
+{
+    constexpr size_t kBlock = CFileInputStream::kBlockSize;
+    for (const size_t size : {size_t{0}, size_t{1}, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 1}) {
+        WriteBytes(m_folder / "a.mpg", Pattern(size));
+        CFileInputStream stream((m_folder / "a.mpg").wstring());
+        std::vector<uint8_t> all(size + 1);
+        size_t got = 0;
+        for (size_t count; (count = stream.Read(all.data() + got, all.size() - got)) > 0;)
+            got += count;
+        all.resize(got);
+        EXPECT_TRUE(all == Pattern(size)) << size << " bytes";
+        EXPECT_EQ(stream.ReadByte(), -1) << size << " bytes";
+    }
+}
+
 // A stream dropped with its read-ahead full, or before its first read, ends at once.
 TEST_F(SplitFileTest, FileInputStreamClosesWhileReadingAhead)
 {
