@@ -350,8 +350,8 @@ int64_t CStreamAnalyser::LastTimeStampFrom(uint64_t offset, void* context) const
     CPsDemuxer demuxer(collector);
     const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kTailPiece);
     while (offset < m_size) {
-        const size_t got =
-            ReadRange(offset, piece.get(), static_cast<size_t>(std::min<uint64_t>(kTailPiece, m_size - offset)), context);
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kTailPiece, m_size - offset));
+        const size_t got = ReadRange(offset, piece.get(), want, context);
         if (got == 0)
             break;
         demuxer.Demux(piece.get(), got);
@@ -366,7 +366,8 @@ int64_t CStreamAnalyser::LastTimeStampFrom(uint64_t offset, void* context) const
 class CStreamAnalyser::CHead {
 public:
     CHead(const CStreamAnalyser& source, void* context)
-        : m_source(source), m_context(context), m_nCapacity(static_cast<size_t>(std::min<uint64_t>(kSearchBytes, source.m_size))),
+        : m_source(source), m_context(context),
+          m_nCapacity(static_cast<size_t>(std::min<uint64_t>(kSearchBytes, source.m_size))),
           m_bytes(std::make_unique_for_overwrite<uint8_t[]>(m_nCapacity))
     {
     }
