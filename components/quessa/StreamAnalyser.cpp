@@ -1,6 +1,7 @@
 #include "StreamAnalyser.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "EsHeaders.h"
 #include "PsDemuxer.h"
@@ -329,44 +330,68 @@ bool NeedsMore(const CStreamCollector& collector, size_t read)
 
 }  // namespace
 
-std::vector<uint8_t> CStreamAnalyser::ReadRange(uint64_t offset, size_t length, void* context) const
+size_t CStreamAnalyser::ReadRange(uint64_t offset, uint8_t* buffer, size_t length, void* context) const
 {
-    std::vector<uint8_t> data(length);
     size_t done = 0;
     while (done < length) {
         const uint32_t want = static_cast<uint32_t>(std::min<size_t>(length - done, UINT32_MAX));
-        const uint32_t got = m_read(m_value, offset + done, data.data() + done, want, context);
+        const uint32_t got = m_read(m_value, offset + done, buffer + done, want, context);
         if (got == 0)
             break;
         done += std::min(got, want);  // a function claiming more than it was asked gets no more
     }
-    data.resize(done);
-    return data;
+    return done;
 }
 
-// The source's first bytes, read as the analysis asks for them and never past kSearchBytes.
+int64_t CStreamAnalyser::LastTimeStampFrom(uint64_t offset, void* context) const
+{
+    // One demultiplexer over all the pieces: a packet cut by a piece's end is completed by the next.
+    CStreamCollector collector(false);
+    CPsDemuxer demuxer(collector);
+    const auto piece = std::make_unique_for_overwrite<uint8_t[]>(kTailPiece);
+    while (offset < m_size) {
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kTailPiece, m_size - offset));
+        const size_t got = ReadRange(offset, piece.get(), want, context);
+        if (got == 0)
+            break;
+        demuxer.Demux(piece.get(), got);
+        offset += got;
+    }
+    return collector.LastTimeStamp();
+}
+
+// The source's first bytes, read as the analysis asks for them and never past kSearchBytes. They
+// are read straight into one buffer of that bound, allocated once and left unfilled: only the
+// pages read into are ever touched.
 class CStreamAnalyser::CHead {
 public:
-    CHead(const CStreamAnalyser& source, void* context) : m_source(source), m_context(context) {}
+    CHead(const CStreamAnalyser& source, void* context)
+        : m_source(source), m_context(context),
+          m_nCapacity(static_cast<size_t>(std::min<uint64_t>(kSearchBytes, source.m_size))),
+          m_bytes(std::make_unique_for_overwrite<uint8_t[]>(m_nCapacity))
+    {
+    }
 
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    std::span<const uint8_t> Bytes() const { return {m_bytes.get(), m_nSize}; }
     // Makes the first `n` bytes present, as far as the source and the bound allow; false when
     // no byte more could be read.
     bool Reach(size_t n)
     {
-        const size_t want = static_cast<size_t>(std::min<uint64_t>({n, kSearchBytes, m_source.m_size}));
-        if (m_ended || want <= m_bytes.size())
+        const size_t want = std::min(n, m_nCapacity);
+        if (m_ended || want <= m_nSize)
             return false;
-        const std::vector<uint8_t> more = m_source.ReadRange(m_bytes.size(), want - m_bytes.size(), m_context);
-        m_ended = more.size() < want - m_bytes.size();
-        m_bytes.insert(m_bytes.end(), more.begin(), more.end());
-        return !more.empty();
+        const size_t got = m_source.ReadRange(m_nSize, m_bytes.get() + m_nSize, want - m_nSize, m_context);
+        m_ended = got < want - m_nSize;
+        m_nSize += got;
+        return got > 0;
     }
 
 private:
     const CStreamAnalyser& m_source;
     void* m_context;
-    std::vector<uint8_t> m_bytes;
+    size_t m_nCapacity;
+    std::unique_ptr<uint8_t[]> m_bytes;
+    size_t m_nSize = 0;
     bool m_ended = false;
 };
 
@@ -450,7 +475,7 @@ bool CStreamAnalyser::SetVideo(const uint8_t* data, size_t size)
 bool CStreamAnalyser::AnalyseVideo(CHead& head, size_t start)
 {
     head.Reach(start + kHeadBytes);
-    const std::vector<uint8_t>& bytes = head.Bytes();
+    const std::span<const uint8_t> bytes = head.Bytes();
     if (!SetVideo(bytes.data() + start, bytes.size() - start))
         return false;
     m_type = MPS_STREAM_VIDEO;
@@ -459,7 +484,7 @@ bool CStreamAnalyser::AnalyseVideo(CHead& head, size_t start)
     return true;
 }
 
-bool CStreamAnalyser::AnalyseAudio(const std::vector<uint8_t>& head, size_t start, const AudioSyntax& syntax)
+bool CStreamAnalyser::AnalyseAudio(std::span<const uint8_t> head, size_t start, const AudioSyntax& syntax)
 {
     RtavAudioInfo first{};
     AudioFrame frame;
@@ -516,10 +541,7 @@ bool CStreamAnalyser::AnalyseProgramStream(CHead& head, void* context)
     if (m_size > head.Bytes().size()) {
         const uint64_t tailStart =
             std::max<uint64_t>(head.Bytes().size(), m_size - std::min<uint64_t>(m_size, kTailBytes));
-        const std::vector<uint8_t> tail = ReadRange(tailStart, static_cast<size_t>(m_size - tailStart), context);
-        CStreamCollector tailCollector(false);
-        CPsDemuxer(tailCollector).Demux(tail.data(), tail.size());
-        int64_t tailLast = tailCollector.LastTimeStamp();
+        int64_t tailLast = LastTimeStampFrom(tailStart, context);
         if (tailLast != kNoTimeStamp && tailLast < first)
             tailLast += kTimeStampWrap;
         if (tailLast != kNoTimeStamp)

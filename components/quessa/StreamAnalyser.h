@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "quessa.h"
@@ -27,6 +28,9 @@ public:
     static constexpr size_t kSearchBytes = 16u << 20;
     // The steps in which a program stream's head is read.
     static constexpr size_t kReadStep = 256u << 10;
+    // The pieces in which a program stream's tail is read and demultiplexed: its bytes are not
+    // kept, so a buffer of a quarter of it serves (fresh memory costs a page fault per page).
+    static constexpr size_t kTailPiece = 256u << 10;
 
     CStreamAnalyser(intptr_t value, MpsReadProc read, uint64_t size) : m_value(value), m_read(read), m_size(size) {}
 
@@ -42,10 +46,13 @@ public:
 private:
     class CHead;
 
-    std::vector<uint8_t> ReadRange(uint64_t offset, size_t length, void* context) const;
+    // Reads up to `length` bytes from `offset` into `buffer`; how many came.
+    size_t ReadRange(uint64_t offset, uint8_t* buffer, size_t length, void* context) const;
+    // The last time stamp of the bytes from `offset` to the end, or kNoTimeStamp.
+    int64_t LastTimeStampFrom(uint64_t offset, void* context) const;
     bool AnalyseProgramStream(CHead& head, void* context);
     bool AnalyseVideo(CHead& head, size_t start);
-    bool AnalyseAudio(const std::vector<uint8_t>& head, size_t start, const AudioSyntax& syntax);
+    bool AnalyseAudio(std::span<const uint8_t> head, size_t start, const AudioSyntax& syntax);
     bool SetVideo(const uint8_t* data, size_t size);
 
     intptr_t m_value;

@@ -53,7 +53,8 @@ bool CFileInputStream::ReadBlock(Block& block)
     block.error = 0;
     if (!m_file.Read(block.bytes.get(), kBlockSize, block.length))
         block.error = m_file.GetLastError();
-    return block.length > 0 && block.error == 0;
+    // The set reads on across its files to the last one's end: a block that came short reached it.
+    return block.length == kBlockSize && block.error == 0;
 }
 
 void CFileInputStream::ReadAhead()
@@ -84,11 +85,15 @@ bool CFileInputStream::NextBlock()
         std::unique_lock lock(m_lock);
         m_bHolding = false;
         m_changed.notify_all();
-        if (!m_thread.joinable() && m_nReady == 0) {
-            ReadBlock(m_blocks[m_nFirstReady]);
+        if (!m_thread.joinable() && m_nReady == 0 && !m_bReadAll) {
+            m_bReadAll = !ReadBlock(m_blocks[m_nFirstReady]);
             ++m_nReady;
         }
-        m_changed.wait(lock, [this] { return m_nReady > 0; });
+        m_changed.wait(lock, [this] { return m_nReady > 0 || m_bReadAll; });
+        if (m_nReady == 0) {  // the block given back was the last
+            m_bEnded = true;
+            return false;
+        }
         m_pCurrent = &m_blocks[m_nFirstReady];
         m_nFirstReady = (m_nFirstReady + 1) % kBlocks;
         --m_nReady;

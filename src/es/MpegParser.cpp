@@ -21,6 +21,14 @@ bool CMpegParser::Open(const std::wstring& path)
     return OpenWith([&] { return m_file.Open(path) && Analyse(ReadSource, &m_file, m_file.GetSize()); });
 }
 
+bool CMpegParser::Open(CSplitFile&& file)
+{
+    return OpenWith([&] {
+        m_file = std::move(file);
+        return m_file.IsOpen() && Analyse(ReadSource, &m_file, m_file.GetSize());
+    });
+}
+
 bool CMpegParser::Open(std::span<const uint8_t> data)
 {
     return OpenWith([&] {
@@ -76,8 +84,10 @@ uint32_t QUESSA_CALL CMpegParser::ReadSource(intptr_t, uint64_t offset, uint8_t*
 {
     auto* file = static_cast<CSplitFile*>(context);
     size_t count = 0;
+    // The analysis reads mostly on from where it stopped: no seek is needed there.
     if (!file || offset > static_cast<uint64_t>(INT64_MAX) ||
-        file->Seek(static_cast<int64_t>(offset), CSplitFile::Begin) == CSplitFile::kInvalidPosition ||
+        (offset != file->GetPosition() &&
+         file->Seek(static_cast<int64_t>(offset), CSplitFile::Begin) == CSplitFile::kInvalidPosition) ||
         !file->Read(buffer, length, count))
         return 0;
     return static_cast<uint32_t>(count);

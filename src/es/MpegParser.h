@@ -22,6 +22,8 @@ public:
     // False on any failure of the source or the analysis; a failed binding of the component
     // raises CDllException.
     bool Open(const std::wstring& path);
+    // The same for a set opened already (a set that did not open fails), read from its start.
+    bool Open(CSplitFile&& file);
     // The same for `data`, which must stay valid until Close.
     bool Open(std::span<const uint8_t> data);
     // The video properties of the sequence header (with its extensions) at the start of the

@@ -193,16 +193,28 @@ std::string DescribeProgramStream(const CMpegParser& parser, std::span<const uin
 
 }  // namespace
 
-std::vector<uint8_t> ReadHead(const std::wstring& path)
+namespace {
+
+std::vector<uint8_t> ReadFrom(CSplitFile& file, size_t bytes)
 {
-    CSplitFile file;
-    std::vector<uint8_t> head(kHeadBytes);
+    std::vector<uint8_t> head(bytes);
     size_t count = 0;
-    if (!file.Open(path) || !file.Read(head.data(), head.size(), count))
+    if (!file.IsOpen() || !file.Read(head.data(), head.size(), count))
         count = 0;
     head.resize(count);
     return head;
 }
+
+}  // namespace
+
+std::vector<uint8_t> ReadHead(const std::wstring& path)
+{
+    CSplitFile file;
+    file.Open(path);
+    return ReadFrom(file, kHeadBytes);
+}
+
+std::vector<uint8_t> ReadNamingHead(CSplitFile& file) { return ReadFrom(file, kNamingBytes); }
 
 std::optional<std::string> NameForeign(std::span<const uint8_t> head, Expected expected)
 {

@@ -5,6 +5,7 @@
 // than the one expected; each with what a source must be and a way to make one.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class CMpegParser;
+class CSplitFile;
 
 namespace SourceIdentity {
 
@@ -19,8 +21,13 @@ namespace SourceIdentity {
 enum class Expected { ProgramStream, VideoStream, AudioStream };
 
 // The bytes of a file's head that the naming reads (a split-file set's first ones); empty when
-// the file does not open.
+// the file does not open. DescribeUnusable looks for the first video packets in them.
 std::vector<uint8_t> ReadHead(const std::wstring& path);
+// As many of a head's bytes as NameForeign looks at (a container's marks, five transport
+// packets), read from the set's current position: what every source is checked with before
+// the parser reads it, the whole head being read only for a refusal's particulars.
+constexpr size_t kNamingBytes = 4096;
+std::vector<uint8_t> ReadNamingHead(CSplitFile& file);
 
 // The container (or transport stream) the head's first bytes announce, with its remedy; nothing
 // for bytes that may be MPEG. Checked before the parser, which skips bytes it does not know and

@@ -71,6 +71,14 @@ void CSplitFile::Close()
     m_nPosition = 0;
 }
 
+uint64_t CSplitFile::KnownSize() const
+{
+    uint64_t size = 0;
+    for (const auto& file : m_files)
+        size += file->nSize;
+    return size;
+}
+
 bool CSplitFile::RequireFiles()
 {
     m_dwLastError = 0;
@@ -90,10 +98,7 @@ uint64_t CSplitFile::GetSize()
     }
     while (OpenNext()) {
     }
-    uint64_t size = 0;
-    for (const auto& file : m_files)
-        size += file->nSize;
-    return size;
+    return KnownSize();
 }
 
 // The file behind `file`: the next one known, or a newly opened continuation; null at the end.
@@ -148,7 +153,10 @@ int64_t CSplitFile::Seek(int64_t offset, int origin)
         m_dwLastError = Win32Error::InvalidParameter;
         return kInvalidPosition;
     }
-    GetSize();  // the sizes as they are now, continuations included
+    // A target past the files as last sized may lie in what the set has gained since: the sizes
+    // as they are now, continuations included. One within them lies where it did.
+    if (origin != End && static_cast<uint64_t>(target) >= KnownSize())
+        GetSize();
     uint64_t remaining = static_cast<uint64_t>(target);
     _tagSplitFile* found = nullptr;
     for (const auto& file : m_files) {

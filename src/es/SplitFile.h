@@ -53,6 +53,8 @@ private:
     uint32_t TryOpenNext();
     _tagSplitFile* FileAfter(const _tagSplitFile* file);
     bool RequireFiles();
+    // The sum of the files' sizes as last asked.
+    uint64_t KnownSize() const;
 
     std::wstring m_strBaseName;
     std::vector<std::unique_ptr<_tagSplitFile>> m_files;  // in index order

@@ -7,6 +7,7 @@
 
 #include "es/MpegParser.h"
 #include "es/SourceIdentity.h"
+#include "es/SplitFile.h"
 #include "format/AudioHeaders.h"
 #include "format/StreamIds.h"
 #include "ifo/RtrVmg.h"
@@ -337,10 +338,15 @@ void RequireUsable(const CMpegParser& parser, std::span<const uint8_t> head, Exp
 void ParseSource(CMpegParser& parser, const wchar_t* path, Expected expected)
 {
     Require(path != nullptr, static_cast<int>(Win32Error::InvalidParameter));
-    const std::vector<uint8_t> head = SourceIdentity::ReadHead(path);
-    RefuseForeign(head, expected);
-    parser.Open(path);
-    RequireUsable(parser, head, expected);
+    // Opened once for the naming and the parser; a set that does not open leaves the head empty
+    // and the parser failing, which refuses it below.
+    CSplitFile file;
+    file.Open(path);
+    RefuseForeign(SourceIdentity::ReadNamingHead(file), expected);
+    parser.Open(std::move(file));
+    // The whole head is read only for the particulars of a refusal.
+    if (!Usable(parser, expected))
+        RequireUsable(parser, SourceIdentity::ReadHead(path), expected);
 }
 
 }  // namespace

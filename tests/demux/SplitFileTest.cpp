@@ -103,6 +103,24 @@ TEST_F(SplitFileTest, AGrowingSetIsSeenWithItsNewSize)
     EXPECT_EQ(ReadAll(set, 64), Pattern(1100));
 }
 
+// A seek within the files as last sized needs no new look at the set; one past them finds what
+// was appended since, in the last file or in a continuation that came after the opening.
+TEST_F(SplitFileTest, ASeekPastTheKnownEndFindsWhatTheSetGained)
+{
+    WriteBytes(m_folder / "a.mpg", Pattern(1000));
+    CSplitFile set;
+    ASSERT_TRUE(set.Open((m_folder / "a.mpg").wstring()));
+    AppendBytes(m_folder / "a.mpg", Pattern(24, 1000));
+    WriteBytes(m_folder / "a.mpg.000", Pattern(76, 1024));
+    EXPECT_EQ(set.Seek(1050, CSplitFile::Begin), 0);
+    EXPECT_EQ(ReadAll(set, 16), Pattern(50, 1050));
+    EXPECT_EQ(set.Seek(1010, CSplitFile::Begin), 1100);
+    EXPECT_EQ(ReadAll(set, 16), Pattern(90, 1010));
+    EXPECT_EQ(set.Seek(990, CSplitFile::Begin), 1100);
+    EXPECT_EQ(ReadAll(set, 7), Pattern(110, 990));
+    EXPECT_EQ(set.GetLastError(), 0u);
+}
+
 TEST_F(SplitFileTest, RefusedOperationsRecordTheirCode)
 {
     WriteSet();
@@ -195,6 +213,24 @@ TEST_F(SplitFileTest, FileInputStreamReadsAheadAcrossBlocksAndFiles)
         EXPECT_EQ(stream.Borrow(data, 10), 0u) << "the end stays";
         EXPECT_EQ(data, nullptr);
         EXPECT_EQ(stream.ReadByte(), -1);
+    }
+}
+
+// The read-ahead ends with the block that reached the set's end: a short one, or an empty one
+// behind a set that fills its last block exactly.
+TEST_F(SplitFileTest, FileInputStreamEndsWhereverTheLastBlockEnds)
+{
+    constexpr size_t kBlock = CFileInputStream::kBlockSize;
+    for (const size_t size : {size_t{0}, size_t{1}, 2 * kBlock - 1, 2 * kBlock, 2 * kBlock + 1}) {
+        WriteBytes(m_folder / "a.mpg", Pattern(size));
+        CFileInputStream stream((m_folder / "a.mpg").wstring());
+        std::vector<uint8_t> all(size + 1);
+        size_t got = 0;
+        for (size_t count; (count = stream.Read(all.data() + got, all.size() - got)) > 0;)
+            got += count;
+        all.resize(got);
+        EXPECT_TRUE(all == Pattern(size)) << size << " bytes";
+        EXPECT_EQ(stream.ReadByte(), -1) << size << " bytes";
     }
 }
 

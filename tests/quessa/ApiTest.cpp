@@ -262,4 +262,24 @@ TEST(QuessaApiTest, ACutSourceIsReadFromItsNextSequenceHeader)
     EXPECT_LE(tooFar.requested, quessa::CStreamAnalyser::kSearchBytes + quessa::CStreamAnalyser::kTailBytes);
 }
 
+// The tail is demultiplexed in pieces with one demultiplexer: the packet that a piece's end cuts
+// still counts, here the one with the latest time stamp, only unstamped packets behind it.
+TEST(QuessaApiTest, ThePacketAPieceOfTheTailCutsCounts)
+{
+    using quessa::CStreamAnalyser;
+    const Bytes m2v = media::ReadWholeFile(media::TestDataPath("ntsc.m2v"));
+    constexpr int64_t kFirstPts = 90000, kLatestPts = kFirstPts + 500 * 3003;
+    const Bytes latest = psbytes::Pack() + psbytes::Pes(0xE0, Bytes(2000, 0x5A), kLatestPts);
+    const Bytes unstamped = VideoPacks(Bytes(2000, 0x5A), -1);
+    // The second piece of the tail starts this far before the end: inside the latest packet.
+    const size_t cut = CStreamAnalyser::kTailBytes - CStreamAnalyser::kTailPiece;
+    const size_t behind = (cut - 1) / unstamped.size();
+    ASSERT_GT(behind * unstamped.size() + latest.size(), cut);
+    Source source{VideoPacks(m2v + HeaderlessPictures(CStreamAnalyser::kHeadBytes + (1u << 20)), kFirstPts) +
+                  latest + Repeated(unstamped, behind)};
+    const Analysis a = Analyse(source);
+    EXPECT_EQ(a.type, MPS_STREAM_PROGRAM);
+    EXPECT_EQ(a.duration, (kLatestPts - kFirstPts + 3003) * 1000 / 9);
+}
+
 }  // namespace
