@@ -417,7 +417,9 @@ TEST_P(CollapseLeftover, IsOverwrittenByTheRecovery)
         GTEST_SKIP() << "strace is not available or may not trace";
     if (!FileSystemCollapses(m_scratch.path()))
         GTEST_SKIP() << "the file system takes nothing out of a file in place";
-    const auto [cut, removed] = VobBytes(m_pristine, 2);
+    // Named values rather than a structured binding: the lambdas below capture them.
+    const auto vob = VobBytes(m_pristine, 2);
+    const auto cut = vob.first, removed = vob.second;
     ASSERT_GT(removed, 4096u);
     struct Leftover {
         const char* name;
