@@ -153,7 +153,10 @@ TEST(Mux, WritingInTheBackgroundGivesTheSameBytes)
 {
     Pass inCall;
     Pass inBackground(true, nullptr, CMux::Writing::InBackground);
+    // One recording time for both, which the RDI packs carry: the clock may pass a second between.
+    constexpr RtavSystemTime kRecorded{2026, 12, 5, 18, 11, 56, 23, 0};
     for (Pass* p : {&inCall, &inBackground}) {
+        p->mux.SetRecordingTime(kRecorded);
         p->videoInput.m_stream = Video(300);
         p->audioInput.m_stream = Audio(300);
         ASSERT_EQ(p->Run(), 0u);
