@@ -138,7 +138,7 @@ int CMux::Encode()
         try {
             m_pWriter->Finish();
         } catch (...) {
-            StoreError(CodeOfCurrentException(kMuxFailed));
+            StoreCurrentException(kMuxFailed);
         }
     }
     m_pWriter = nullptr;
@@ -178,12 +178,24 @@ void MUX_CALL CMux::OnInput(void* user, _tagMuxAccessUnit* record)
         }
         if (stream->IsVideo())
             mux->ReportPicture();
-    } catch (const CDetailedError& e) {
-        mux->StoreError(e.m_dwError, e.m_strDetail);
-        *record = {};
     } catch (...) {
-        mux->StoreError(CodeOfCurrentException(kInputFailed));
+        mux->StoreCurrentException(kInputFailed);
         *record = {};
+    }
+}
+
+void CMux::StoreCurrentException(uint32_t fallback) noexcept
+{
+    try {
+        throw;
+    } catch (const CDetailedError& e) {
+        try {
+            StoreError(e.m_dwError, e.m_strDetail);
+        } catch (...) {  // no memory for the particulars: the code alone
+            StoreError(e.m_dwError);
+        }
+    } catch (...) {
+        StoreError(CodeOfCurrentException(fallback));
     }
 }
 
@@ -241,7 +253,7 @@ int MUX_CALL CMux::OnOutput(void* context)
         // An abort seen here ends the pass as a short write would.
         return mux->KeepWorking(written) ? static_cast<int>(written) : 0;
     } catch (...) {
-        mux->StoreError(CodeOfCurrentException(kMuxFailed));
+        mux->StoreCurrentException(kMuxFailed);
     }
     return 0;
 }

@@ -73,6 +73,9 @@ private:
         m_dwError = code;
         m_strErrorDetail = std::move(detail);
     }
+    // StoreError for the exception being handled (call it only inside a catch block): its code
+    // and particulars, or `fallback` for one of another layer.
+    void StoreCurrentException(uint32_t fallback) noexcept;
     [[noreturn]] void RaiseStoredError() const;
 
     CMuxDll& m_dll;

@@ -561,6 +561,8 @@ TEST_F(EndToEnd, AFileSizeLimitFailsTheWriteAndTakesItBack)
         RunWithFileSizeLimit({Tool(), "record", out, Fixture("mpeg1_352x240.mpg"), Fixture("pal_ac3.mpg"), "-q"}, limit);
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_THAT(result.err, HasSubstr("rtav: recording into " + out + ": "));
+    EXPECT_THAT(result.err, HasSubstr("the disk is full: a file reached the largest size that this process may "
+                                      "write (ulimit -f)"));
     EXPECT_THAT(result.err, HasSubstr("(code 0x00000070)"));
     EXPECT_EQ(Snapshot(m_scratch.path()), before);
     ASSERT_EQ(Rtav({"record", out, Fixture("pal_ac3.mpg"), "-q"}).status, 0);

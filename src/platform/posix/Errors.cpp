@@ -34,5 +34,12 @@ uint32_t MapErrno(int err) noexcept
 
 void RaiseLastError()
 {
-    RaiseError(MapErrno(errno));
+    // Both read as a full disk to hosts; the particulars tell the user which limit it was.
+    const int err = errno;
+    if (err == EFBIG)
+        throw CDetailedError(Win32Error::DiskFull, "a file reached the largest size that this process may write "
+                                                   "(ulimit -f) or that its file system allows");
+    if (err == EDQUOT)
+        throw CDetailedError(Win32Error::DiskFull, "the user's disk quota is used up");
+    RaiseError(MapErrno(err));
 }
