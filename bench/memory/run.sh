@@ -31,17 +31,8 @@ while [ $# -gt 0 ]; do
   esac
 done
 
-if [ -z "$rtav" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DRTAV_BUILD_TESTS=OFF >/dev/null
-  cmake --build "$build" --target rtav_cli tolvane quessa firnel >/dev/null
-  rtav=$build/bin/rtav
-fi
-rtav=$(cd "$(dirname "$rtav")" && pwd)/$(basename "$rtav")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-if [ -z "$sources" ]; then sources=$work/sources; fi
-mkdir -p "$sources"
-sources=$(cd "$sources" && pwd)
+. bench/lib.sh
+bench_prepare
 
 # ---- sources ----
 
