@@ -10,7 +10,7 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
-#include "ToolProcess.h"
+#include "InstalledTool.h"
 
 namespace tooltest {
 namespace {
@@ -23,24 +23,13 @@ namespace fs = std::filesystem;
 
 constexpr double kTicksPerSecond = 27e6;
 
-ProcessResult Shell(const std::string& command) { return RunProcess({"/bin/sh", "-c", command}); }
-
-class EndToEnd : public ::testing::Test {
+class EndToEnd : public InstalledTool {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_installation = new TestFolder;
-        s_installed = InstallInto(s_installation->path());
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_installation;
-        s_installation = nullptr;
-    }
-
     void SetUp() override
     {
-        ASSERT_EQ(s_installed.status, 0) << s_installed.out << s_installed.err;
+        InstalledTool::SetUp();
+        if (HasFatalFailure())
+            return;
         // Until the library records, every test here would fail for that one reason.
         const ProcessResult probe = Rtav({"record", m_scratch / "probe", "-q"});
         if (probe.err.find("(code 0x00000078)") != std::string::npos)
@@ -48,14 +37,10 @@ protected:
         ASSERT_EQ(probe.status, 0) << probe.err;
     }
 
-    static std::string Tool() { return (s_installation->path() / "bin/rtav").string(); }
-
     // Every recording a command here writes goes through the structural checker.
     static ProcessResult Rtav(const std::vector<std::string>& args)
     {
-        std::vector<std::string> argv{Tool()};
-        argv.insert(argv.end(), args.begin(), args.end());
-        ProcessResult result = RunProcess(argv);
+        ProcessResult result = InstalledTool::Rtav(args);
         ExpectWrittenRecordingClean(args, result);
         return result;
     }
@@ -66,14 +51,7 @@ protected:
         EXPECT_EQ(info.status, 0) << info.err;
         return json::parse(info.out);
     }
-
-    static TestFolder* s_installation;
-    static ProcessResult s_installed;
-    TestFolder m_scratch;
 };
-
-TestFolder* EndToEnd::s_installation = nullptr;
-ProcessResult EndToEnd::s_installed;
 
 TEST_F(EndToEnd, RecordInfoFindCheckExtractDeleteRemove)
 {
