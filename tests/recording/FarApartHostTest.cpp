@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "FarApartStreams.h"
+#include "PipedSource.h"
 #include "TestFolder.h"
 #include "TestHandle.h"
 #include "VroCheck.h"
@@ -69,16 +70,6 @@ std::string LastErrorText(RtavHandle h)
     std::vector<char> text(static_cast<size_t>(RtavGetLastErrorText(h, nullptr, 0)) + 1);
     RtavGetLastErrorText(h, text.data(), text.size());
     return text.data();
-}
-
-int AddPiped(RtavHandle h, Pipe& pipe)
-{
-    RtavPsCallbackSource record{};
-    record.read = Pipe::Read;
-    record.value = reinterpret_cast<intptr_t>(&pipe);
-    const RtavSourceInfo source{sizeof source, RTAV_SOURCE_PS_CALLBACK, &record, 0, 0, nullptr};
-    const RtavProgramInfo program{sizeof program, "", nullptr};
-    return RtavAddProgram(h, &program, &source);
 }
 
 int AddFile(RtavHandle h, const fs::path& path)

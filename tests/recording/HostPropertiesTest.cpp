@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "PipedSource.h"
 #include "TestFolder.h"
 #include "TestHandle.h"
 #include "rtav/rtav.h"
@@ -48,16 +49,6 @@ Recorded ReadBack(const TestFolder& dir)
     EXPECT_EQ(RtavGetVobInfo(h, 1, &r.vob), 0);
     EXPECT_EQ(RtavGetVobStreamInfo(h, 1, &r.streams), 0);
     return r;
-}
-
-int AddPiped(RtavHandle h, Pipe& pipe)
-{
-    RtavPsCallbackSource record{};
-    record.read = Pipe::Read;
-    record.value = reinterpret_cast<intptr_t>(&pipe);
-    const RtavSourceInfo source{sizeof source, RTAV_SOURCE_PS_CALLBACK, &record, 0, 0, nullptr};
-    const RtavProgramInfo program{sizeof program, "", nullptr};
-    return RtavAddProgram(h, &program, &source);
 }
 
 std::string LastErrorText(RtavHandle h)
