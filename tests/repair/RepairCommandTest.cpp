@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 #include <thread>
 
+#include "InfoDocument.h"
 #include "ToolProcess.h"
 #include "VroCheck.h"
 
@@ -22,13 +23,6 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr uint64_t kPack = 2048;
-
-json Info(const fs::path& folder)
-{
-    const ProcessResult info = RunRtav({"info", folder.string(), "--json"});
-    EXPECT_EQ(info.status, 0) << info.err;
-    return json::parse(info.out);
-}
 
 fs::path Recording(const fs::path& folder) { return folder / "DVD_RTAV"; }
 fs::path Movie(const fs::path& folder) { return Recording(folder) / "VR_MOVIE.VRO"; }

@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "InfoDocument.h"
 #include "ToolProcess.h"
 
 namespace tooltest {
@@ -13,13 +14,6 @@ namespace {
 using ::testing::HasSubstr;
 using nlohmann::json;
 namespace fs = std::filesystem;
-
-json Info(const std::string& folder)
-{
-    const ProcessResult info = RunRtav({"info", folder, "--json"});
-    EXPECT_EQ(info.status, 0) << info.err;
-    return json::parse(info.out);
-}
 
 json Document(const std::vector<std::string>& args)
 {
