@@ -76,8 +76,9 @@ void CheckMpeg1Video(const RtavVideoInfo& v, const RtavAudioInfo& audio, bool li
     Require(v.width == VideoLimits::kHalfWidth, RTAV_E_VIDEO_SIZE, size);
     Require(v.height == VideoLimits::FullHeight(lines625) / 2, RTAV_E_VIDEO_SIZE, size);
     const uint8_t pel = v.pelAspectRatioCode;
-    Require(lines625 ? (pel == 8 || pel == 3) : (pel == 12 || pel == 6), RTAV_E_VIDEO_ASPECT,
-            [&] { return VideoLimits::Aspect(v, lines625); });
+    const bool aspect = lines625 ? (pel == VideoLimits::kMpeg1Pel625Normal || pel == VideoLimits::kMpeg1Pel625Wide)
+                                 : (pel == VideoLimits::kMpeg1Pel525Normal || pel == VideoLimits::kMpeg1Pel525Wide);
+    Require(aspect, RTAV_E_VIDEO_ASPECT, [&] { return VideoLimits::Aspect(v, lines625); });
 }
 
 void CheckMpeg2Video(const RtavVideoInfo& v, const RtavAudioInfo& audio, bool lines625)
