@@ -1,7 +1,6 @@
 #include "es/FileInputStream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 
 #include "platform/Errors.h"
@@ -116,15 +115,6 @@ size_t CFileInputStream::Borrow(const uint8_t*& data, size_t n)
     data = m_pCurrent->bytes.get() + m_nTaken;
     m_nTaken += count;
     m_nPosition += count;
-    return count;
-}
-
-size_t CFileInputStream::Read(uint8_t* buffer, size_t n)
-{
-    const uint8_t* data = nullptr;
-    const size_t count = Borrow(data, n);
-    if (count)
-        std::memcpy(buffer, data, count);
     return count;
 }
 

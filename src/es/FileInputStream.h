@@ -30,7 +30,6 @@ public:
     CFileInputStream& operator=(const CFileInputStream&) = delete;
 
     int ReadByte() override;
-    size_t Read(uint8_t* buffer, size_t n) override;
     size_t Borrow(const uint8_t*& data, size_t n) override;
     // Stops the reading ahead and closes the set.
     void Close() override;
