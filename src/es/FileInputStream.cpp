@@ -8,20 +8,24 @@
 
 CFileInputStream::CFileInputStream(const std::wstring& path)
 {
-    if (!m_file.Open(path))
-        RaiseError(m_file.GetLastError());
+    Open(path);
     StartReading();
 }
 
 CFileInputStream::CFileInputStream(const std::wstring& path, uint64_t from)
 {
-    if (!m_file.Open(path))
-        RaiseError(m_file.GetLastError());
+    Open(path);
     if (from > static_cast<uint64_t>(INT64_MAX) ||
         m_file.Seek(static_cast<int64_t>(from), CSplitFile::Begin) == CSplitFile::kInvalidPosition)
         RaiseError(m_file.GetLastError() != 0 ? m_file.GetLastError() : static_cast<uint32_t>(Win32Error::InvalidParameter));
     m_nPosition = from;
     StartReading();
+}
+
+void CFileInputStream::Open(const std::wstring& path)
+{
+    if (!m_file.Open(path))
+        RaiseError(m_file.GetLastError());
 }
 
 void CFileInputStream::StartReading()

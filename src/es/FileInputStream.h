@@ -46,6 +46,7 @@ private:
         uint32_t error = 0;  // the code of the read that failed here
     };
 
+    void Open(const std::wstring& path);
     // Starts the thread that reads ahead; without one, each block is read when it is needed.
     void StartReading();
     void ReadAhead();
