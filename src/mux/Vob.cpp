@@ -17,6 +17,7 @@
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
 #include "mux/PackRate.h"
+#include "mux/Require.h"
 #include "mux/VideoLimits.h"
 #include "quessa/quessa.h"
 #include "platform/Errors.h"
@@ -32,19 +33,7 @@ constexpr int kNoConversion = -1;
 
 constexpr uint32_t Unsigned(int32_t v) { return static_cast<uint32_t>(v); }
 
-void Require(bool condition, int code)
-{
-    if (!condition)
-        RaiseError(code);
-}
-
-// A refusal with its particulars, worded only when it is raised.
-template <class Words>
-void Require(bool condition, int code, Words&& words)
-{
-    if (!condition)
-        throw CDetailedError(Unsigned(code), words());
-}
+using SourceCheck::Require;
 
 bool IsAspect(const RtavVideoInfo& v, int num, int den)
 {
