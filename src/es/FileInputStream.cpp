@@ -1,7 +1,6 @@
 #include "es/FileInputStream.h"
 
 #include <algorithm>
-#include <cstring>
 #include <system_error>
 
 #include "platform/Errors.h"
@@ -9,20 +8,24 @@
 
 CFileInputStream::CFileInputStream(const std::wstring& path)
 {
-    if (!m_file.Open(path))
-        RaiseError(m_file.GetLastError());
+    Open(path);
     StartReading();
 }
 
 CFileInputStream::CFileInputStream(const std::wstring& path, uint64_t from)
 {
-    if (!m_file.Open(path))
-        RaiseError(m_file.GetLastError());
+    Open(path);
     if (from > static_cast<uint64_t>(INT64_MAX) ||
         m_file.Seek(static_cast<int64_t>(from), CSplitFile::Begin) == CSplitFile::kInvalidPosition)
         RaiseError(m_file.GetLastError() != 0 ? m_file.GetLastError() : static_cast<uint32_t>(Win32Error::InvalidParameter));
     m_nPosition = from;
     StartReading();
+}
+
+void CFileInputStream::Open(const std::wstring& path)
+{
+    if (!m_file.Open(path))
+        RaiseError(m_file.GetLastError());
 }
 
 void CFileInputStream::StartReading()
@@ -116,15 +119,6 @@ size_t CFileInputStream::Borrow(const uint8_t*& data, size_t n)
     data = m_pCurrent->bytes.get() + m_nTaken;
     m_nTaken += count;
     m_nPosition += count;
-    return count;
-}
-
-size_t CFileInputStream::Read(uint8_t* buffer, size_t n)
-{
-    const uint8_t* data = nullptr;
-    const size_t count = Borrow(data, n);
-    if (count)
-        std::memcpy(buffer, data, count);
     return count;
 }
 

@@ -30,7 +30,6 @@ public:
     CFileInputStream& operator=(const CFileInputStream&) = delete;
 
     int ReadByte() override;
-    size_t Read(uint8_t* buffer, size_t n) override;
     size_t Borrow(const uint8_t*& data, size_t n) override;
     // Stops the reading ahead and closes the set.
     void Close() override;
@@ -47,6 +46,7 @@ private:
         uint32_t error = 0;  // the code of the read that failed here
     };
 
+    void Open(const std::wstring& path);
     // Starts the thread that reads ahead; without one, each block is read when it is needed.
     void StartReading();
     void ReadAhead();

@@ -7,6 +7,7 @@
 #include "es/LpcmAuProvider.h"
 #include "format/AudioHeaders.h"
 #include "format/StreamIds.h"
+#include "mux/Require.h"
 #include "platform/Errors.h"
 #include "platform/Win32Exception.h"
 
@@ -15,19 +16,7 @@ namespace {
 constexpr uint32_t Unsigned(int32_t v) { return static_cast<uint32_t>(v); }
 constexpr bool InRange(int32_t v, uint32_t low, uint32_t high) { return Unsigned(v) >= low && Unsigned(v) <= high; }
 
-void Require(bool condition, int code)
-{
-    if (!condition)
-        RaiseError(code);
-}
-
-// A refusal with the particulars RtavGetLastErrorText shows, worded only when it is raised.
-template <class Words>
-void Require(bool condition, int code, Words&& words)
-{
-    if (!condition)
-        throw CDetailedError(static_cast<uint32_t>(code), words());
-}
+using SourceCheck::Require;
 
 std::string Kbps(int32_t bits) { return std::to_string(bits / 1000) + " kbit/s"; }
 

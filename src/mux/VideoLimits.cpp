@@ -10,7 +10,6 @@ namespace {
 
 constexpr uint32_t kBitRateUnit = 400;  // bit_rate_value counts 400 bit/s
 constexpr uint32_t kVariable = Video::kVariableBitRate * kBitRateUnit;
-constexpr int kMpeg1Pel525Normal = 12, kMpeg1Pel525Wide = 6, kMpeg1Pel625Normal = 8, kMpeg1Pel625Wide = 3;
 
 std::string Format(const char* format, double value)
 {

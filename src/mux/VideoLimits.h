@@ -18,6 +18,8 @@ constexpr uint32_t kMpeg2MaxBitRate = 9800000;
 // MPEG-2 pictures are one of these wide at full height, or 352 wide at half height.
 constexpr std::array kMpeg2Widths = {720, 704, 544, 480, 352};
 constexpr int kHalfWidth = 352;
+// MPEG-1 pel_aspect_ratio codes of a 4:3 and a 16:9 picture at 352 wide.
+constexpr int kMpeg1Pel525Normal = 12, kMpeg1Pel525Wide = 6, kMpeg1Pel625Normal = 8, kMpeg1Pel625Wide = 3;
 constexpr int kSamplingFrequency = 48000;
 
 inline int FullHeight(bool lines625) { return lines625 ? 576 : 480; }

@@ -17,6 +17,7 @@
 #include "mux/Mux.h"
 #include "mux/MuxSetup.h"
 #include "mux/PackRate.h"
+#include "mux/Require.h"
 #include "mux/VideoLimits.h"
 #include "quessa/quessa.h"
 #include "platform/Errors.h"
@@ -32,19 +33,7 @@ constexpr int kNoConversion = -1;
 
 constexpr uint32_t Unsigned(int32_t v) { return static_cast<uint32_t>(v); }
 
-void Require(bool condition, int code)
-{
-    if (!condition)
-        RaiseError(code);
-}
-
-// A refusal with its particulars, worded only when it is raised.
-template <class Words>
-void Require(bool condition, int code, Words&& words)
-{
-    if (!condition)
-        throw CDetailedError(Unsigned(code), words());
-}
+using SourceCheck::Require;
 
 bool IsAspect(const RtavVideoInfo& v, int num, int den)
 {
@@ -76,8 +65,9 @@ void CheckMpeg1Video(const RtavVideoInfo& v, const RtavAudioInfo& audio, bool li
     Require(v.width == VideoLimits::kHalfWidth, RTAV_E_VIDEO_SIZE, size);
     Require(v.height == VideoLimits::FullHeight(lines625) / 2, RTAV_E_VIDEO_SIZE, size);
     const uint8_t pel = v.pelAspectRatioCode;
-    Require(lines625 ? (pel == 8 || pel == 3) : (pel == 12 || pel == 6), RTAV_E_VIDEO_ASPECT,
-            [&] { return VideoLimits::Aspect(v, lines625); });
+    const bool aspect = lines625 ? (pel == VideoLimits::kMpeg1Pel625Normal || pel == VideoLimits::kMpeg1Pel625Wide)
+                                 : (pel == VideoLimits::kMpeg1Pel525Normal || pel == VideoLimits::kMpeg1Pel525Wide);
+    Require(aspect, RTAV_E_VIDEO_ASPECT, [&] { return VideoLimits::Aspect(v, lines625); });
 }
 
 void CheckMpeg2Video(const RtavVideoInfo& v, const RtavAudioInfo& audio, bool lines625)
