@@ -25,8 +25,6 @@ std::string InfoJsonText(const Recording& recording);
 // them by ("playlists", "texts", "makers").
 const std::vector<std::pair<uint32_t, const char*>>& LeftOutTables();
 
-// "1 cell", "2 cells".
-
 // "2026-12-18 11:02:03" (separator ' ') or "2026-12-18T11:02:03" (separator 'T').
 std::string FormatDate(const RtavSystemTime& time, char separator);
 
