@@ -37,8 +37,10 @@ std::optional<int64_t> PackTimeShift::Scr(std::span<const uint8_t, kSize> pack)
 
 void PackTimeShift::Shift(std::span<uint8_t, kSize> pack, int64_t ticks)
 {
+    if (ticks == 0)
+        return;  // a range that needs no shift: its packs are not read
     const std::optional<int64_t> scr = Scr(pack);
-    if (!scr || ticks == 0)
+    if (!scr)
         return;
     Ps::StoreScr(pack.data() + kScrOffset, std::max<int64_t>(*scr + ticks, 0));
     size_t at = kStuffingByte + 1 + (pack[kStuffingByte] & 0x07);
