@@ -11,7 +11,7 @@ namespace rtavtool {
 
 namespace {
 
-constexpr uint32_t kPackStartCode = 0x000001BA;
+constexpr uint32_t kPackStartCode = 0x000001u << 8 | StreamId::Pack;
 constexpr size_t kScrOffset = 4;
 constexpr size_t kStuffingByte = 13;
 constexpr size_t kPacketStart = 6;  // start code, stream id and length
