@@ -1,5 +1,6 @@
 #include "AudioCuts.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "AudioPack.h"
@@ -163,8 +164,20 @@ AudioCuts::AudioCuts(std::span<const uint8_t> head, std::span<const uint8_t> tai
             FindEnd(stream, m_cuts[id]);
 }
 
+// A pack strictly between every stream's start and end keeps its audio whole: only the packs at
+// or outside them are searched for audio, not the packs between (nearly all of a long range).
+bool AudioCuts::Touches(uint64_t index) const
+{
+    return std::ranges::any_of(m_cuts, [index](const auto& stream) {
+        const Cut& cut = stream.second;
+        return (cut.start && index <= cut.start->index) || (cut.end && index >= cut.end->index);
+    });
+}
+
 void AudioCuts::Apply(uint64_t index, std::span<uint8_t, kPackSize> pack) const
 {
+    if (!Touches(index))
+        return;
     const std::optional<AudioPack> audio = AudioPack::Find(pack);
     if (!audio || !audio->alone())
         return;

@@ -41,6 +41,8 @@ public:
         std::optional<size_t> endPackFirstFrame;  // the first frame starting in end's pack
     };
 private:
+    bool Touches(uint64_t index) const;
+
     std::map<uint16_t, Cut> m_cuts;  // by stream (stream id, then sub-stream id)
 };
 

@@ -12,7 +12,7 @@ namespace rtavtool {
 
 namespace {
 
-constexpr uint32_t kPackStartCode = 0x000001BA;
+constexpr uint32_t kPackStartCode = 0x000001u << 8 | StreamId::Pack;
 constexpr uint8_t kMpeg2PackMarker = 0x40, kMpeg2PesMarker = 0x80, kMarkerMask = 0xC0;
 constexpr size_t kPackHeaderSize = 14;  // without stuffing
 constexpr size_t kStuffingByte = 13;

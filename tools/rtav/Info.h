@@ -20,12 +20,12 @@ void PrintInfo(const Recording& recording, std::ostream& out);
 nlohmann::json InfoJson(const Recording& recording);
 // The document as printed: every control and non-printing character of a text escaped.
 std::string InfoJsonText(const Recording& recording);
+// A movie cell's entry points as both documents list them.
+nlohmann::json EntryPointsJson(const Cell& cell);
 
 // The optional tables a read can leave out, by their RTAV_TABLE_ bit: the word both forms name
 // them by ("playlists", "texts", "makers").
 const std::vector<std::pair<uint32_t, const char*>>& LeftOutTables();
-
-// "1 cell", "2 cells".
 
 // "2026-12-18 11:02:03" (separator ' ') or "2026-12-18T11:02:03" (separator 'T').
 std::string FormatDate(const RtavSystemTime& time, char separator);

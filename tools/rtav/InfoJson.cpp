@@ -7,9 +7,21 @@
 
 namespace rtavtool {
 
-namespace {
-
 using nlohmann::json;
+
+json EntryPointsJson(const Cell& cell)
+{
+    json points = json::array();
+    for (const EntryPoint& point : cell.entryPoints)
+        points.push_back({{"number", point.number},
+                          {"ptm", point.ptm},
+                          {"offset", TicksToSeconds(Recording::EntryOffset(cell, point))},
+                          {"title", point.title},
+                          {"label", point.label}});
+    return points;
+}
+
+namespace {
 
 json Date(const RtavSystemTime& time)
 {
@@ -25,18 +37,11 @@ json CellsJson(const std::vector<Cell>& cells)
         if (cell.still) {
             item["stillGroup"] = cell.vob;
         } else {
-            json points = json::array();
-            for (const EntryPoint& point : cell.entryPoints)
-                points.push_back({{"number", point.number},
-                                  {"ptm", point.ptm},
-                                  {"offset", TicksToSeconds(Recording::EntryOffset(cell, point))},
-                                  {"title", point.title},
-                                  {"label", point.label}});
             item["vob"] = cell.vob;
             item["startPtm"] = cell.startPtm;
             item["endPtm"] = cell.endPtm;
             item["duration"] = TicksToSeconds(Recording::CellDuration(cell));
-            item["entryPoints"] = std::move(points);
+            item["entryPoints"] = EntryPointsJson(cell);
         }
         list.push_back(std::move(item));
     }

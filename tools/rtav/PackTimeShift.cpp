@@ -11,7 +11,7 @@ namespace rtavtool {
 
 namespace {
 
-constexpr uint32_t kPackStartCode = 0x000001BA;
+constexpr uint32_t kPackStartCode = 0x000001u << 8 | StreamId::Pack;
 constexpr size_t kScrOffset = 4;
 constexpr size_t kStuffingByte = 13;
 constexpr size_t kPacketStart = 6;  // start code, stream id and length
@@ -37,8 +37,10 @@ std::optional<int64_t> PackTimeShift::Scr(std::span<const uint8_t, kSize> pack)
 
 void PackTimeShift::Shift(std::span<uint8_t, kSize> pack, int64_t ticks)
 {
+    if (ticks == 0)
+        return;  // a range that needs no shift: its packs are not read
     const std::optional<int64_t> scr = Scr(pack);
-    if (!scr || ticks == 0)
+    if (!scr)
         return;
     Ps::StoreScr(pack.data() + kScrOffset, std::max<int64_t>(*scr + ticks, 0));
     size_t at = kStuffingByte + 1 + (pack[kStuffingByte] & 0x07);

@@ -46,13 +46,6 @@ json CellJson(const Recording& recording, const Cell& cell)
         return {{"position", cell.number}, {"kind", "still"}, {"stillGroup", cell.vob}};
     const Source source = FindSource(recording, cell);
     const auto fromSource = [&](uint64_t ptm) { return source.program ? json(TicksToSeconds(ptm - source.startPtm)) : json(nullptr); };
-    json points = json::array();
-    for (const EntryPoint& point : cell.entryPoints)
-        points.push_back({{"number", point.number},
-                          {"ptm", point.ptm},
-                          {"offset", TicksToSeconds(Recording::EntryOffset(cell, point))},
-                          {"title", point.title},
-                          {"label", point.label}});
     return {{"position", cell.number},
             {"kind", "movie"},
             {"program", source.program ? json(source.program) : json(nullptr)},
@@ -63,7 +56,7 @@ json CellJson(const Recording& recording, const Cell& cell)
             {"startPtm", cell.startPtm},
             {"endPtm", cell.endPtm},
             {"duration", TicksToSeconds(Recording::CellDuration(cell))},
-            {"entryPoints", std::move(points)}};
+            {"entryPoints", EntryPointsJson(cell)}};
 }
 
 json PlaylistJson(const Recording& recording, const Playlist& playlist)
