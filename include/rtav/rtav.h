@@ -835,11 +835,14 @@ RTAV_API int RTAV_CALL RtavLocateRecording(const wchar_t* path, wchar_t* folder,
  *  Only the data behind the first removed VOB moves, in this order, so that a crash (power loss,
  *  kill -9) at any point leaves the recording as before or as after the deletions:
  *   1. the kept data behind the first removed VOB is copied to a temporary file beside
- *      VR_MOVIE.VRO, and the new VR_MANGR.IFO to one beside it; both are forced to the disk;
+ *      VR_MOVIE.VRO (all the kept data, from byte 0, where there is no more of it in front of
+ *      the first removed VOB than behind it and the free space allows), and the new VR_MANGR.IFO
+ *      to one beside it; both are forced to the disk;
  *   2. a journal, DVD_RTAV/RTAV_EDIT.JNL, naming them is written, forced to the disk and renamed
  *      into place: the commit point; a crash before it leaves the recording as before;
  *   3. the copied data is written over VR_MOVIE.VRO at the first removed sector, the file is cut
- *      behind it and forced to the disk; the new VR_MANGR.IFO is renamed into place, then
+ *      behind it and forced to the disk (a copy from byte 0 is renamed over VR_MOVIE.VRO
+ *      instead, with its permissions); the new VR_MANGR.IFO is renamed into place, then
  *      VR_MANGR.BUP is replaced; the temporary files and the journal are removed.
  *      Where the file system can take whole blocks out of a file in place (Linux:
  *      fallocate(FALLOC_FL_COLLAPSE_RANGE) on ext4 or XFS) and every removed span begins and ends
@@ -860,7 +863,8 @@ RTAV_API int RTAV_CALL RtavCloseCompacting(RtavHandle handle);
 /** The free space in bytes that RtavCloseCompacting needs on the recording's file system for the
  *  deletions made so far: the kept data behind the first removed VOB, the new VR_MANGR.IFO and
  *  VR_MANGR.BUP and the journal, each rounded up to 64 KiB; 0 when nothing is to be saved.
- *  Not exported by rtav.dll. */
+ *  Where more is free, the save may use it to copy all the kept data at once (see
+ *  RtavCloseCompacting), which is faster. Not exported by rtav.dll. */
 RTAV_API int RTAV_CALL RtavGetCompactionSpace(RtavHandle handle, uint64_t* bytes);
 
 /** How the recording last opened or written through this handle was read, and what its management

@@ -98,15 +98,11 @@ std::optional<EditJournal> EditJournal::Read(const RecordingFiles::Paths& files)
     }
 }
 
-void EditJournal::Complete(const RecordingFiles::Paths& files) const
+// The tail written over the movie file at cutFrom, or, where it went already, the movie file's
+// length checked.
+void EditJournal::CompleteMovie(const std::wstring& moviePath, const std::wstring& tail, bool tailPresent) const
 {
-    const std::wstring& folder = files.folder;
-    const std::wstring tail = JoinPath(folder, tailName);
-    const std::wstring newIfo = JoinPath(folder, ifoName);
-    const std::wstring ifo = files.Ifo();
-    File movie(files.Movie(), File::Mode::ReadWrite);
-    const uint64_t end = cutFrom + tailLength;
-    const bool tailPresent = GetPathKind(tail) != PathKind::Missing;
+    File movie(moviePath, File::Mode::ReadWrite);
     if (tailPresent) {
         // The data before cutFrom never changes, so the tail can be written over the file again
         // after a crash in the middle of it.
@@ -116,21 +112,39 @@ void EditJournal::Complete(const RecordingFiles::Paths& files) const
         movie.Seek(static_cast<int64_t>(cutFrom), File::Origin::Begin);
         if (CopyBytes(from, movie, tailLength) != tailLength)
             Incomplete();
-        movie.Truncate(end);
+        movie.Truncate(cutFrom + tailLength);
         movie.Flush();
-    } else if (movie.Size() != end) {
+    } else if (movie.Size() != cutFrom + tailLength) {
         // The tail goes only once the movie file holds it.
         Incomplete();
     }
     if (!movie.Close())
         RaiseLastError();
+}
+
+void EditJournal::Complete(const RecordingFiles::Paths& files) const
+{
+    const std::wstring& folder = files.folder;
+    const std::wstring tail = JoinPath(folder, tailName);
+    const std::wstring newIfo = JoinPath(folder, ifoName);
+    const std::wstring ifo = files.Ifo();
+    const bool tailPresent = GetPathKind(tail) != PathKind::Missing;
+    if (tailPresent && cutFrom == 0) {
+        // A tail from byte 0 is the whole new movie file: it takes the old one's place at once.
+        if (File(tail, File::Mode::Read).Size() != tailLength)
+            Incomplete();
+        MoveFileReplacing(tail, files.Movie());
+        SyncFolder(folder);
+    } else {
+        CompleteMovie(files.Movie(), tail, tailPresent);
+    }
     // The movie data is on the disk before the management information that describes it.
     if (GetPathKind(newIfo) != PathKind::Missing) {
         MoveFileReplacing(newIfo, ifo);
         SyncFolder(folder);
     }
     CopyFileReplacing(ifo, files.Bup());
-    if (tailPresent) {
+    if (GetPathKind(tail) != PathKind::Missing) {
         RemoveFile(tail);
         SyncFolder(folder);
     }

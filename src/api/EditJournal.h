@@ -6,7 +6,7 @@
 // can be done again, so a crash while completing leaves a journal that completes on the next try.
 // The tail may go before Complete runs, once the movie file holds it by other means (the removed
 // spans taken out in place: see CMovieCompaction); Complete then only checks the movie file's
-// length.
+// length. A tail from byte 0 holds the whole new movie file, and Complete renames it into place.
 #pragma once
 
 #include <cstdint>
@@ -44,4 +44,7 @@ public:
     // Removes the journal and every temporary file that an interrupted write or edit can leave
     // in the recording's folder.
     static void RemoveLeftovers(const RecordingFiles::Paths& files);
+
+private:
+    void CompleteMovie(const std::wstring& moviePath, const std::wstring& tail, bool tailPresent) const;
 };

@@ -53,9 +53,17 @@ uint64_t CMovieCompaction::SpaceNeeded() const
     return Allocated(m_tailLength) + 2 * Allocated(m_ifo.size()) + 2 * kAllocationUnit;
 }
 
+// Copying the data in front too costs no more than writing the tail back over the movie file,
+// which the whole copy's rename saves; a collapse in place, which could save more, is slower than
+// either where it was measured (the file system shifts every extent behind the cut).
+bool CMovieCompaction::CopiesWholeFile() const
+{
+    return m_cutFrom <= m_tailLength && FreeSpace(m_files.folder) >= SpaceNeeded() + Allocated(m_cutFrom);
+}
+
 // Everything but the removed spans stays, in its order: gaps between VOBs and whatever lies
 // behind the last one move down with the VOBs, as the lowered start sectors expect.
-void CMovieCompaction::CopyTail(File& tail) const
+void CMovieCompaction::CopyKept(uint64_t from, File& tail) const
 {
     File movie(m_files.Movie(), File::Mode::Read);
     auto copy = [&](uint64_t from, uint64_t to) {
@@ -64,7 +72,7 @@ void CMovieCompaction::CopyTail(File& tail) const
         if (CopyBytes(movie, tail, to - from) != to - from)
             RaiseError(Win32Error::InvalidData);
     };
-    uint64_t at = m_cutFrom;
+    uint64_t at = from;
     for (const SectorSpan& span : m_removed) {
         copy(at, span.first * kSectorSize);
         at = (span.first + span.count) * kSectorSize;
@@ -112,10 +120,12 @@ void CMovieCompaction::Save() const
         RaiseError(Win32Error::DiskFull);
     if (EditJournal::Read(m_files))
         RaiseError(RTAV_E_INCOMPLETE_EDIT);
+    // The journal's tail then starts at byte 0, which Complete renames over the movie file.
+    const bool whole = CopiesWholeFile();
     EditJournal journal;
     journal.movieLength = m_movieLength;
-    journal.cutFrom = m_cutFrom;
-    journal.tailLength = m_tailLength;
+    journal.cutFrom = whole ? 0 : m_cutFrom;
+    journal.tailLength = m_cutFrom + m_tailLength - journal.cutFrom;
     std::wstring tailPath, ifoPath;
     File tail = CreateTemporaryBeside(m_files.Movie(), tailPath);
     journal.tailName = NameOf(tailPath);
@@ -123,7 +133,9 @@ void CMovieCompaction::Save() const
         File ifo = CreateTemporaryBeside(m_files.Ifo(), ifoPath);
         journal.ifoName = NameOf(ifoPath);
         journal.Write(m_files);
-        CopyTail(tail);
+        CopyKept(journal.cutFrom, tail);
+        if (whole)
+            KeepAccessOf(m_files.Movie(), tailPath);
         CloseWritten(tail);
         ifo.Write(m_ifo.data(), m_ifo.size());
         CloseWritten(ifo);
@@ -135,7 +147,8 @@ void CMovieCompaction::Save() const
         throw;
     }
     try {
-        CollapseInPlace(tailPath);
+        if (!whole)
+            CollapseInPlace(tailPath);
         journal.Complete(m_files);
     } catch (const CWin32Exception&) {
         RaiseError(RTAV_E_INCOMPLETE_EDIT);

@@ -22,14 +22,19 @@ public:
 
     // The free space Save needs: the tail, the new VR_MANGR.IFO and its backup beside the old
     // ones, and the journal with its temporary, each rounded up to a generous allocation unit.
+    // Save uses more where it is free (see Save).
     uint64_t SpaceNeeded() const;
     // Checks the space, then writes. A failure before the commit point leaves the recording as it
-    // was; one after it raises RTAV_E_INCOMPLETE_EDIT.
+    // was; one after it raises RTAV_E_INCOMPLETE_EDIT. Where no more data lies in front of the
+    // first removed sector than behind it, and the space allows, all the kept data is copied and
+    // the copy renamed over the movie file: one copy of that data instead of the tail's two.
     void Save() const;
 
 private:
-    // The kept data behind the first removed sector, in the order of the file.
-    void CopyTail(File& tail) const;
+    // Whether Save copies the whole file rather than the tail.
+    bool CopiesWholeFile() const;
+    // The kept data from byte `from` (0 or the first removed sector) on, in the order of the file.
+    void CopyKept(uint64_t from, File& copy) const;
     // After the commit point: the removed spans out of the movie file without copying, and then
     // the tail away, where the file system allows.
     void CollapseInPlace(const std::wstring& tailPath) const;

@@ -74,17 +74,29 @@ void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size
 
 uint64_t CopyBytes(File& from, File& to, uint64_t count)
 {
-    uint64_t copied = from.CopyTo(to, count);
-    if (copied == count)
-        return copied;
-    constexpr uint64_t kPiece = uint64_t{1} << 20;
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min(count - copied, kPiece)));
+    // Piece by piece, each sent on its way to the disk once copied, so that the flush that makes
+    // a copy durable finds little left to write rather than all of it.
+    constexpr uint64_t kPiece = uint64_t{32} << 20;
+    const uint64_t start = to.Seek(0, File::Origin::Current);
+    std::vector<uint8_t> buffer;
+    uint64_t copied = 0;
     while (copied < count) {
-        const size_t got = from.Read(buffer.data(), static_cast<size_t>(std::min(count - copied, kPiece)));
-        to.Write(buffer.data(), got);
-        copied += got;
-        if (got == 0)
-            break;
+        const uint64_t piece = std::min(count - copied, kPiece);
+        uint64_t done = from.CopyTo(to, piece);
+        if (done < piece) {
+            // Where the system cannot copy (or stopped early), reads and writes do the rest.
+            buffer.resize(static_cast<size_t>(std::min(piece - done, uint64_t{1} << 20)));
+            while (done < piece) {
+                const size_t want = static_cast<size_t>(std::min<uint64_t>(piece - done, buffer.size()));
+                const size_t got = from.Read(buffer.data(), want);
+                if (got == 0)
+                    return copied + done;
+                to.Write(buffer.data(), got);
+                done += got;
+            }
+        }
+        to.StartWriteBack(start + copied, piece);
+        copied += piece;
     }
     return copied;
 }

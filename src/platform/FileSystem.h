@@ -38,6 +38,10 @@ void RemoveFolder(const std::wstring& path);        // only when empty
 void RemoveFile(const std::wstring& path);
 void MoveFileReplacing(const std::wstring& from, const std::wstring& to);  // atomic rename over `to`
 void SyncFolder(const std::wstring& path) noexcept; // makes a rename in it durable, best effort
+// Gives the file at `to` (one of our own temporaries, about to be renamed over `from`) the
+// permission bits, and where allowed the owner, of `from`, so that replacing a file keeps who may
+// read it. Best effort: where that cannot be done (Windows keeps no such bits) `to` stays as made.
+void KeepAccessOf(const std::wstring& from, const std::wstring& to) noexcept;
 
 // The number of this process, for names no other process uses.
 uint32_t CurrentProcessId() noexcept;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,21 +301,35 @@ fs::path OddCopy(const TestFolder& dir)
     return copy;
 }
 
+// How a save moves the data kept behind the first removed sector.
+enum class Moved {
+    WholeCopy,   // no more data in front than behind: all the kept data copied into a new file
+    InPlace,     // the removed spans, whole blocks, taken out of the file (where it can)
+    TailCopied,  // the data behind copied aside and written back over the file
+};
+
 struct InPlaceCase {
     const char* name;
     std::vector<std::string> fixtures;  // "odd": OddCopy
     std::vector<int> deleted;           // program numbers, each at the time of its deletion
     std::string behind;                 // the title of the first program kept behind the first removed
-    bool wholeBlocks;                   // every removed span begins and ends on a block's edge
+    Moved moved;
 };
 void PrintTo(const InPlaceCase& c, std::ostream* os) { *os << c.name; }
 
 class InPlace : public ::testing::TestWithParam<InPlaceCase> {};
 
-// Where the file system can take whole blocks out of a file, a deletion whose removed spans are
-// whole blocks moves the data behind them without copying it: that data keeps its place on the
-// device. Any other deletion copies it. The result is the same either way.
-TEST_P(InPlace, WholeBlocksLeaveInPlaceAndTheRestIsCopied)
+uint64_t FileIdentity(const fs::path& file)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+    return st.st_ino;
+}
+
+// Each deletion moves its data the cheapest way its layout allows, with the same result: a
+// whole copy is a new file; a removal in place leaves the data behind where it lies on the
+// device; a tail written back keeps the file but not the data's place.
+TEST_P(InPlace, TheDataMovesTheCheapestWay)
 {
     const InPlaceCase& c = GetParam();
     TestFolder dir;
@@ -330,6 +345,7 @@ TEST_P(InPlace, WholeBlocksLeaveInPlaceAndTheRestIsCopied)
     }
     std::map<std::string, std::vector<uint8_t>> expected = ProgramBytes(dir);
     const auto before = DeviceOffset(Movie(dir), uint64_t{vobs.at(c.behind).startSector} * kSector);
+    const uint64_t identity = FileIdentity(Movie(dir));
 
     Handle h;
     ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
@@ -342,25 +358,47 @@ TEST_P(InPlace, WholeBlocksLeaveInPlaceAndTheRestIsCopied)
     ASSERT_EQ(RtavCloseCompacting(h), 0);
     EXPECT_EQ(ProgramBytes(dir), expected);
     ExpectSound(dir);
+    EXPECT_EQ(FileIdentity(Movie(dir)) != identity, c.moved == Moved::WholeCopy);
 
     const auto after = DeviceOffset(Movie(dir), uint64_t{ProgramVobs(dir).at(c.behind).startSector} * kSector);
     if (!before || !after)
         GTEST_SKIP() << "the file system does not tell where a file's bytes lie";
-    EXPECT_EQ(*after == *before, c.wholeBlocks && FileSystemCollapses(dir.path()))
+    EXPECT_EQ(*after == *before, c.moved == Moved::InPlace && FileSystemCollapses(dir.path()))
         << "before " << *before << ", after " << *after;
 }
 
+// Sizes: ntsc_lpcm 940 KB, pal_ac3 741 KB, ntsc_mp2 598 KB, odd 390 KB, mpeg1_352x240 350 KB.
 INSTANTIATE_TEST_SUITE_P(
     Deleting, InPlace,
     ::testing::Values(
-        InPlaceCase{"TheFirst", {"ntsc_mp2.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg"}, {1}, "2", true},
-        InPlaceCase{"AMiddleOne", {"ntsc_mp2.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg"}, {2}, "3", true},
-        InPlaceCase{"TwoApart", {"ntsc_mp2.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg", "ntsc_lpcm.mpg"}, {1, 2}, "2", true},
-        InPlaceCase{"OneOfOddSize", {"odd", "ntsc_mp2.mpg", "pal_ac3.mpg"}, {1}, "2", false},
-        InPlaceCase{"OneBehindOneOfOddSize", {"odd", "ntsc_mp2.mpg", "pal_ac3.mpg"}, {2}, "3", false},
-        InPlaceCase{"TwoTogetherTheSecondOfOddSize", {"ntsc_mp2.mpg", "odd", "pal_ac3.mpg", "mpeg1_352x240.mpg"},
-                    {1, 1}, "3", false}),
+        InPlaceCase{"TheFirst", {"ntsc_mp2.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg"}, {1}, "2", Moved::WholeCopy},
+        InPlaceCase{"OneWithLessInFrontThanBehind", {"mpeg1_352x240.mpg", "pal_ac3.mpg", "ntsc_mp2.mpg"}, {2}, "3",
+                    Moved::WholeCopy},
+        InPlaceCase{"AMiddleOne", {"ntsc_mp2.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg"}, {2}, "3", Moved::InPlace},
+        InPlaceCase{"TwoApart",
+                    {"ntsc_lpcm.mpg", "ntsc_mp2.mpg", "mpeg1_352x240.mpg", "pal_ac3.mpg", "mpeg1_352x240.mpg"},
+                    {2, 3}, "3", Moved::InPlace},
+        InPlaceCase{"OneOfOddSize", {"odd", "ntsc_mp2.mpg", "pal_ac3.mpg"}, {1}, "2", Moved::WholeCopy},
+        InPlaceCase{"OneBehindOneOfOddSize", {"ntsc_mp2.mpg", "odd", "pal_ac3.mpg", "mpeg1_352x240.mpg"}, {3}, "4",
+                    Moved::TailCopied},
+        InPlaceCase{"TwoTogetherTheSecondOfOddSize", {"ntsc_lpcm.mpg", "ntsc_mp2.mpg", "odd", "mpeg1_352x240.mpg"},
+                    {2, 2}, "4", Moved::TailCopied}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A whole copy takes the old movie file's place with its permissions.
+TEST(InPlaceSave, AWholeCopyKeepsThePermissions)
+{
+    TestFolder dir;
+    Record(dir, {TestData("ntsc_mp2.mpg"), TestData("pal_ac3.mpg")});
+    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
+    fs::permissions(Movie(dir), chosen);
+    Handle h;
+    ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+    ASSERT_EQ(RtavDeleteProgram(h, 0, 1, &kMaker), 0);
+    ASSERT_EQ(RtavCloseCompacting(h), 0);
+    ExpectSound(dir);
+    EXPECT_EQ(fs::status(Movie(dir)).permissions(), chosen);
+}
 
 // A file system that takes nothing out in place (tmpfs) gets the copy of the data behind.
 TEST(InPlaceSave, AFileSystemThatCannotCollapseGetsTheCopy)

@@ -217,9 +217,13 @@ TEST_F(TooLittleRoom, TheSpaceTheMessageAsksForIsEnough)
 // files only empty temporaries (of the instant before the journal names them). The deletion takes
 // program 2 out; where the file system can, a VOB on whole blocks goes without the data behind it
 // being copied over the movie file, a VOB behind one of an odd number of sectors never does.
+// Which program goes decides how the data moves: with no more data in front of it than behind
+// it, all the kept data is copied and renamed into place; otherwise the data behind it is copied
+// aside and then taken out in place (whole blocks) or written back over the movie file.
 struct InterruptedCase {
     const char* name;
     bool oddFirst;  // the first program: the first 195 packs of ntsc_mp2.mpg
+    int program;    // the one deleted
 };
 void PrintTo(const InterruptedCase& c, std::ostream* os) { *os << c.name; }
 
@@ -236,7 +240,7 @@ protected:
         Record(m_scratch, m_pristine, {first, "pal_ac3.mpg", "ntsc_mp2.mpg", "mpeg1_352x240.mpg"});
         m_before = Extracted(m_scratch, m_pristine);
         m_after = m_before;
-        m_after.erase(m_after.begin() + 1);
+        m_after.erase(m_after.begin() + (GetParam().program - 1));
     }
     void Fresh()
     {
@@ -244,7 +248,10 @@ protected:
         fs::create_directories(m_work);
         fs::copy(fs::path(m_pristine) / "DVD_RTAV", fs::path(m_work) / "DVD_RTAV", fs::copy_options::recursive);
     }
-    std::vector<std::string> Deletion() const { return {RtavPath(), "delete-program", m_work, "2"}; }
+    std::vector<std::string> Deletion() const
+    {
+        return {RtavPath(), "delete-program", m_work, std::to_string(GetParam().program)};
+    }
     // Returns true when the recording is as after the deletion. `rtav check` comes first: it
     // completes or undoes the deletion as every command that opens the recording does.
     bool ExpectBeforeOrAfter(const std::string& when)
@@ -418,7 +425,7 @@ TEST_P(CollapseLeftover, IsOverwrittenByTheRecovery)
     if (!FileSystemCollapses(m_scratch.path()))
         GTEST_SKIP() << "the file system takes nothing out of a file in place";
     // Named values rather than a structured binding: the lambdas below capture them.
-    const auto vob = VobBytes(m_pristine, 2);
+    const auto vob = VobBytes(m_pristine, GetParam().program);
     const auto cut = vob.first, removed = vob.second;
     ASSERT_GT(removed, 4096u);
     struct Leftover {
@@ -452,10 +459,11 @@ TEST_P(CollapseLeftover, IsOverwrittenByTheRecovery)
     }
 }
 
-const InterruptedCase kOnWholeBlocks{"AVobOnWholeBlocks", false};
+const InterruptedCase kOnWholeBlocks{"OneNearTheEndOnWholeBlocks", false, 3};
 
 INSTANTIATE_TEST_SUITE_P(Deleting, InterruptedDeletion,
-                         ::testing::Values(kOnWholeBlocks, InterruptedCase{"AVobBehindOneOfOddSize", true}),
+                         ::testing::Values(InterruptedCase{"TheWholeFileCopied", false, 2}, kOnWholeBlocks,
+                                           InterruptedCase{"OneNearTheEndBehindAnOddVob", true, 3}),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Deleting, CollapseLeftover, ::testing::Values(kOnWholeBlocks),
                          [](const auto& info) { return std::string(info.param.name); });

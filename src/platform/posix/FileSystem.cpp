@@ -73,6 +73,24 @@ void SyncFolder(const std::wstring& path) noexcept
     }
 }
 
+void KeepAccessOf(const std::wstring& from, const std::wstring& to) noexcept
+{
+    struct stat st {};
+    if (::stat(ToNativePath(from).c_str(), &st) != 0)
+        return;
+    // Through a descriptor opened without following a link: the name is in a folder others may
+    // write to, and a link planted there must not change some other file.
+    const int fd = ::open(ToNativePath(to).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    // The owner first: changing it clears the set-id bits that the mode then sets again.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0) {
+        // only the superuser may give a file away; the mode still follows
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+    ::close(fd);
+}
+
 uint64_t FreeSpace(const std::wstring& folder)
 {
     struct statvfs st {};
