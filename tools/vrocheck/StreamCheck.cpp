@@ -9,6 +9,7 @@
 
 #include "PackFields.h"
 #include "PackReader.h"
+#include "PrefixSearch.h"
 #include "StdBuffer.h"
 #include "VobuPolicy.h"
 #include "VroCheck.h"
@@ -101,34 +102,6 @@ Frame LpcmFrame(uint8_t format)
     f.samples = f.rate == 96000 ? 160 : 80;
     f.length = f.samples * ((format & 7u) + 1) * kBits[format >> 6] / 8;
     return f;
-}
-
-// The first index from `from` (at least 2) below `end` that ends a start-code prefix 00 00 01, or
-// `end`. Coded pictures hold a 0x01 every few dozen bytes, too often to stop at each: 32 places
-// are tested at once (the compiler's vector extension: SSE2, NEON or plain code), and only a
-// block with a prefix is looked at byte by byte.
-size_t NextPrefixEnd(const uint8_t* p, size_t from, size_t end)
-{
-    using Lanes = uint8_t __attribute__((vector_size(16)));
-    auto prefixEnds = [p](size_t at) {
-        Lanes before2, before1, here;
-        std::memcpy(&before2, p + at - 2, sizeof(Lanes));
-        std::memcpy(&before1, p + at - 1, sizeof(Lanes));
-        std::memcpy(&here, p + at, sizeof(Lanes));
-        return (before2 | before1 | (here ^ 1)) == 0;
-    };
-    size_t i = from;
-    for (; i + 2 * sizeof(Lanes) <= end; i += 2 * sizeof(Lanes)) {
-        const auto hits = prefixEnds(i) | prefixEnds(i + sizeof(Lanes));
-        uint64_t words[2];
-        std::memcpy(words, &hits, sizeof words);
-        if (words[0] | words[1])
-            break;
-    }
-    for (; i < end; ++i)
-        if (p[i] == 1 && p[i - 1] == 0 && p[i - 2] == 0)
-            return i;
-    return end;
 }
 
 // A header byte awaited `ahead` bytes from this payload's start: returned when the payload holds

@@ -8,6 +8,8 @@
 #include <utility>
 
 #include "PackFields.h"
+#include "PrefixSearch.h"
+#include "format/BigEndian.h"
 #include "format/ByteReader.h"
 #include "platform/Win32Exception.h"
 
@@ -75,8 +77,26 @@ void CVobuReader::Video(ByteReader body)
         dts = Ps::LoadTimeStamp(header.bytes(Ps::kTimeStampSize).data()) * 300;
     // The packet's stamps belong to the first unit that begins in it.
     bool stampFree = stamps >= 2;
-    for (const uint8_t b : body.bytes(body.remaining()))
-        Byte(b, stampFree, dts >= 0 ? dts : pts, pts);
+    const std::span<const uint8_t> bytes = body.bytes(body.remaining());
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    for (size_t i = 0; i < n;) {
+        // Byte by byte where a code may have begun in the last packet and while a picture's
+        // header bytes are awaited; between start codes a byte only moves the register, so the
+        // search jumps to the next code's last byte.
+        if (i < 3 || m_codingTypeIn > 0 || m_extensionByte > 0) {
+            Byte(p[i++], stampFree, dts >= 0 ? dts : pts, pts);
+            continue;
+        }
+        const size_t one = NextPrefixEnd(p, i - 1, n - 1);
+        if (one == n - 1) {
+            m_reg = LoadBE32(p + n - 4);
+            break;
+        }
+        i = one + 1;
+        m_reg = LoadBE24(p + i - 3);  // the code's prefix, which Byte shifts its last byte onto
+        Byte(p[i++], stampFree, dts >= 0 ? dts : pts, pts);
+    }
 }
 
 void CVobuReader::Byte(uint8_t b, bool& stampFree, int64_t time, int64_t pts)
