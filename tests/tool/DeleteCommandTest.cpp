@@ -175,7 +175,9 @@ TEST_F(TooLittleRoom, AFileSizeLimitFailsTheDeletionWithNothingChanged)
 }
 
 // A file system just too small, and then one as large as the message asked for (a tmpfs in a
-// mount namespace of its own: root only).
+// mount namespace of its own: root only). The message names the least the deletion needs: for
+// the second program, which has less data in front of it than behind, that is less than the copy
+// of all the kept data that a roomier file system gets, and the deletion then takes the other way.
 TEST_F(TooLittleRoom, TheSpaceTheMessageAsksForIsEnough)
 {
     if (::geteuid() != 0 || Shell("unshare -m true").status != 0)
@@ -185,29 +187,32 @@ TEST_F(TooLittleRoom, TheSpaceTheMessageAsksForIsEnough)
         used += (bytes.size() + 4095) / 4096 * 4096;
     const std::string mount = m_scratch / "mount";
     const std::string out = m_scratch / "out";
-    auto deleteOn = [&](uint64_t size) {
+    auto deleteOn = [&](uint64_t size, int program) {
         fs::remove_all(out);
         fs::create_directories(mount);
         fs::create_directories(out);
         // The deletion's result is copied out before the file system goes with the namespace.
         return Shell("unshare -m sh -c \"mount -t tmpfs -o size=" + std::to_string(size) + " none '" + mount +
                      "' && cp -r '" + Recording().string() + "' '" + mount + "/' && '" + RtavPath() +
-                     "' delete-program '" + mount + "' 1; status=\\$?; cp -r '" + mount + "/DVD_RTAV' '" + out +
-                     "/'; exit \\$status\"");
+                     "' delete-program '" + mount + "' " + std::to_string(program) + "; status=\\$?; cp -r '" +
+                     mount + "/DVD_RTAV' '" + out + "/'; exit \\$status\"");
     };
-    const ProcessResult small = deleteOn(used + 64 * 1024);
-    EXPECT_EQ(small.status, 1) << small.err;
-    EXPECT_THAT(small.err, HasSubstr("(code 0x00000070)"));
-    EXPECT_TRUE(FilesIn(fs::path(out) / "DVD_RTAV") == m_before) << "the files changed on the small file system";
-    const uint64_t needed = Needed(small.err);
-    ASSERT_GT(needed, 0u) << small.err;
+    for (const int program : {1, 2}) {
+        SCOPED_TRACE("program " + std::to_string(program));
+        const ProcessResult small = deleteOn(used + 64 * 1024, program);
+        EXPECT_EQ(small.status, 1) << small.err;
+        EXPECT_THAT(small.err, HasSubstr("(code 0x00000070)"));
+        EXPECT_TRUE(FilesIn(fs::path(out) / "DVD_RTAV") == m_before) << "the files changed on the small file system";
+        const uint64_t needed = Needed(small.err);
+        ASSERT_GT(needed, 0u) << small.err;
 
-    const ProcessResult enough = deleteOn(used + needed);
-    ASSERT_EQ(enough.status, 0) << enough.err;
-    std::vector<std::string> expected = m_programs;
-    expected.erase(expected.begin());
-    EXPECT_TRUE(Extracted(m_scratch, out) == expected);
-    ExpectChecks(out);
+        const ProcessResult enough = deleteOn(used + needed, program);
+        ASSERT_EQ(enough.status, 0) << enough.err;
+        std::vector<std::string> expected = m_programs;
+        expected.erase(expected.begin() + (program - 1));
+        EXPECT_TRUE(Extracted(m_scratch, out) == expected);
+        ExpectChecks(out);
+    }
 }
 
 // ---- killed ----
