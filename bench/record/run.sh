@@ -18,12 +18,14 @@
 #             `ffmpeg -c copy -f dvd` and, when installed, `mplex -f 8` of its two elementary
 #             streams.
 #   delete    `rtav delete-program` of a short first program of a recording whose second program
-#             is the 600-second source, so that all the rest moves: once with the short program
-#             on whole 4096-byte blocks (an even number of sectors: taken out in place where the
-#             file system can) and once of an odd number of sectors (copied), against `cp` of the
-#             remaining movie data, and `cp` with the copy forced to the disk (the deletion forces
-#             its data to the disk before the management information, as a copy that must
-#             survive a crash would).
+#             is the 600-second source, so that all the rest moves (copied once into a new file),
+#             and of a short program between the 600-second and a 60-second source (the data
+#             behind copied aside, then taken out in place where the file system can or written
+#             back): each once with the short program on whole 4096-byte blocks (an even number
+#             of sectors) and once of an odd number of sectors, against `cp` of the remaining
+#             movie data, and `cp` with the copy forced to the disk (the deletion forces its data
+#             to the disk before the management information, as a copy that must survive a crash
+#             would).
 #   programs  `rtav record` of 99 programs of 6 seconds, against one program of 594 seconds.
 #   es        `rtav record --video V --audio A` of the record case's source as two elementary
 #             streams (MPEG-2 video, MP2), against `cp` of both and `ffmpeg -c copy -f dvd` of
@@ -92,8 +94,12 @@ elementary_of() { # seconds
 }
 
 # Sectors of the first VOB of the recording in a folder.
-first_vob_sectors() {
-  "$rtav" info "$1" | sed -n 's/.*from sector 0 (\([0-9]*\) sectors.*/\1/p' | head -1
+first_vob_sectors() { program_vob_sectors "$1" 1; }
+
+# Sectors of the VOB of program N of the recording in a folder (one VOB a program here).
+program_vob_sectors() { # folder program
+  "$rtav" info "$1" --json | python3 -c 'import json, sys
+print(json.load(sys.stdin)["vobs"][int(sys.argv[1]) - 1]["sectorCount"])' "$2"
 }
 
 # The first packs of a source, as many as make a VOB of the given parity (0 even, 1 odd).
@@ -243,21 +249,27 @@ lpcm_case() { # seconds
 
 restore_recording() { rm -rf "$work/edit"; cp -a "$work/pristine" "$work/edit"; }
 
-delete_case() { # parity of the first VOB's sectors
-  local short long label
+delete_case() { # parity of the short VOB's sectors, and where it lies: first or middle
+  local short long label program
   short=$(short_source "$1")
   long=$(source_of 600)
   label=$([ "$1" -eq 0 ] && echo "on whole blocks" || echo "of an odd number of sectors")
   rm -rf "$work/pristine" "$work/edit"
-  "$rtav" record "$work/pristine" "$short" --title short "$long" --title long -q
+  if [ "$2" = first ]; then
+    "$rtav" record "$work/pristine" "$short" --title short "$long" --title long -q
+    program=1
+  else
+    "$rtav" record "$work/pristine" "$long" --title long "$short" --title short "$(source_of 60)" --title after -q
+    program=2
+  fi
   # The movie data a deletion leaves, for the copies to copy.
   restore_recording
-  "$rtav" delete-program "$work/edit" 1 >/dev/null
+  "$rtav" delete-program "$work/edit" $program >/dev/null
   mv "$work/edit/DVD_RTAV/VR_MOVIE.VRO" "$work/remaining.vro"
   cat "$work/pristine/DVD_RTAV/VR_MOVIE.VRO" "$work/remaining.vro" >/dev/null
-  echo "== delete the first program ($(first_vob_sectors "$work/pristine") sectors, $label) of a" \
+  echo "== delete the $2 program ($(program_vob_sectors "$work/pristine" $program) sectors, $label) of a" \
        "$(megabytes "$work/pristine/DVD_RTAV/VR_MOVIE.VRO") MB movie file, $runs runs each"
-  race "rtav|restore_recording|$rtav delete-program $work/edit 1" \
+  race "rtav|restore_recording|$rtav delete-program $work/edit $program" \
        "cp|none|cp $work/remaining.vro $work/out/copy.vro" \
        "cp+fsync|none|$work/durable-copy $work/remaining.vro $work/out/copy.vro"
   report "$(megabytes "$work/remaining.vro")" rtav cp cp+fsync
@@ -282,7 +294,7 @@ programs_case() {
 for case in $cases; do
   case $case in
     record | es | ac3 | lpcm) for seconds in $lengths; do "${case}_case" "$seconds"; done ;;
-    delete) delete_case 0; delete_case 1 ;;
+    delete) delete_case 0 first; delete_case 1 first; delete_case 0 middle; delete_case 1 middle ;;
     programs) programs_case ;;
     *) echo "bench: unknown case $case" >&2; exit 2 ;;
   esac
