@@ -842,7 +842,8 @@ RTAV_API int RTAV_CALL RtavLocateRecording(const wchar_t* path, wchar_t* folder,
  *      into place: the commit point; a crash before it leaves the recording as before;
  *   3. the copied data is written over VR_MOVIE.VRO at the first removed sector, the file is cut
  *      behind it and forced to the disk (a copy from byte 0 is renamed over VR_MOVIE.VRO
- *      instead, with its permissions); the new VR_MANGR.IFO is renamed into place, then
+ *      instead, with its permissions, unless the system refuses that rename, as Windows does
+ *      while another program has the file open); the new VR_MANGR.IFO is renamed into place, then
  *      VR_MANGR.BUP is replaced; the temporary files and the journal are removed.
  *      Where the file system can take whole blocks out of a file in place (Linux:
  *      fallocate(FALLOC_FL_COLLAPSE_RANGE) on ext4 or XFS) and every removed span begins and ends

@@ -98,6 +98,22 @@ std::optional<EditJournal> EditJournal::Read(const RecordingFiles::Paths& files)
     }
 }
 
+// A tail from byte 0 is the whole new movie file: it takes the old one's place at once. False
+// where the system refuses the rename (on Windows, while a player holds the movie file open);
+// the tail is then written over the file instead.
+bool EditJournal::ReplaceMovie(const RecordingFiles::Paths& files, const std::wstring& tail) const
+{
+    if (File(tail, File::Mode::Read).Size() != tailLength)
+        Incomplete();
+    try {
+        MoveFileReplacing(tail, files.Movie());
+    } catch (const CWin32Exception&) {
+        return false;
+    }
+    SyncFolder(files.folder);
+    return true;
+}
+
 // The tail written over the movie file at cutFrom, or, where it went already, the movie file's
 // length checked.
 void EditJournal::CompleteMovie(const std::wstring& moviePath, const std::wstring& tail, bool tailPresent) const
@@ -129,15 +145,8 @@ void EditJournal::Complete(const RecordingFiles::Paths& files) const
     const std::wstring newIfo = JoinPath(folder, ifoName);
     const std::wstring ifo = files.Ifo();
     const bool tailPresent = GetPathKind(tail) != PathKind::Missing;
-    if (tailPresent && cutFrom == 0) {
-        // A tail from byte 0 is the whole new movie file: it takes the old one's place at once.
-        if (File(tail, File::Mode::Read).Size() != tailLength)
-            Incomplete();
-        MoveFileReplacing(tail, files.Movie());
-        SyncFolder(folder);
-    } else {
+    if (!tailPresent || cutFrom != 0 || !ReplaceMovie(files, tail))
         CompleteMovie(files.Movie(), tail, tailPresent);
-    }
     // The movie data is on the disk before the management information that describes it.
     if (GetPathKind(newIfo) != PathKind::Missing) {
         MoveFileReplacing(newIfo, ifo);

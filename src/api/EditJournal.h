@@ -46,5 +46,6 @@ public:
     static void RemoveLeftovers(const RecordingFiles::Paths& files);
 
 private:
+    bool ReplaceMovie(const RecordingFiles::Paths& files, const std::wstring& tail) const;
     void CompleteMovie(const std::wstring& moviePath, const std::wstring& tail, bool tailPresent) const;
 };
