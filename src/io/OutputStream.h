@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "io/WriteBackStarter.h"
 #include "platform/File.h"
 
 class COutputStream {
@@ -32,16 +34,19 @@ public:
     ~CBrisolFileOutputStream() override { Close(); }
 
     // 0 when closed; raises the system's code when the write fails. A stream opened
-    // write-through or unbuffered starts each write on its way to the disk (File::StartWriteBack).
+    // write-through or unbuffered starts what it writes on its way to the disk
+    // (File::StartWriteBack): on a thread of its own where it can have one, else in each write.
     size_t Write(const void* buffer, size_t n) override;
     // Nothing for a closed stream or one opened write-through or unbuffered.
     void Flush() override;
+    // Ends the starts of write-back first: none reaches the file once it is closed.
     bool Close() override;
 
 private:
     bool WritesThrough() const { return (m_dwFlags & (FileOpen::FlagNoBuffering | FileOpen::FlagWriteThrough)) != 0; }
 
     File m_hFile;
+    std::optional<CWriteBackStarter> m_starter;  // declared after the file: ends before it
     uint32_t m_dwFlags;
     uint64_t m_nPosition = 0;  // where the next write lands
 };

@@ -45,6 +45,8 @@ public:
     // waiting for them, so that a later Flush has less left to wait for; nothing where the
     // system has no such request. Never fails: Flush reports what goes wrong.
     void StartWriteBack(uint64_t offset, uint64_t length) noexcept;
+    // False where StartWriteBack does nothing.
+    static bool StartsWriteBack() noexcept;
 
     // Copies up to n bytes from this file's position to `to`'s position inside the system,
     // without passing them through the process (a file system that shares blocks between files

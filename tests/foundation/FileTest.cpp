@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <thread>
+
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "FileLayout.h"
 #include "TestFolder.h"
@@ -50,6 +59,50 @@ TEST(FileOutputStream, AppendsToWhatIsThere)
     }
     EXPECT_EQ(ReadBytes(dir / "VR_MOVIE.VRO"), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
 }
+
+#if defined(__linux__)
+// The pages of [offset, offset + length) of the file at fd that wait to be written back, as the
+// system's page-cache statistics count them; -1 where the system keeps none.
+int64_t DirtyPages(int fd, uint64_t offset, uint64_t length)
+{
+    constexpr long kCachestat = 451;  // the same number on every Linux architecture
+    struct {
+        uint64_t offset, length;
+    } range{offset, length};
+    struct {
+        uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    if (::syscall(kCachestat, fd, &range, &stat, 0) != 0)
+        return -1;
+    return static_cast<int64_t>(stat.dirty);
+}
+
+// The movie file's bytes go on their way to the disk as they are written, so that the flush
+// before the management information has little left to wait for: no more than a batch of them.
+TEST(FileOutputStream, AWriteThroughStreamStartsItsBytesOnTheirWayBeforeAnyFlush)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> run(1 << 20, 0x5a);
+    const uint64_t length = 3 * CWriteBackStarter::kBatch;
+    CBrisolFileOutputStream out((dir / "VR_MOVIE.VRO").wstring(), FileOpen::OpenAlways, kMovieFlags);
+    for (uint64_t written = 0; written < length; written += run.size())
+        ASSERT_EQ(out.Write(run.data(), run.size()), run.size());
+    const int fd = ::open((dir / "VR_MOVIE.VRO").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
+    if (DirtyPages(fd, 0, 0) < 0)
+        GTEST_SKIP() << "the system counts no dirty pages of a file";
+    // The system's own write-back waits far longer than this for pages this young.
+    const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const auto waiting = [&] { return static_cast<uint64_t>(DirtyPages(fd, 0, length)) * page; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waiting() >= CWriteBackStarter::kBatch && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LT(waiting(), CWriteBackStarter::kBatch);
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(ReadBytes(dir / "VR_MOVIE.VRO").size(), length);
+}
+#endif
 
 TEST(File, TruncateCutsAndKeepsThePosition)
 {

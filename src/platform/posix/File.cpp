@@ -103,6 +103,15 @@ void File::StartWriteBack(uint64_t offset, uint64_t length) noexcept
 #endif
 }
 
+bool File::StartsWriteBack() noexcept
+{
+#if defined(__linux__)
+    return true;
+#else
+    return false;
+#endif
+}
+
 uint64_t File::Seek(int64_t offset, Origin origin)
 {
     const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;

@@ -131,6 +131,8 @@ uint64_t File::CollapseUnit() { return 0; }
 // Unbuffered and write-through handles already write at once; buffered ones flush on Flush.
 void File::StartWriteBack(uint64_t, uint64_t) noexcept {}
 
+bool File::StartsWriteBack() noexcept { return false; }
+
 bool File::CollapseRange(uint64_t, uint64_t) { return false; }
 
 bool File::Close() noexcept
