@@ -19,6 +19,8 @@ size_t CBrisolFileOutputStream::Write(const void* buffer, size_t n)
 {
     if (!m_hFile.IsOpen())
         return 0;
+    if (WritesThrough())
+        ReserveFor(n);
     const size_t written = m_hFile.Write(buffer, n);
     if (m_starter)
         m_starter->Written(m_nPosition, written);
@@ -26,6 +28,31 @@ size_t CBrisolFileOutputStream::Write(const void* buffer, size_t n)
         m_hFile.StartWriteBack(m_nPosition, written);
     m_nPosition += written;
     return written;
+}
+
+void CBrisolFileOutputStream::ReserveFor(size_t n)
+{
+    // Space is found a block at a time for each write otherwise, which costs the writing
+    // thread about a fifth of its time. A reserve that fails is not asked for again before the
+    // next kReserve bytes.
+    if (m_nPosition + n <= m_nReserved)
+        return;
+    m_hFile.Reserve(m_nPosition, kReserve);
+    m_nReserved = m_nPosition + kReserve;
+}
+
+void CBrisolFileOutputStream::GiveBackReserve() noexcept
+{
+    if (m_nReserved <= m_nPosition || !m_hFile.IsOpen())
+        return;
+    m_nReserved = 0;
+    // To the file's own length: a write that failed may have put bytes past m_nPosition, and
+    // cutting them is for whoever handles the failure. A failure leaves the space set aside,
+    // and the bytes as they are.
+    try {
+        m_hFile.Truncate(m_hFile.Size());
+    } catch (...) {
+    }
 }
 
 void CBrisolFileOutputStream::Flush()
@@ -38,5 +65,6 @@ void CBrisolFileOutputStream::Flush()
 bool CBrisolFileOutputStream::Close()
 {
     m_starter.reset();
+    GiveBackReserve();
     return m_hFile.Close();
 }

@@ -47,6 +47,12 @@ public:
     void StartWriteBack(uint64_t offset, uint64_t length) noexcept;
     // False where StartWriteBack does nothing.
     static bool StartsWriteBack() noexcept;
+    // Sets disk space aside for [offset, offset + length) without changing the file's length,
+    // so that writes there find their blocks in one piece instead of one at a time; nothing
+    // where the system cannot. Never fails: a write that then finds no space reports it. What
+    // is set aside past the end stays with the file until a Truncate, to any length, the
+    // present one included.
+    void Reserve(uint64_t offset, uint64_t length) noexcept;
 
     // Copies up to n bytes from this file's position to `to`'s position inside the system,
     // without passing them through the process (a file system that shares blocks between files

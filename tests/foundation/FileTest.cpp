@@ -5,6 +5,9 @@
 #include <memory>
 #include <thread>
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
 #if defined(__linux__)
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -101,6 +104,62 @@ TEST(FileOutputStream, AWriteThroughStreamStartsItsBytesOnTheirWayBeforeAnyFlush
     EXPECT_LT(waiting(), CWriteBackStarter::kBatch);
     EXPECT_TRUE(out.Close());
     EXPECT_EQ(ReadBytes(dir / "VR_MOVIE.VRO").size(), length);
+}
+#endif
+
+#if !defined(_WIN32)
+// The bytes of disk space the file at `path` holds.
+uint64_t SpaceHeld(const std::filesystem::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return static_cast<uint64_t>(st.st_blocks) * 512;
+}
+
+TEST(File, SpaceSetAsideKeepsTheLengthAndATruncateToItGivesItBack)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> bytes = std::vector<uint8_t>(5000, 3);
+    WriteBytes(dir / "f", bytes);
+    File file((dir / "f").wstring(), File::Mode::ReadWrite);
+    const uint64_t reserve = 8 << 20;
+    file.Reserve(bytes.size(), reserve);
+    EXPECT_EQ(file.Size(), bytes.size());
+    if (SpaceHeld(dir / "f") < reserve)
+        GTEST_SKIP() << "the file system sets no space aside";
+    file.Truncate(file.Size());
+    EXPECT_LT(SpaceHeld(dir / "f"), reserve / 8);
+    file.Close();
+    EXPECT_EQ(ReadBytes(dir / "f"), bytes);
+}
+
+// A movie file's space is set aside ahead of its writes; whichever way the stream ends, the
+// file then holds no more than its bytes, and a failed write leaves what it wrote for the
+// recording's own rollback to cut.
+TEST(FileOutputStream, AWriteThroughStreamLeavesNoSpaceSetAsidePastItsBytes)
+{
+    const std::vector<uint8_t> run(1 << 20, 0x33);
+    const uint64_t limit = 5 * run.size() / 2;
+    for (const bool failing : {false, true}) {
+        TestFolder dir;
+        const std::filesystem::path movie = dir / "VR_MOVIE.VRO";
+        {
+            CBrisolFileOutputStream out(movie.wstring(), FileOpen::OpenAlways, kMovieFlags);
+            ASSERT_EQ(out.Write(run.data(), run.size()), run.size());
+            if (SpaceHeld(movie) < CBrisolFileOutputStream::kReserve)
+                GTEST_SKIP() << "the file system sets no space aside";
+            if (failing) {
+                const ScopedFileSizeLimit small(limit);
+                ASSERT_EQ(out.Write(run.data(), run.size()), run.size());
+                EXPECT_EQ(CodeOf([&] { out.Write(run.data(), run.size()); }), 112u);
+            } else {
+                EXPECT_TRUE(out.Close());
+            }
+        }
+        const uint64_t length = failing ? limit : run.size();
+        EXPECT_EQ(std::filesystem::file_size(movie), length) << failing;
+        EXPECT_LT(SpaceHeld(movie), length + (1 << 20)) << failing;
+    }
 }
 #endif
 

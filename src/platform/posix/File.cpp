@@ -112,6 +112,16 @@ bool File::StartsWriteBack() noexcept
 #endif
 }
 
+void File::Reserve(uint64_t offset, uint64_t length) noexcept
+{
+#if defined(FALLOC_FL_KEEP_SIZE)
+    ::fallocate(Fd(m_handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+#else
+    static_cast<void>(offset);
+    static_cast<void>(length);
+#endif
+}
+
 uint64_t File::Seek(int64_t offset, Origin origin)
 {
     const int whence = origin == Origin::Begin ? SEEK_SET : origin == Origin::Current ? SEEK_CUR : SEEK_END;
