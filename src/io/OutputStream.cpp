@@ -32,8 +32,8 @@ size_t CBrisolFileOutputStream::Write(const void* buffer, size_t n)
 
 void CBrisolFileOutputStream::ReserveFor(size_t n)
 {
-    // Space is found a block at a time for each write otherwise, which costs the writing
-    // thread about a fifth of its time. A reserve that fails is not asked for again before the
+    // Otherwise each write finds its space a block at a time, which costs the writing thread
+    // more than copying the bytes does. A reserve that fails is not asked for again before the
     // next kReserve bytes.
     if (m_nPosition + n <= m_nReserved)
         return;

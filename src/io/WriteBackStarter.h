@@ -1,6 +1,6 @@
 // Starts the write-back of a file's written bytes on a thread of its own (File::StartWriteBack),
-// so that the thread that writes them only writes: handing pages to the device costs about a
-// fifth of what writing them costs. The starts lag behind the writes: a range is started once
+// so that the thread that writes them only writes: handing the pages to the device took about a
+// fifth of that thread's time. The starts lag behind the writes: a range is started once
 // kBatch bytes are written behind the last one, which keeps the wake-ups few; what is left when
 // the starter ends waits for the file's Flush, as it would have in part anyway.
 //

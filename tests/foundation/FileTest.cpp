@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <thread>
@@ -159,6 +160,32 @@ TEST(FileOutputStream, AWriteThroughStreamLeavesNoSpaceSetAsidePastItsBytes)
         const uint64_t length = failing ? limit : run.size();
         EXPECT_EQ(std::filesystem::file_size(movie), length) << failing;
         EXPECT_LT(SpaceHeld(movie), length + (1 << 20)) << failing;
+    }
+}
+
+// Under a file-size limit (`ulimit -f`) and with SIGXFSZ left to end the process, a movie file
+// that stays under the limit is written whole: no space is set aside past the limit, where
+// some file systems (tmpfs) take it for a write past the limit.
+TEST(FileOutputStream, SpaceIsNeverSetAsidePastTheSizeTheProcessMayWrite)
+{
+    TestFolder dir;
+    std::vector<std::filesystem::path> movies = {dir / "VR_MOVIE.VRO"};
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error))
+        movies.push_back("/dev/shm/rtav-limit-" + std::to_string(CurrentProcessId()) + ".VRO");
+    const std::vector<uint8_t> run(1 << 20, 0x44);
+    for (const std::filesystem::path& movie : movies) {
+        const int code = CodeUnderFileSizeLimit(3 * run.size(), [&] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            CBrisolFileOutputStream out(movie.wstring(), FileOpen::OpenAlways, kMovieFlags);
+            for (int i = 0; i < 2; ++i)
+                if (out.Write(run.data(), run.size()) != run.size())
+                    return 1;
+            return out.Close() ? 0 : 2;
+        });
+        EXPECT_EQ(code, 0) << movie;
+        EXPECT_EQ(std::filesystem::file_size(movie, error), 2 * run.size()) << movie;
+        std::filesystem::remove(movie, error);
     }
 }
 #endif

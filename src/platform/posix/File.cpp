@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -115,7 +116,14 @@ bool File::StartsWriteBack() noexcept
 void File::Reserve(uint64_t offset, uint64_t length) noexcept
 {
 #if defined(FALLOC_FL_KEEP_SIZE)
-    ::fallocate(Fd(m_handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
+    // Never past the size this process may write (`ulimit -f`): some file systems (tmpfs) treat
+    // space set aside there as a write there and raise SIGXFSZ, where the writes themselves may
+    // never go so far.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        length = offset < limit.rlim_cur ? std::min<uint64_t>(length, limit.rlim_cur - offset) : 0;
+    if (length > 0)
+        ::fallocate(Fd(m_handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
 #else
     static_cast<void>(offset);
     static_cast<void>(length);
