@@ -49,8 +49,9 @@ public:
     static bool StartsWriteBack() noexcept;
     // Sets disk space aside for [offset, offset + length) without changing the file's length,
     // so that writes there find their blocks in one piece instead of one at a time; nothing
-    // where the system cannot, and nothing past the size the process may write. Never fails: a
-    // write that then finds no space reports it. What is set aside past the end stays with the
+    // where the system or the file system cannot keep such space safely through a crash, and
+    // nothing past the size the process may write. Never fails: a write that then finds no
+    // space reports it. What is set aside past the end stays with the
     // file until a Truncate, to any length, the present one included.
     void Reserve(uint64_t offset, uint64_t length) noexcept;
 
