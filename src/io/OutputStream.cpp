@@ -1,21 +1,58 @@
 #include "io/OutputStream.h"
 
+#include <system_error>
+
 CBrisolFileOutputStream::CBrisolFileOutputStream(const std::wstring& path, uint32_t disposition, uint32_t flags)
     : m_dwFlags(flags)
 {
     m_hFile.Open(path, disposition == FileOpen::CreateAlways ? File::Mode::CreateAlways : File::Mode::OpenAlways);
     m_nPosition = m_hFile.Seek(0, File::Origin::End);  // a failure closes the file with m_hFile's destructor
+    if (WritesThrough() && File::StartsWriteBack()) {
+        try {
+            m_starter.emplace(m_hFile);
+        } catch (const std::system_error&) {  // no thread to be had: each write starts its own
+        }
+    }
 }
 
 size_t CBrisolFileOutputStream::Write(const void* buffer, size_t n)
 {
     if (!m_hFile.IsOpen())
         return 0;
-    const size_t written = m_hFile.Write(buffer, n);
     if (WritesThrough())
+        ReserveFor(n);
+    const size_t written = m_hFile.Write(buffer, n);
+    if (m_starter)
+        m_starter->Written(m_nPosition, written);
+    else if (WritesThrough())
         m_hFile.StartWriteBack(m_nPosition, written);
     m_nPosition += written;
     return written;
+}
+
+void CBrisolFileOutputStream::ReserveFor(size_t n)
+{
+    // Otherwise each write finds its space a block at a time, which costs the writing thread
+    // more than copying the bytes does. A reserve that fails is not asked for again before the
+    // next kReserve bytes.
+    if (m_nPosition + n <= m_nReserved)
+        return;
+    m_hFile.Reserve(m_nPosition, kReserve);
+    m_nReserved = m_nPosition + kReserve;
+}
+
+void CBrisolFileOutputStream::GiveBackReserve() noexcept
+{
+    if (m_nReserved <= m_nPosition || !m_hFile.IsOpen())
+        return;
+    m_nReserved = 0;
+    // To the file's own length: a write that failed may have put bytes past m_nPosition, and
+    // cutting them is for whoever handles the failure. A failure leaves the space set aside,
+    // and the bytes as they are.
+    try {
+        m_hFile.Truncate(m_hFile.Size());
+    } catch (...) {
+    }
 }
 
 void CBrisolFileOutputStream::Flush()
@@ -25,4 +62,9 @@ void CBrisolFileOutputStream::Flush()
     m_hFile.Flush();
 }
 
-bool CBrisolFileOutputStream::Close() { return m_hFile.Close(); }
+bool CBrisolFileOutputStream::Close()
+{
+    m_starter.reset();
+    GiveBackReserve();
+    return m_hFile.Close();
+}

@@ -3,8 +3,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "io/WriteBackStarter.h"
 #include "platform/File.h"
 
 class COutputStream {
@@ -32,16 +34,26 @@ public:
     ~CBrisolFileOutputStream() override { Close(); }
 
     // 0 when closed; raises the system's code when the write fails. A stream opened
-    // write-through or unbuffered starts each write on its way to the disk (File::StartWriteBack).
+    // write-through or unbuffered starts what it writes on its way to the disk
+    // (File::StartWriteBack): on a thread of its own where it can have one, else in each write.
+    // It also sets the disk space of its next kReserve bytes aside ahead of them (File::Reserve).
     size_t Write(const void* buffer, size_t n) override;
     // Nothing for a closed stream or one opened write-through or unbuffered.
     void Flush() override;
+    // Ends the starts of write-back first: none reaches the file once it is closed. Gives back
+    // the space set aside past the end, so that the file holds no more than its bytes.
     bool Close() override;
+
+    static constexpr uint64_t kReserve = uint64_t{32} << 20;
 
 private:
     bool WritesThrough() const { return (m_dwFlags & (FileOpen::FlagNoBuffering | FileOpen::FlagWriteThrough)) != 0; }
+    void ReserveFor(size_t n);
+    void GiveBackReserve() noexcept;
 
     File m_hFile;
+    std::optional<CWriteBackStarter> m_starter;  // declared after the file: ends before it
     uint32_t m_dwFlags;
     uint64_t m_nPosition = 0;  // where the next write lands
+    uint64_t m_nReserved = 0;  // the end of the space set aside, when past m_nPosition
 };

@@ -45,6 +45,15 @@ public:
     // waiting for them, so that a later Flush has less left to wait for; nothing where the
     // system has no such request. Never fails: Flush reports what goes wrong.
     void StartWriteBack(uint64_t offset, uint64_t length) noexcept;
+    // False where StartWriteBack does nothing.
+    static bool StartsWriteBack() noexcept;
+    // Sets disk space aside for [offset, offset + length) without changing the file's length,
+    // so that writes there find their blocks in one piece instead of one at a time; nothing
+    // where the system or the file system cannot keep such space safely through a crash, and
+    // nothing past the size the process may write. Never fails: a write that then finds no
+    // space reports it. What is set aside past the end stays with the
+    // file until a Truncate, to any length, the present one included.
+    void Reserve(uint64_t offset, uint64_t length) noexcept;
 
     // Copies up to n bytes from this file's position to `to`'s position inside the system,
     // without passing them through the process (a file system that shares blocks between files

@@ -1,6 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <memory>
+#include <thread>
+
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+#if defined(__linux__)
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#endif
 
 #include "FileLayout.h"
 #include "TestFolder.h"
@@ -50,6 +63,132 @@ TEST(FileOutputStream, AppendsToWhatIsThere)
     }
     EXPECT_EQ(ReadBytes(dir / "VR_MOVIE.VRO"), (std::vector<uint8_t>{'a', 'b', 'c', 'd', 'e', 'f'}));
 }
+
+#if defined(__linux__)
+// The pages of [offset, offset + length) of the file at fd that wait to be written back, as the
+// system's page-cache statistics count them; -1 where the system keeps none.
+int64_t DirtyPages(int fd, uint64_t offset, uint64_t length)
+{
+    constexpr long kCachestat = 451;  // the same number on every Linux architecture
+    struct {
+        uint64_t offset, length;
+    } range{offset, length};
+    struct {
+        uint64_t cached, dirty, writeback, evicted, recentlyEvicted;
+    } stat{};
+    if (::syscall(kCachestat, fd, &range, &stat, 0) != 0)
+        return -1;
+    return static_cast<int64_t>(stat.dirty);
+}
+
+// The movie file's bytes go on their way to the disk as they are written, so that the flush
+// before the management information has little left to wait for: no more than a batch of them.
+TEST(FileOutputStream, AWriteThroughStreamStartsItsBytesOnTheirWayBeforeAnyFlush)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> run(1 << 20, 0x5a);
+    const uint64_t length = 3 * CWriteBackStarter::kBatch;
+    CBrisolFileOutputStream out((dir / "VR_MOVIE.VRO").wstring(), FileOpen::OpenAlways, kMovieFlags);
+    for (uint64_t written = 0; written < length; written += run.size())
+        ASSERT_EQ(out.Write(run.data(), run.size()), run.size());
+    const int fd = ::open((dir / "VR_MOVIE.VRO").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const std::unique_ptr<const int, void (*)(const int*)> closer(&fd, [](const int* f) { ::close(*f); });
+    if (DirtyPages(fd, 0, 0) < 0)
+        GTEST_SKIP() << "the system counts no dirty pages of a file";
+    // The system's own write-back waits far longer than this for pages this young.
+    const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const auto waiting = [&] { return static_cast<uint64_t>(DirtyPages(fd, 0, length)) * page; };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waiting() >= CWriteBackStarter::kBatch && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_LT(waiting(), CWriteBackStarter::kBatch);
+    EXPECT_TRUE(out.Close());
+    EXPECT_EQ(ReadBytes(dir / "VR_MOVIE.VRO").size(), length);
+}
+#endif
+
+#if !defined(_WIN32)
+// The bytes of disk space the file at `path` holds.
+uint64_t SpaceHeld(const std::filesystem::path& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return static_cast<uint64_t>(st.st_blocks) * 512;
+}
+
+TEST(File, SpaceSetAsideKeepsTheLengthAndATruncateToItGivesItBack)
+{
+    TestFolder dir;
+    const std::vector<uint8_t> bytes = std::vector<uint8_t>(5000, 3);
+    WriteBytes(dir / "f", bytes);
+    File file((dir / "f").wstring(), File::Mode::ReadWrite);
+    const uint64_t reserve = 8 << 20;
+    file.Reserve(bytes.size(), reserve);
+    EXPECT_EQ(file.Size(), bytes.size());
+    if (SpaceHeld(dir / "f") < reserve)
+        GTEST_SKIP() << "the file system sets no space aside";
+    file.Truncate(file.Size());
+    EXPECT_LT(SpaceHeld(dir / "f"), reserve / 8);
+    file.Close();
+    EXPECT_EQ(ReadBytes(dir / "f"), bytes);
+}
+
+// A movie file's space is set aside ahead of its writes; whichever way the stream ends, the
+// file then holds no more than its bytes, and a failed write leaves what it wrote for the
+// recording's own rollback to cut.
+TEST(FileOutputStream, AWriteThroughStreamLeavesNoSpaceSetAsidePastItsBytes)
+{
+    const std::vector<uint8_t> run(1 << 20, 0x33);
+    const uint64_t limit = 5 * run.size() / 2;
+    for (const bool failing : {false, true}) {
+        TestFolder dir;
+        const std::filesystem::path movie = dir / "VR_MOVIE.VRO";
+        {
+            CBrisolFileOutputStream out(movie.wstring(), FileOpen::OpenAlways, kMovieFlags);
+            ASSERT_EQ(out.Write(run.data(), run.size()), run.size());
+            if (SpaceHeld(movie) < CBrisolFileOutputStream::kReserve)
+                GTEST_SKIP() << "the file system sets no space aside";
+            if (failing) {
+                const ScopedFileSizeLimit small(limit);
+                ASSERT_EQ(out.Write(run.data(), run.size()), run.size());
+                EXPECT_EQ(CodeOf([&] { out.Write(run.data(), run.size()); }), 112u);
+            } else {
+                EXPECT_TRUE(out.Close());
+            }
+        }
+        const uint64_t length = failing ? limit : run.size();
+        EXPECT_EQ(std::filesystem::file_size(movie), length) << failing;
+        EXPECT_LT(SpaceHeld(movie), length + (1 << 20)) << failing;
+    }
+}
+
+// Under a file-size limit (`ulimit -f`) and with SIGXFSZ left to end the process, a movie file
+// that stays under the limit is written whole: no space is set aside past the limit, where
+// some file systems (tmpfs) take it for a write past the limit.
+TEST(FileOutputStream, SpaceIsNeverSetAsidePastTheSizeTheProcessMayWrite)
+{
+    TestFolder dir;
+    std::vector<std::filesystem::path> movies = {dir / "VR_MOVIE.VRO"};
+    std::error_code error;
+    if (std::filesystem::is_directory("/dev/shm", error))
+        movies.push_back("/dev/shm/rtav-limit-" + std::to_string(CurrentProcessId()) + ".VRO");
+    const std::vector<uint8_t> run(1 << 20, 0x44);
+    for (const std::filesystem::path& movie : movies) {
+        const int code = CodeUnderFileSizeLimit(3 * run.size(), [&] {
+            std::signal(SIGXFSZ, SIG_DFL);
+            CBrisolFileOutputStream out(movie.wstring(), FileOpen::OpenAlways, kMovieFlags);
+            for (int i = 0; i < 2; ++i)
+                if (out.Write(run.data(), run.size()) != run.size())
+                    return 1;
+            return out.Close() ? 0 : 2;
+        });
+        EXPECT_EQ(code, 0) << movie;
+        EXPECT_EQ(std::filesystem::file_size(movie, error), 2 * run.size()) << movie;
+        std::filesystem::remove(movie, error);
+    }
+}
+#endif
 
 TEST(File, TruncateCutsAndKeepsThePosition)
 {

@@ -2,6 +2,11 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#if defined(__linux__)
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#endif
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +21,27 @@
 namespace {
 
 int Fd(intptr_t handle) { return static_cast<int>(handle); }
+
+#if defined(FALLOC_FL_KEEP_SIZE)
+// True on the file systems whose own records hold space set aside past a file's end, so that a
+// crash leaves nothing there for their repair tools to report (FAT, say, would be left with a
+// cluster chain longer than its file).
+bool KeepsSpacePastTheEnd(int fd)
+{
+    struct statfs st {};
+    if (::fstatfs(fd, &st) != 0)
+        return false;
+    switch (static_cast<unsigned long>(st.f_type)) {
+    case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+#endif
 
 }  // namespace
 
@@ -97,6 +123,32 @@ void File::StartWriteBack(uint64_t offset, uint64_t length) noexcept
 {
 #if defined(__linux__)
     ::sync_file_range(Fd(m_handle), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+#else
+    static_cast<void>(offset);
+    static_cast<void>(length);
+#endif
+}
+
+bool File::StartsWriteBack() noexcept
+{
+#if defined(__linux__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+void File::Reserve(uint64_t offset, uint64_t length) noexcept
+{
+#if defined(FALLOC_FL_KEEP_SIZE)
+    // Never past the size this process may write (`ulimit -f`): some file systems (tmpfs) treat
+    // space set aside there as a write there and raise SIGXFSZ, where the writes themselves may
+    // never go so far.
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        length = offset < limit.rlim_cur ? std::min<uint64_t>(length, limit.rlim_cur - offset) : 0;
+    if (length > 0 && KeepsSpacePastTheEnd(Fd(m_handle)))
+        ::fallocate(Fd(m_handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
 #else
     static_cast<void>(offset);
     static_cast<void>(length);

@@ -131,6 +131,11 @@ uint64_t File::CollapseUnit() { return 0; }
 // Unbuffered and write-through handles already write at once; buffered ones flush on Flush.
 void File::StartWriteBack(uint64_t, uint64_t) noexcept {}
 
+bool File::StartsWriteBack() noexcept { return false; }
+
+// The system finds the blocks of each write as it goes.
+void File::Reserve(uint64_t, uint64_t) noexcept {}
+
 bool File::CollapseRange(uint64_t, uint64_t) { return false; }
 
 bool File::Close() noexcept
