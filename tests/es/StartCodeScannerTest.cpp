@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,14 +24,31 @@ std::vector<Hit> ByteByByte(const std::vector<uint8_t>& data)
     return hits;
 }
 
+// One of the scanner's paths: the one Scan takes on this machine, or one forced.
+using ScanPath = size_t (CStartCodeScanner::*)(const uint8_t*, size_t, size_t);
+
+struct PathCase {
+    const char* name;
+    ScanPath scan;
+    bool wide;
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+const PathCase kPaths[] = {
+    {"Chosen", &CStartCodeScanner::Scan, false},
+    {"Sixteen", &CStartCodeScanner::ScanWith<false>, false},
+    {"Wide", &CStartCodeScanner::ScanWith<true>, true},
+};
+
 // What Scan finds when the stream arrives in blocks of `block` bytes.
-std::vector<Hit> Blockwise(const std::vector<uint8_t>& data, size_t block)
+std::vector<Hit> Blockwise(const std::vector<uint8_t>& data, size_t block, ScanPath scan = &CStartCodeScanner::Scan)
 {
     CStartCodeScanner scanner;
     std::vector<Hit> hits;
     for (size_t base = 0; base < data.size(); base += block) {
         const size_t size = std::min(block, data.size() - base);
-        for (size_t p = 0; (p = scanner.Scan(data.data() + base, size, p)) != CStartCodeScanner::kNotFound;)
+        for (size_t p = 0; (p = (scanner.*scan)(data.data() + base, size, p)) != CStartCodeScanner::kNotFound;)
             hits.emplace_back(base + p, scanner.Code());
         uint32_t expected = 0;
         for (size_t i = base + size >= 4 ? base + size - 4 : 0; i < base + size; ++i)
@@ -51,7 +70,20 @@ std::vector<uint8_t> CodeRichBytes(size_t n, unsigned seed)
     return data;
 }
 
-TEST(StartCodeScanner, FindsExactlyWhatAByteRegisterFinds)
+class StartCodeScannerPath : public testing::TestWithParam<PathCase> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam().wide && !CStartCodeScanner::HasWideLanes())
+            GTEST_SKIP() << "this processor has no wide lanes";
+    }
+    std::vector<Hit> Blockwise(const std::vector<uint8_t>& data, size_t block) const
+    {
+        return ::Blockwise(data, block, GetParam().scan);
+    }
+};
+
+TEST_P(StartCodeScannerPath, FindsExactlyWhatAByteRegisterFinds)
 {
     for (unsigned seed = 1; seed <= 20; ++seed) {
         const auto data = CodeRichBytes(3000, seed);
@@ -62,7 +94,7 @@ TEST(StartCodeScanner, FindsExactlyWhatAByteRegisterFinds)
     }
 }
 
-TEST(StartCodeScanner, FindsCodesInLongRunsWithoutCandidates)
+TEST_P(StartCodeScannerPath, FindsCodesInLongRunsWithoutCandidates)
 {
     std::vector<uint8_t> data(100000, 0xFF);
     const std::vector<uint8_t> code{0x00, 0x00, 0x01, 0xB8};
@@ -74,7 +106,7 @@ TEST(StartCodeScanner, FindsCodesInLongRunsWithoutCandidates)
         EXPECT_EQ(Blockwise(data, block), expected) << "block " << block;
 }
 
-TEST(StartCodeScanner, OverlappingCodesAreEachFound)
+TEST_P(StartCodeScannerPath, OverlappingCodesAreEachFound)
 {
     // 00 00 01 00 00 01 01: the code 0x100 ends at byte 4, and 0x101 at byte 7.
     const std::vector<uint8_t> data{0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x01};
@@ -83,6 +115,56 @@ TEST(StartCodeScanner, OverlappingCodesAreEachFound)
     for (size_t block : {1, 2, 3, 7})
         EXPECT_EQ(Blockwise(data, block), expected) << "block " << block;
 }
+
+// A single code, or a lone pair of zeros, at every place of blocks of every length up to past two
+// 64-byte strides, in filler with no zeros: each edge of the strides and of the tail.
+TEST_P(StartCodeScannerPath, FindsEachCodeAtEveryPlaceOfABlock)
+{
+    for (size_t size = 1; size <= 200; ++size) {
+        for (size_t at = 0; at + 2 <= size; ++at) {
+            for (const bool complete : {true, false}) {
+                // 0x01 everywhere, every candidate lacking only its zeros; the first byte not, so
+                // that the scanner's empty register (zeros) completes no code in front.
+                std::vector<uint8_t> data(size, 0x01);
+                data[0] = 0xFF;
+                data[at] = 0x00;
+                if (at + 1 < size)
+                    data[at + 1] = 0x00;
+                if (!complete && at + 2 < size)
+                    data[at + 2] = 0xFF;
+                const auto expected = ByteByByte(data);
+                EXPECT_EQ(expected.empty(), !complete || at + 3 >= size);
+                ASSERT_EQ(Blockwise(data, size), expected) << "size " << size << ", zeros at " << at;
+            }
+        }
+    }
+}
+
+// Sparse codes in long blocks scanned from every offset, against the byte register.
+TEST_P(StartCodeScannerPath, MatchesTheByteRegisterFromAnyOffset)
+{
+    std::mt19937 rng(7);
+    std::vector<uint8_t> data(4096);
+    for (auto& b : data) {
+        const unsigned r = rng() % 64;
+        b = r < 3 ? 0x00 : r < 5 ? 0x01 : static_cast<uint8_t>(rng() | 0x02);
+    }
+    for (size_t from = 0; from < 300; ++from) {
+        CStartCodeScanner definition;
+        CStartCodeScanner scanner;
+        definition.Shift(0x00);  // a register carried from an earlier block
+        scanner.Shift(0x00);
+        size_t expected = CStartCodeScanner::kNotFound;
+        for (size_t i = from; i < data.size() && expected == CStartCodeScanner::kNotFound; ++i)
+            if (definition.Shift(data[i]))
+                expected = i + 1;
+        ASSERT_EQ((scanner.*GetParam().scan)(data.data(), data.size(), from), expected) << "from " << from;
+        ASSERT_EQ(scanner.Register(), definition.Register()) << "from " << from;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, StartCodeScannerPath, testing::ValuesIn(kPaths),
+                         [](const testing::TestParamInfo<PathCase>& info) { return std::string(info.param.name); });
 
 TEST(StartCodeScanner, ResetForgetsAPartialCode)
 {
