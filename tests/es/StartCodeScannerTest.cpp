@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
@@ -24,8 +25,22 @@ std::vector<Hit> ByteByByte(const std::vector<uint8_t>& data)
     return hits;
 }
 
+// Which codes a scan stops at: null for Scan's every code.
+using Wanted = bool (*)(uint32_t code);
+
 // One of the scanner's paths: the one Scan takes on this machine, or one forced.
-using ScanPath = size_t (CStartCodeScanner::*)(const uint8_t*, size_t, size_t);
+using ScanPath = size_t (*)(CStartCodeScanner& scanner, const uint8_t* data, size_t size, size_t from, Wanted wanted);
+
+template <bool wide>
+size_t ScanOn(CStartCodeScanner& scanner, const uint8_t* data, size_t size, size_t from, Wanted wanted)
+{
+    return wanted ? scanner.ScanWith<wide>(data, size, from, wanted) : scanner.ScanWith<wide>(data, size, from);
+}
+
+size_t ScanChosen(CStartCodeScanner& scanner, const uint8_t* data, size_t size, size_t from, Wanted wanted)
+{
+    return wanted ? scanner.ScanFor(data, size, from, wanted) : scanner.Scan(data, size, from);
+}
 
 struct PathCase {
     const char* name;
@@ -36,19 +51,20 @@ struct PathCase {
 void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
 
 const PathCase kPaths[] = {
-    {"Chosen", &CStartCodeScanner::Scan, false},
-    {"Sixteen", &CStartCodeScanner::ScanWith<false>, false},
-    {"Wide", &CStartCodeScanner::ScanWith<true>, true},
+    {"Chosen", &ScanChosen, false},
+    {"Sixteen", &ScanOn<false>, false},
+    {"Wide", &ScanOn<true>, true},
 };
 
 // What Scan finds when the stream arrives in blocks of `block` bytes.
-std::vector<Hit> Blockwise(const std::vector<uint8_t>& data, size_t block, ScanPath scan = &CStartCodeScanner::Scan)
+std::vector<Hit> Blockwise(const std::vector<uint8_t>& data, size_t block, ScanPath scan = &ScanChosen,
+                           Wanted wanted = nullptr)
 {
     CStartCodeScanner scanner;
     std::vector<Hit> hits;
     for (size_t base = 0; base < data.size(); base += block) {
         const size_t size = std::min(block, data.size() - base);
-        for (size_t p = 0; (p = (scanner.*scan)(data.data() + base, size, p)) != CStartCodeScanner::kNotFound;)
+        for (size_t p = 0; (p = scan(scanner, data.data() + base, size, p, wanted)) != CStartCodeScanner::kNotFound;)
             hits.emplace_back(base + p, scanner.Code());
         uint32_t expected = 0;
         for (size_t i = base + size >= 4 ? base + size - 4 : 0; i < base + size; ++i)
@@ -77,9 +93,9 @@ protected:
         if (GetParam().wide && !CStartCodeScanner::HasWideLanes())
             GTEST_SKIP() << "this processor has no wide lanes";
     }
-    std::vector<Hit> Blockwise(const std::vector<uint8_t>& data, size_t block) const
+    std::vector<Hit> Blockwise(const std::vector<uint8_t>& data, size_t block, Wanted wanted = nullptr) const
     {
-        return ::Blockwise(data, block, GetParam().scan);
+        return ::Blockwise(data, block, GetParam().scan, wanted);
     }
 };
 
@@ -158,8 +174,30 @@ TEST_P(StartCodeScannerPath, MatchesTheByteRegisterFromAnyOffset)
         for (size_t i = from; i < data.size() && expected == CStartCodeScanner::kNotFound; ++i)
             if (definition.Shift(data[i]))
                 expected = i + 1;
-        ASSERT_EQ((scanner.*GetParam().scan)(data.data(), data.size(), from), expected) << "from " << from;
+        ASSERT_EQ(GetParam().scan(scanner, data.data(), data.size(), from, nullptr), expected) << "from " << from;
         ASSERT_EQ(scanner.Register(), definition.Register()) << "from " << from;
+    }
+}
+
+// A scan for some codes stops at exactly those the byte register finds among them, however the
+// stream is cut, and leaves the register as the byte register leaves it.
+TEST_P(StartCodeScannerPath, PassesOverTheCodesNotWanted)
+{
+    const Wanted kinds[] = {
+        [](uint32_t code) { return code == 0x100 || code == 0x1B3 || code == 0x1B8 || code == 0x1B7; },
+        [](uint32_t code) { return code == 0x1B3; },
+        [](uint32_t) { return false; },
+    };
+    for (unsigned seed = 1; seed <= 10; ++seed) {
+        const auto data = CodeRichBytes(3000, seed);
+        for (size_t kind = 0; kind < std::size(kinds); ++kind) {
+            std::vector<Hit> expected;
+            for (const Hit& hit : ByteByByte(data))
+                if (kinds[kind](hit.second))
+                    expected.push_back(hit);
+            for (size_t block : {1, 2, 3, 4, 5, 7, 64, 4096})
+                EXPECT_EQ(Blockwise(data, block, kinds[kind]), expected) << "seed " << seed << ", kind " << kind << ", block " << block;
+        }
     }
 }
 
