@@ -105,10 +105,10 @@ private:
     using Lanes = int8_t __attribute__((vector_size(kLanes)));
 
     // The index of the first code's 0x01 from candidate `one` on (the index of a possible 0x01,
-    // the two bytes in front of it in data), or kNotFound. Sixteen
-    // candidates at a time: a 0x01 with two zeros behind it (coded data holds a 0x01 every few
-    // dozen bytes, too often to stop at each one). Two zeros in a row are rarer still: stretches
-    // of thirty-two candidates without them are passed over first, at half the work per candidate.
+    // the two bytes in front of it in data), or kNotFound. Sixteen candidates at a time: a 0x01
+    // with two zeros behind it (coded data holds a 0x01 every few dozen bytes, too often to stop
+    // at each one). Two zeros in a row are rarer still: stretches of thirty-two candidates
+    // without them are passed over first, at half the work per candidate.
     template <bool wide>
     static size_t NextCode(const uint8_t* data, size_t size, size_t one)
     {
