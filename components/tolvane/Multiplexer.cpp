@@ -13,6 +13,8 @@ constexpr int64_t kMaxDelay = Ps::kClock;        // no byte waits in a decoder b
 constexpr size_t kRunPacks = 256;                // output runs of at least 512 KiB
 constexpr size_t kPendingPacks = kRunPacks + 2048;
 constexpr uint32_t kMaxStreams = 32;
+constexpr size_t kPrefetchedPacks = 4;  // how far ahead of the pack being written its successors are fetched
+constexpr size_t kCacheLine = 64;
 constexpr size_t kStartCodeSize = 4;
 
 // The time map counts a VOBU's playback in fields (6 bits) and its size in packs (10 bits).
@@ -430,6 +432,12 @@ Pack& CMultiplexer::NewPack()
             PatchRdi(m_vobus.back());
         FlushRun();
     }
+    // A run's packs were last read by the host's writer, on another processor, runs ago: asked
+    // for a few packs ahead, they are at hand when the payload is copied in, where the processor's
+    // own prefetching stops at every page.
+    if (m_nPending + kPrefetchedPacks < kPendingPacks)
+        for (size_t line = 0; line < Ps::kPackSize; line += kCacheLine)
+            __builtin_prefetch(m_pending[m_nPending + kPrefetchedPacks].data() + line, 1);
     return m_pending[m_nPending++];
 }
 

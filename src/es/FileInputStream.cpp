@@ -87,7 +87,11 @@ bool CFileInputStream::NextBlock()
     {
         std::unique_lock lock(m_lock);
         m_bHolding = false;
-        m_changed.notify_all();
+        // The reading thread, ahead and waiting for room, is woken once half the blocks are free
+        // (at the latest when none is ready, before this thread waits): it then reads them in one
+        // go, where a wake-up for every block cost this thread more than the reading it started.
+        if (m_nReady <= kBlocks / 2)
+            m_changed.notify_all();
         if (!m_thread.joinable() && m_nReady == 0 && !m_bReadAll) {
             m_bReadAll = !ReadBlock(m_blocks[m_nFirstReady]);
             ++m_nReady;

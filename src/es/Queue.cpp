@@ -76,7 +76,9 @@ void CQueue::Reset()
 
 CQueueItem* CQueue::Wait(uint32_t timeoutMs)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    // A reader that does not wait (the pass's own, for every unit) does not read the clock.
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = timeoutMs == 0 ? Clock::time_point{} : Clock::now() + std::chrono::milliseconds(timeoutMs);
     std::unique_lock lock(m_lock);
     if (m_bAborted)
         return nullptr;

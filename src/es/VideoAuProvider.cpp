@@ -100,10 +100,16 @@ void CVideoAuProvider::EndUnit()
 
 void CVideoAuProvider::CutData(const uint8_t* data, uint32_t length, int64_t pts, int64_t dts)
 {
+    // The cutter acts on these codes alone: the slices between them, many to a picture, are
+    // passed over in the scanner rather than stopped at.
+    const auto cuts = [](uint32_t code) {
+        return code == kPictureStartCode || code == kSequenceHeaderCode || code == kGroupStartCode ||
+               code == kSequenceEndCode;
+    };
     bool stampsTaken = false;
     size_t p = 0;  // index in `data`, whose front moves as bytes go into the current unit
     for (;;) {
-        const size_t found = m_scanner.Scan(data, length, p);
+        const size_t found = m_scanner.ScanFor(data, length, p, cuts);
         if (found == CStartCodeScanner::kNotFound) {
             AppendToCurrent(data, length);
             break;
