@@ -1,5 +1,6 @@
 #include "io/OutputStream.h"
 
+#include <algorithm>
 #include <system_error>
 
 CBrisolFileOutputStream::CBrisolFileOutputStream(const std::wstring& path, uint32_t disposition, uint32_t flags)
@@ -7,6 +8,7 @@ CBrisolFileOutputStream::CBrisolFileOutputStream(const std::wstring& path, uint3
 {
     m_hFile.Open(path, disposition == FileOpen::CreateAlways ? File::Mode::CreateAlways : File::Mode::OpenAlways);
     m_nPosition = m_hFile.Seek(0, File::Origin::End);  // a failure closes the file with m_hFile's destructor
+    m_nReserveFrom = m_nPosition + kReserve;
     if (WritesThrough() && File::StartsWriteBack()) {
         try {
             m_starter.emplace(m_hFile);
@@ -34,8 +36,9 @@ void CBrisolFileOutputStream::ReserveFor(size_t n)
 {
     // Otherwise each write finds its space a block at a time, which costs the writing thread
     // more than copying the bytes does. A reserve that fails is not asked for again before the
-    // next kReserve bytes.
-    if (m_nPosition + n <= m_nReserved)
+    // next kReserve bytes. A short stream (a program of a few seconds) sets nothing aside: giving
+    // back what it did not use would cost it more than the reserve saves.
+    if (m_nPosition + n <= std::max(m_nReserved, m_nReserveFrom))
         return;
     m_hFile.Reserve(m_nPosition, kReserve);
     m_nReserved = m_nPosition + kReserve;

@@ -36,7 +36,8 @@ public:
     // 0 when closed; raises the system's code when the write fails. A stream opened
     // write-through or unbuffered starts what it writes on its way to the disk
     // (File::StartWriteBack): on a thread of its own where it can have one, else in each write.
-    // It also sets the disk space of its next kReserve bytes aside ahead of them (File::Reserve).
+    // Past its first kReserve bytes it also sets the disk space of its next kReserve bytes aside
+    // ahead of them (File::Reserve).
     size_t Write(const void* buffer, size_t n) override;
     // Nothing for a closed stream or one opened write-through or unbuffered.
     void Flush() override;
@@ -56,4 +57,5 @@ private:
     uint32_t m_dwFlags;
     uint64_t m_nPosition = 0;  // where the next write lands
     uint64_t m_nReserved = 0;  // the end of the space set aside, when past m_nPosition
+    uint64_t m_nReserveFrom = 0;  // writes that end past it set space aside
 };

@@ -139,15 +139,20 @@ TEST(File, SpaceSetAsideKeepsTheLengthAndATruncateToItGivesItBack)
 // recording's own rollback to cut.
 TEST(FileOutputStream, AWriteThroughStreamLeavesNoSpaceSetAsidePastItsBytes)
 {
+    // A stream's first kReserve bytes set nothing aside; the run behind them does.
+    const std::vector<uint8_t> lead(CBrisolFileOutputStream::kReserve, 0x33);
     const std::vector<uint8_t> run(1 << 20, 0x33);
-    const uint64_t limit = 5 * run.size() / 2;
+    const uint64_t limit = lead.size() + 5 * run.size() / 2;
     for (const bool failing : {false, true}) {
         TestFolder dir;
         const std::filesystem::path movie = dir / "VR_MOVIE.VRO";
         {
             CBrisolFileOutputStream out(movie.wstring(), FileOpen::OpenAlways, kMovieFlags);
             ASSERT_EQ(out.Write(run.data(), run.size()), run.size());
-            if (SpaceHeld(movie) < CBrisolFileOutputStream::kReserve)
+            EXPECT_LT(SpaceHeld(movie), 2 * run.size()) << "a short stream set space aside";
+            ASSERT_EQ(out.Write(lead.data(), lead.size() - run.size()), lead.size() - run.size());
+            ASSERT_EQ(out.Write(run.data(), run.size()), run.size());
+            if (SpaceHeld(movie) < lead.size() + CBrisolFileOutputStream::kReserve)
                 GTEST_SKIP() << "the file system sets no space aside";
             if (failing) {
                 const ScopedFileSizeLimit small(limit);
@@ -157,7 +162,7 @@ TEST(FileOutputStream, AWriteThroughStreamLeavesNoSpaceSetAsidePastItsBytes)
                 EXPECT_TRUE(out.Close());
             }
         }
-        const uint64_t length = failing ? limit : run.size();
+        const uint64_t length = failing ? limit : lead.size() + run.size();
         EXPECT_EQ(std::filesystem::file_size(movie), length) << failing;
         EXPECT_LT(SpaceHeld(movie), length + (1 << 20)) << failing;
     }
@@ -173,18 +178,22 @@ TEST(FileOutputStream, SpaceIsNeverSetAsidePastTheSizeTheProcessMayWrite)
     std::error_code error;
     if (std::filesystem::is_directory("/dev/shm", error))
         movies.push_back("/dev/shm/rtav-limit-" + std::to_string(CurrentProcessId()) + ".VRO");
+    // Past the first kReserve bytes, where space is set aside.
+    const std::vector<uint8_t> lead(CBrisolFileOutputStream::kReserve, 0x44);
     const std::vector<uint8_t> run(1 << 20, 0x44);
     for (const std::filesystem::path& movie : movies) {
-        const int code = CodeUnderFileSizeLimit(3 * run.size(), [&] {
+        const int code = CodeUnderFileSizeLimit(lead.size() + 3 * run.size(), [&] {
             std::signal(SIGXFSZ, SIG_DFL);
             CBrisolFileOutputStream out(movie.wstring(), FileOpen::OpenAlways, kMovieFlags);
+            if (out.Write(lead.data(), lead.size()) != lead.size())
+                return 1;
             for (int i = 0; i < 2; ++i)
                 if (out.Write(run.data(), run.size()) != run.size())
                     return 1;
             return out.Close() ? 0 : 2;
         });
         EXPECT_EQ(code, 0) << movie;
-        EXPECT_EQ(std::filesystem::file_size(movie, error), 2 * run.size()) << movie;
+        EXPECT_EQ(std::filesystem::file_size(movie, error), lead.size() + 2 * run.size()) << movie;
         std::filesystem::remove(movie, error);
     }
 }
