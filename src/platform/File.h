@@ -55,10 +55,10 @@ public:
     // file until a Truncate, to any length, the present one included.
     void Reserve(uint64_t offset, uint64_t length) noexcept;
 
-    // Copies up to n bytes from this file's position to `to`'s position inside the system,
-    // without passing them through the process (a file system that shares blocks between files
-    // may share them); both positions move on by the bytes copied, which are returned. Fewer,
-    // down to none, where the system cannot copy between the two: the caller copies the rest.
+    // Copies n bytes from this file's position to `to`'s position inside the system, by sharing
+    // the file system's blocks between the two; both positions move on by the bytes copied,
+    // which are returned. Fewer, down to none, where the system cannot (a file system that
+    // shares no blocks, a range not on its blocks' edges): the caller copies the rest.
     uint64_t CopyTo(File& to, uint64_t n);
     // The unit, in bytes, in which CollapseRange can take bytes out of this file; 0 when it
     // never can (the system or the file system does not).

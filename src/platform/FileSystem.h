@@ -64,9 +64,9 @@ void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
 // Writes `bytes` over `path` the same way.
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size);
 
-// Copies up to `count` bytes from `from`'s position to `to`'s, inside the system where it can
-// (File::CopyTo), else in large pieces; returns the bytes copied, fewer only when `from` ends
-// first.
+// Copies up to `count` bytes from `from`'s position to `to`'s, sharing the file system's blocks
+// where it can (File::CopyTo), else in large pieces, each started on its way to the disk behind
+// it; returns the bytes copied, fewer only when `from` ends first.
 uint64_t CopyBytes(File& from, File& to, uint64_t count);
 
 // The bytes that may still be written on the file system that holds `folder` (the space left to

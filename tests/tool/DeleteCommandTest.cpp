@@ -295,7 +295,7 @@ protected:
     std::vector<std::string> m_before, m_after;
 };
 
-const char* const kChangingCalls[] = {"write", "copy_file_range", "fallocate", "fsync", "ftruncate", "rename", "unlink"};
+const char* const kChangingCalls[] = {"write", "ioctl", "fallocate", "fsync", "ftruncate", "rename", "unlink"};
 
 // The tool killed at each call that changes a file, one after the other (strace stops it there).
 TEST_P(InterruptedDeletion, AtEveryStep)

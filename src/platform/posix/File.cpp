@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <fcntl.h>
 #if defined(__linux__)
+#include <linux/fs.h>
 #include <linux/magic.h>
+#include <sys/ioctl.h>
 #include <sys/statfs.h>
 #endif
 #include <sys/resource.h>
@@ -185,28 +187,33 @@ void File::Flush()
         RaiseLastError();
 }
 
+// Only by sharing blocks (XFS, Btrfs and others that clone): where a file system cannot, the
+// kernel's own copy (copy_file_range) splices page by page, which measured slower than reads
+// and writes of large pieces through the process, and twice as slow from an offset that is not
+// on a page's edge.
 uint64_t File::CopyTo(File& to, uint64_t n)
 {
-    uint64_t copied = 0;
-#if defined(__linux__)
-    // One call copies at most this much (the system's own limit is a little under 2 GiB).
-    constexpr uint64_t kMaxPiece = uint64_t{1} << 30;
-    while (copied < n) {
-        const ssize_t done = ::copy_file_range(Fd(m_handle), nullptr, Fd(to.m_handle), nullptr,
-                                               static_cast<size_t>(std::min(n - copied, kMaxPiece)), 0);
-        if (done < 0 && errno == EINTR)
-            continue;
-        // A failure (files on two file systems, a system without the call, a full disk) leaves
-        // the rest to reads and writes, which report what still fails.
-        if (done <= 0)
-            break;
-        copied += static_cast<uint64_t>(done);
-    }
+#if defined(FICLONERANGE)
+    const off_t from = ::lseek(Fd(m_handle), 0, SEEK_CUR);
+    const off_t at = ::lseek(Fd(to.m_handle), 0, SEEK_CUR);
+    if (from < 0 || at < 0 || n == 0)
+        return 0;
+    file_clone_range range{};
+    range.src_fd = Fd(m_handle);
+    range.src_offset = static_cast<uint64_t>(from);
+    range.src_length = n;
+    range.dest_offset = static_cast<uint64_t>(at);
+    // Refused where the file system cannot share, or where the range does not lie on its blocks.
+    if (::ioctl(Fd(to.m_handle), FICLONERANGE, &range) != 0)
+        return 0;
+    ::lseek(Fd(m_handle), static_cast<off_t>(from + static_cast<off_t>(n)), SEEK_SET);
+    ::lseek(Fd(to.m_handle), static_cast<off_t>(at + static_cast<off_t>(n)), SEEK_SET);
+    return n;
 #else
     (void)to;
     (void)n;
+    return 0;
 #endif
-    return copied;
 }
 
 uint64_t File::CollapseUnit()
