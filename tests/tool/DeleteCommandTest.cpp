@@ -215,6 +215,26 @@ TEST_F(TooLittleRoom, TheSpaceTheMessageAsksForIsEnough)
     }
 }
 
+// A movie file that may not be written (read-only, or immutable for the superuser) is named,
+// and the deletion changes nothing.
+TEST_F(TooLittleRoom, AMovieFileThatMayNotBeWrittenIsNamed)
+{
+    const std::string movie = (Recording() / "VR_MOVIE.VRO").string();
+    const bool root = ::geteuid() == 0;
+    if (root && Shell("chattr +i '" + movie + "'").status != 0)
+        GTEST_SKIP() << "the file system keeps no immutable files";
+    if (!root)
+        fs::permissions(movie, fs::perms::owner_read);
+    const ProcessResult result = RunRtav({"delete-program", m_folder, "1"});
+    if (root)
+        Shell("chattr -i '" + movie + "'");
+    fs::permissions(movie, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("VR_MOVIE.VRO or its folder may not be written"));
+    EXPECT_THAT(result.err, HasSubstr("nothing was changed"));
+    EXPECT_TRUE(FilesIn(Recording()) == m_before) << "the recording's files changed";
+}
+
 // ---- killed ----
 
 // What a killed deletion may leave once the recording was opened again: the recording as before

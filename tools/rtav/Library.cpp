@@ -120,12 +120,18 @@ void OpenRecording::Close() { Check(RtavClose(m_handle.get()), "saving the recor
 
 void OpenRecording::CloseCompacting()
 {
+    constexpr int kAccessDenied = 5;
     constexpr int kDiskFull = 112;
     const int code = RtavCloseCompacting(m_handle.get());
     uint64_t needed = 0;
     if (code == kDiskFull && RtavGetCompactionSpace(m_handle.get(), &needed) == RTAV_OK)
         throw LibraryError("saving the recording, which needs " + std::to_string(needed) +
                                " bytes of free space (and files of that size) beside VR_MOVIE.VRO; nothing was changed",
+                           code);
+    // Refused before the save changed anything.
+    if (code == kAccessDenied)
+        throw LibraryError("saving the recording: VR_MOVIE.VRO or its folder may not be written (read-only or "
+                           "immutable: see its permissions, or `lsattr`); nothing was changed",
                            code);
     Check(code, "saving the recording");
 }
