@@ -31,6 +31,9 @@ enum class PathKind { Missing, File, Folder };
 PathKind GetPathKind(const std::wstring& path) noexcept;
 // Whether the last component of `path` is a symbolic link (on Windows: any reparse point).
 bool IsSymbolicLink(const std::wstring& path) noexcept;
+// False where a rename over the file at `path` is refused whoever asks: an immutable or
+// append-only file (Linux), a read-only one (Windows). True for a missing file.
+bool CanBeReplaced(const std::wstring& path) noexcept;
 
 // Each raises CWin32Exception with the system's code on failure.
 void CreateFolder(const std::wstring& path);        // mode 0777 before umask on POSIX

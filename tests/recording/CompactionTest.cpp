@@ -263,52 +263,56 @@ TEST(CompactionSave, VobsThatOverlapAreRefused)
     EXPECT_EQ(FilesIn(RecordingFolder(dir)), kRecordingFiles);
 }
 
-// A movie file that may not be written (read-only; immutable, which binds the superuser too)
-// refuses the save before its commit point, whichever way the data would move: all three files
-// stay as they were and the recording opens, rather than a journal being left that no opening
-// could complete.
-TEST(CompactionSave, AMovieFileThatMayNotBeWrittenChangesNothing)
+// A recording file that the save may not write or replace (the movie file read-only; any of the
+// three immutable, which binds the superuser too) refuses the save before its commit point,
+// whichever way the data would move: all three files stay as they were and the recording opens,
+// rather than a journal being left that no opening could complete.
+TEST(CompactionSave, AFileThatMayNotBeWrittenChangesNothing)
 {
-    for (const int program : {1, 3}) {  // all the kept data copied; the last VOB cut off
-        SCOPED_TRACE("program " + std::to_string(program));
-        TestFolder dir;
-        Record(dir, {TestData("ntsc_mp2.mpg"), TestData("pal_ac3.mpg"), TestData("mpeg1_352x240.mpg")});
-        std::map<fs::path, std::vector<uint8_t>> before;
-        for (const std::string& name : kRecordingFiles)
-            before[name] = ReadBytes(RecordingFolder(dir) / name);
-        const std::string movie = Movie(dir).string();
-        const bool root = ::geteuid() == 0;
-        // Whatever the test's end, the folder must stay removable.
-        struct Unlock {
-            std::string movie;
-            bool root;
-            ~Unlock()
-            {
-                if (root) {
-                    [[maybe_unused]] const int ignored = std::system(("chattr -i '" + movie + "' 2>/dev/null").c_str());
+    const bool root = ::geteuid() == 0;
+    for (const std::string locked : {"VR_MOVIE.VRO", "VR_MANGR.IFO", "VR_MANGR.BUP"}) {
+        for (const int program : {1, 3}) {  // all the kept data copied; the last VOB cut off
+            SCOPED_TRACE(locked + ", program " + std::to_string(program));
+            TestFolder dir;
+            Record(dir, {TestData("ntsc_mp2.mpg"), TestData("pal_ac3.mpg"), TestData("mpeg1_352x240.mpg")});
+            std::map<fs::path, std::vector<uint8_t>> before;
+            for (const std::string& name : kRecordingFiles)
+                before[name] = ReadBytes(RecordingFolder(dir) / name);
+            const std::string path = (RecordingFolder(dir) / locked).string();
+            // Whatever the test's end, the folder must stay removable.
+            struct Unlock {
+                std::string path;
+                bool root;
+                ~Unlock()
+                {
+                    if (root) {
+                        [[maybe_unused]] const int ignored = std::system(("chattr -i '" + path + "' 2>/dev/null").c_str());
+                    }
+                    std::error_code error;
+                    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write, error);
                 }
-                std::error_code error;
-                fs::permissions(movie, fs::perms::owner_read | fs::perms::owner_write, error);
+            } const unlock{path, root};
+            if (!root && locked != "VR_MOVIE.VRO") {
+                continue;  // a read-only management file is replaced by a rename, as every save does
+            } else if (!root) {
+                fs::permissions(path, fs::perms::owner_read);
+            } else if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0) {
+                GTEST_SKIP() << "the file system keeps no immutable files";
             }
-        } const unlock{movie, root};
-        if (!root) {
-            fs::permissions(Movie(dir), fs::perms::owner_read);
-        } else if (std::system(("chattr +i '" + movie + "' 2>/dev/null").c_str()) != 0) {
-            GTEST_SKIP() << "the file system keeps no immutable files";
+            int code = 0;
+            {
+                Handle h;
+                ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
+                ASSERT_EQ(RtavDeleteProgram(h, 0, program, &kMaker), 0);
+                code = RtavCloseCompacting(h);
+            }
+            EXPECT_EQ(code, 5);
+            for (const auto& [name, bytes] : before)
+                EXPECT_EQ(ReadBytes(RecordingFolder(dir) / name), bytes) << name;
+            EXPECT_EQ(FilesIn(RecordingFolder(dir)), kRecordingFiles);
+            Handle reopened;
+            EXPECT_EQ(RtavOpen(reopened, dir.wide().c_str()), 0);
         }
-        int code = 0;
-        {
-            Handle h;
-            ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
-            ASSERT_EQ(RtavDeleteProgram(h, 0, program, &kMaker), 0);
-            code = RtavCloseCompacting(h);
-        }
-        EXPECT_EQ(code, 5);
-        for (const auto& [name, bytes] : before)
-            EXPECT_EQ(ReadBytes(RecordingFolder(dir) / name), bytes) << name;
-        EXPECT_EQ(FilesIn(RecordingFolder(dir)), kRecordingFiles);
-        Handle reopened;
-        EXPECT_EQ(RtavOpen(reopened, dir.wide().c_str()), 0);
     }
 }
 

@@ -230,7 +230,7 @@ TEST_F(TooLittleRoom, AMovieFileThatMayNotBeWrittenIsNamed)
         Shell("chattr -i '" + movie + "'");
     fs::permissions(movie, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("VR_MOVIE.VRO or its folder may not be written"));
+    EXPECT_THAT(result.err, HasSubstr("VR_MANGR.BUP or their folder may not be written"));
     EXPECT_THAT(result.err, HasSubstr("nothing was changed"));
     EXPECT_TRUE(FilesIn(Recording()) == m_before) << "the recording's files changed";
 }

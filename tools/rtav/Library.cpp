@@ -130,8 +130,9 @@ void OpenRecording::CloseCompacting()
                            code);
     // Refused before the save changed anything.
     if (code == kAccessDenied)
-        throw LibraryError("saving the recording: VR_MOVIE.VRO or its folder may not be written (read-only or "
-                           "immutable: see its permissions, or `lsattr`); nothing was changed",
+        throw LibraryError("saving the recording: VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP or their folder may "
+                           "not be written (read-only or immutable: see the permissions, or `lsattr`); nothing "
+                           "was changed",
                            code);
     Check(code, "saving the recording");
 }

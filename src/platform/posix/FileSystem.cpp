@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
+#if defined(__linux__)
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -36,6 +40,22 @@ bool IsSymbolicLink(const std::wstring& path) noexcept
 {
     struct stat st {};
     return ::lstat(ToNativePath(path).c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool CanBeReplaced(const std::wstring& path) noexcept
+{
+#if defined(FS_IOC_GETFLAGS)
+    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return true;  // nothing there, or nothing to ask: the rename itself reports what fails
+    int flags = 0;
+    const bool asked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return !asked || (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) == 0;
+#else
+    static_cast<void>(path);
+    return true;
+#endif
 }
 
 uint32_t CurrentProcessId() noexcept { return static_cast<uint32_t>(::getpid()); }

@@ -33,6 +33,12 @@ bool IsSymbolicLink(const std::wstring& path) noexcept
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
 
+bool CanBeReplaced(const std::wstring& path) noexcept
+{
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_READONLY);
+}
+
 uint32_t CurrentProcessId() noexcept { return ::GetCurrentProcessId(); }
 
 void CreateFolder(const std::wstring& path)
