@@ -219,6 +219,7 @@ void CBrisol::SaveRecording(bool compact)
 {
     if (m_bModified) {
         LockForChange();
+        RecordingFiles::RefuseUnreplaceable(m_files);
         if (compact && m_movieLayout.HasRemovals()) {
             CMovieCompaction(m_files, *m_pVmg, m_movieLayout.RemovedSpans(*m_pVmg->m_pMAvfit->m_pMAvfi)).Save();
         } else {

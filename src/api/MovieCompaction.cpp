@@ -120,13 +120,11 @@ void CMovieCompaction::Save() const
         RaiseError(Win32Error::DiskFull);
     if (EditJournal::Read(m_files))
         RaiseError(RTAV_E_INCOMPLETE_EDIT);
-    // Past the commit point the movie file is written or replaced and the management files are
-    // replaced, which must not find them closed to us (read-only, immutable): such a file
-    // refuses the save while nothing is changed, rather than leave an edit that no opening can
-    // complete.
+    // Past the commit point the movie file is written or replaced (and the management files
+    // replaced, which the caller made sure of), which must not find it closed to us (read-only,
+    // immutable): such a file refuses the save while nothing is changed, rather than leave an
+    // edit that no opening can complete.
     File(m_files.Movie(), File::Mode::ReadWrite).Close();
-    if (!CanBeReplaced(m_files.Ifo()) || !CanBeReplaced(m_files.Bup()))
-        RaiseError(Win32Error::AccessDenied);
     // The journal's tail then starts at byte 0, which Complete renames over the movie file.
     const bool whole = CopiesWholeFile();
     EditJournal journal;

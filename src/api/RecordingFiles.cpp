@@ -92,8 +92,15 @@ void RefuseLinks(std::initializer_list<std::wstring> paths)
             RaiseError(RTAV_E_LINK_REFUSED);
 }
 
+void RefuseUnreplaceable(const Paths& files)
+{
+    if (!CanBeReplaced(files.Ifo()) || !CanBeReplaced(files.Bup()))
+        RaiseError(Win32Error::AccessDenied);
+}
+
 void ReplaceManagementFiles(const Paths& files, const std::vector<uint8_t>& management, bool& ifoReplaced)
 {
+    RefuseUnreplaceable(files);
     const std::wstring ifo = files.Ifo();
     // A damaged VR_MANGR.IFO that cannot even be read (the backup was read in its place) cannot
     // be put back either.

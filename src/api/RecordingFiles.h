@@ -49,6 +49,11 @@ Paths Locate(const std::wstring& folder);
 // changes a file through a link, nor replaces a link that someone put there.
 void RefuseLinks(std::initializer_list<std::wstring> paths);
 
+// Raises 5 (access denied) when VR_MANGR.IFO or VR_MANGR.BUP may not be replaced whoever asks
+// (CanBeReplaced): a save checks before it writes either, so that it never replaces one and
+// then fails on the other.
+void RefuseUnreplaceable(const Paths& files);
+
 // Replaces VR_MANGR.IFO and then VR_MANGR.BUP of `files` by `management`, each through a
 // flushed temporary file renamed over it, so that a crash leaves whole files. When the backup
 // cannot be written, the previous VR_MANGR.IFO is put back (removed when there was none; left

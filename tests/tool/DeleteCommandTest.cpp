@@ -235,6 +235,32 @@ TEST_F(TooLittleRoom, AMovieFileThatMayNotBeWrittenIsNamed)
     EXPECT_TRUE(FilesIn(Recording()) == m_before) << "the recording's files changed";
 }
 
+// A management file that no one may replace (immutable, which binds the superuser too) refuses
+// every change before it writes anything: a write, an edit, a deletion.
+TEST_F(TooLittleRoom, AnImmutableManagementFileRefusesEveryChange)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a file immutable needs root";
+    const std::vector<std::vector<std::string>> changes = {
+        {"record", m_folder, Fixture("pal_ac3.mpg")},
+        {"rename", m_folder, "--program", "1", "--title", "X"},
+        {"playlist", "create", m_folder, "1"},
+        {"delete-program", m_folder, "1"},
+    };
+    for (const std::string locked : {"VR_MANGR.IFO", "VR_MANGR.BUP"}) {
+        const std::string path = (Recording() / locked).string();
+        if (Shell("chattr +i '" + path + "'").status != 0)
+            GTEST_SKIP() << "the file system keeps no immutable files";
+        for (const std::vector<std::string>& change : changes) {
+            const ProcessResult result = RunRtav(change);
+            EXPECT_EQ(result.status, 1) << locked << ", " << change[0] << ": " << result.err;
+            EXPECT_THAT(result.err, HasSubstr("(code 0x00000005)")) << locked << ", " << change[0];
+        }
+        Shell("chattr -i '" + path + "'");
+        EXPECT_TRUE(FilesIn(Recording()) == m_before) << locked << ": the recording's files changed";
+    }
+}
+
 // ---- killed ----
 
 // What a killed deletion may leave once the recording was opened again: the recording as before
