@@ -120,6 +120,8 @@ void CBrisol::WriteRecording(const RtavManufacturerInfo* maker, const wchar_t* d
     CBrisolProgressCallback progress(proc, value);
     try {
         RefuseLinks({m_files.Movie(), m_files.Ifo(), m_files.Bup()});
+        // Before an hour of movie data is written, not after.
+        RefuseUnreplaceable(m_files);
         // An edit a killed process left is taken up first: until then the movie file may be
         // longer than the management information says, and the surplus is no leftover.
         EditJournal::Recover(m_files);
