@@ -229,22 +229,18 @@ es_case() { # seconds
     "ffmpeg -v error -y -i $video -i $audio -map 0:v -map 1:a -c copy -f dvd $work/out/ffmpeg.vob"
 }
 
-ac3_case() { # seconds
-  local src
-  src=$(ac3_source_of "$1")
-  cat "$src" >/dev/null
-  race_three "record with AC-3 audio, $1 s ($(megabytes "$src") MB source)" "$(megabytes "$src")" \
-    "$rtav record $work/out/rec $src -q" "cp $src $work/out/copy.mpg" \
-    "ffmpeg -v error -y -i $src -map 0:v -map 0:a -c copy -f dvd $work/out/ffmpeg.vob"
+# rtav against cp of one source and ffmpeg's program stream of it with the given codecs.
+race_one_source() { # title seconds source rtav-options ffmpeg-options
+  cat "$3" >/dev/null
+  race_three "$1, $2 s ($(megabytes "$3") MB source)" "$(megabytes "$3")" \
+    "$rtav record $work/out/rec $3 $4 -q" "cp $3 $work/out/copy.mpg" \
+    "ffmpeg -v error -y -i $3 -map 0:v -map 0:a $5 $work/out/ffmpeg.vob"
 }
 
-lpcm_case() { # seconds
-  local src
-  src=$(source_of "$1")
-  cat "$src" >/dev/null
-  race_three "record --lpcm, $1 s ($(megabytes "$src") MB source)" "$(megabytes "$src")" \
-    "$rtav record $work/out/rec $src --lpcm -q" "cp $src $work/out/copy.mpg" \
-    "ffmpeg -v error -y -i $src -map 0:v -map 0:a -c:v copy -c:a pcm_s16be -f vob $work/out/ffmpeg.vob"
+ac3_case() { race_one_source "record with AC-3 audio" "$1" "$(ac3_source_of "$1")" "" "-c copy -f dvd"; }
+
+lpcm_case() {
+  race_one_source "record --lpcm" "$1" "$(source_of "$1")" --lpcm "-c:v copy -c:a pcm_s16be -f vob"
 }
 
 restore_recording() { rm -rf "$work/edit"; cp -a "$work/pristine" "$work/edit"; }
