@@ -740,8 +740,8 @@ RTAV_API int RTAV_CALL RtavOpen(RtavHandle handle, const wchar_t* folder);
  *  crash leaves the old or the new VR_MANGR.IFO, never a part of one. The file's character set
  *  and time-zone word are written back as read. Then lets go of the recording for other writers
  *  and editors (a failed save keeps holding it). When either file may not be replaced by anyone
- *  (immutable on Linux, read-only on Windows), the save, like RtavWrite's and
- *  RtavCloseCompacting's, returns 5 before it writes anything. */
+ *  (immutable on Linux, read-only on Windows), the save, like RtavWrite, RtavRepair and
+ *  RtavCloseCompacting, returns 5 before it writes anything. */
 RTAV_API int RTAV_CALL RtavClose(RtavHandle handle);
 
 /** 13. The numbers of programs and cells of a PGC. */

@@ -54,6 +54,7 @@ void CBrisol::RepairRecording(const wchar_t* folder, uint32_t flags, const RtavM
     const RecordingLock lock(m_files.folder);
     m_files = Locate(m_files.folder);
     RefuseLinks({m_files.Ifo(), m_files.Bup()});
+    RefuseUnreplaceable(m_files);
     EditJournal::Recover(m_files);
     if ((flags & RTAV_REPAIR_FORCE) == 0 && (ReadsAsManagement(m_files.Ifo()) || ReadsAsManagement(m_files.Bup())))
         RaiseError(RTAV_E_REPAIR_NOT_NEEDED);

@@ -100,7 +100,6 @@ void RefuseUnreplaceable(const Paths& files)
 
 void ReplaceManagementFiles(const Paths& files, const std::vector<uint8_t>& management, bool& ifoReplaced)
 {
-    RefuseUnreplaceable(files);
     const std::wstring ifo = files.Ifo();
     // A damaged VR_MANGR.IFO that cannot even be read (the backup was read in its place) cannot
     // be put back either.

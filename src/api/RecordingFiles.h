@@ -50,8 +50,8 @@ Paths Locate(const std::wstring& folder);
 void RefuseLinks(std::initializer_list<std::wstring> paths);
 
 // Raises 5 (access denied) when VR_MANGR.IFO or VR_MANGR.BUP may not be replaced whoever asks
-// (CanBeReplaced): a save checks before it writes either, so that it never replaces one and
-// then fails on the other.
+// (CanBeReplaced): every write, edit and repair checks before it writes anything, so that it
+// never replaces one and then fails on the other.
 void RefuseUnreplaceable(const Paths& files);
 
 // Replaces VR_MANGR.IFO and then VR_MANGR.BUP of `files` by `management`, each through a
