@@ -177,6 +177,43 @@ TEST(VroCheck, AStreamCutInsideAPackIsReported)
     EXPECT_NE(report.violations.back().message.find("whole pack"), std::string::npos);
 }
 
+// Bytes of which each reading sees only the first `ends[k]`, the k-th reading made of them: a
+// file that stops being readable part of the way.
+class CShortPacks : public VroCheck::IPackReader {
+public:
+    CShortPacks(std::span<const uint8_t> bytes, std::vector<size_t> ends) : m_bytes(bytes), m_ends(std::move(ends)) {}
+    uint64_t Size() const override { return m_bytes.size(); }
+    std::span<const uint8_t> Read(uint64_t offset, size_t length) override
+    {
+        const size_t end = m_ends.front();
+        return offset >= end ? std::span<const uint8_t>() : m_bytes.subspan(offset, std::min<uint64_t>(length, end - offset));
+    }
+    size_t LargestHeld() const override { return 0; }
+    std::unique_ptr<VroCheck::IPackReader> Another() const override
+    {
+        return std::make_unique<CShortPacks>(m_bytes, std::vector<size_t>(m_ends.begin() + 1, m_ends.end()));
+    }
+
+private:
+    std::span<const uint8_t> m_bytes;
+    std::vector<size_t> m_ends;
+};
+
+// Bytes that either reading cannot get are reported where they stop, not taken as a shorter VOB.
+TEST(VroCheck, BytesThatCannotBeReadAreReportedWhereTheyStop)
+{
+    const Recorded r = Record();
+    const size_t whole = r.bytes.size();
+    const size_t cut = 5 * Ps::kPackSize + 100;
+    for (const std::vector<size_t>& ends : {std::vector<size_t>{cut, whole}, std::vector<size_t>{whole, cut}}) {
+        CShortPacks movie(r.bytes, ends);
+        const VroCheck::Report report = VroCheck::CheckVob(movie, 0, whole);
+        ASSERT_FALSE(report.ok()) << ends[0];
+        EXPECT_EQ(report.violations.back().message, "the movie file cannot be read at byte " + std::to_string(cut))
+            << report.Describe();
+    }
+}
+
 // A movie file is read in pieces: the check of a file is the check of its bytes, whatever the
 // size of the pieces, and it never holds more than a few of them.
 TEST(VroCheck, AFileIsCheckedPieceByPieceAsItsBytesWouldBe)
@@ -196,7 +233,7 @@ TEST(VroCheck, AFileIsCheckedPieceByPieceAsItsBytesWouldBe)
         EXPECT_EQ(report.packs, whole.packs) << piece;
         EXPECT_EQ(report.vobus.size(), whole.vobus.size()) << piece;
         EXPECT_EQ(report.streams.at(0xE0).bytes, whole.streams.at(0xE0).bytes) << piece;
-        EXPECT_LE(report.largestRead, VroCheck::CFilePacks::kPieces * piece) << piece;
+        EXPECT_LE(report.largestRead, VroCheck::kReadings * VroCheck::CFilePacks::kPieces * piece) << piece;
     }
 }
 
@@ -219,7 +256,7 @@ TEST(VroCheck, ALargeFileIsCheckedInBoundedMemory)
     EXPECT_NE(report.Describe().find(std::to_string(report.unlistedViolations) + " more violations"),
               std::string::npos);
     EXPECT_GT(report.largestRead, 0u);
-    EXPECT_LE(report.largestRead, VroCheck::CFilePacks::kPieces * VroCheck::Options{}.readSize);
+    EXPECT_LE(report.largestRead, VroCheck::kReadings * VroCheck::CFilePacks::kPieces * VroCheck::Options{}.readSize);
 }
 
 // Parts (VOBs) taken into one report keep their counts by kind, the unlisted ones too: a kind is

@@ -12,7 +12,7 @@ std::span<const uint8_t> CMemoryPacks::Read(uint64_t offset, size_t length)
 }
 
 CFilePacks::CFilePacks(const std::filesystem::path& path, size_t pieceSize)
-    : m_file(path, std::ios::binary), m_nPieceSize(std::max<size_t>(pieceSize, 1))
+    : m_path(path), m_file(path, std::ios::binary), m_nPieceSize(std::max<size_t>(pieceSize, 1))
 {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
@@ -40,6 +40,11 @@ size_t CFilePacks::LargestHeld() const
     return static_cast<size_t>(std::count_if(std::begin(m_pieces), std::end(m_pieces),
                                              [](const Piece& p) { return p.buffer != nullptr; })) *
            m_nPieceSize;
+}
+
+std::unique_ptr<IPackReader> CFilePacks::Another() const
+{
+    return std::make_unique<CFilePacks>(m_path, m_nPieceSize);
 }
 
 std::span<const uint8_t> CFilePacks::Read(uint64_t offset, size_t length)

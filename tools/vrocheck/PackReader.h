@@ -24,6 +24,8 @@ public:
     virtual std::span<const uint8_t> Read(uint64_t offset, size_t length) = 0;
     // The most bytes held at once.
     virtual size_t LargestHeld() const = 0;
+    // A reader of the same bytes with a position of its own, for a second pass on another thread.
+    virtual std::unique_ptr<IPackReader> Another() const = 0;
 };
 
 class CMemoryPacks : public IPackReader {
@@ -32,6 +34,7 @@ public:
     uint64_t Size() const override { return m_bytes.size(); }
     std::span<const uint8_t> Read(uint64_t offset, size_t length) override;
     size_t LargestHeld() const override { return 0; }  // the caller's bytes
+    std::unique_ptr<IPackReader> Another() const override { return std::make_unique<CMemoryPacks>(m_bytes); }
 
 private:
     std::span<const uint8_t> m_bytes;
@@ -54,6 +57,7 @@ public:
     uint64_t Size() const override { return m_nSize; }
     std::span<const uint8_t> Read(uint64_t offset, size_t length) override;
     size_t LargestHeld() const override;
+    std::unique_ptr<IPackReader> Another() const override;
 
 private:
     // Page-aligned: the kernel copies into a buffer that shares the page cache's alignment
@@ -74,6 +78,7 @@ private:
     bool CanRead() const;
     void Work();
 
+    std::filesystem::path m_path;
     std::ifstream m_file;  // only the reading thread touches it
     uint64_t m_nSize = 0;
     size_t m_nPieceSize;

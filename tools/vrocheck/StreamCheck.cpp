@@ -5,6 +5,7 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
+#include <thread>
 #include <utility>
 
 #include "PackFields.h"
@@ -201,7 +202,8 @@ public:
     explicit CVobChecker(const Options& options) : m_options(options) {}
 
     void CheckPack(std::span<const uint8_t> pack);
-    Report Finish();
+    // `vobus`: the VOBUs the policy's own reading found.
+    Report Finish(std::span<const VobuTimes> vobus);
 
 private:
     void Fail(std::string message) { m_report.Violate(m_nPack, std::move(message)); }
@@ -239,7 +241,6 @@ private:
     std::map<uint32_t, StreamState> m_streams;
     std::bitset<256> m_scrambledIds;  // streams whose packets were scrambled: their contents are unknown
     uint64_t m_nFirstScrambled = 0;
-    CVobuReader m_vobuTimes;  // for the multiplexer's VOBU length policy, apart from the format's rules
 };
 
 void CVobChecker::CheckPack(std::span<const uint8_t> pack)
@@ -261,7 +262,6 @@ void CVobChecker::CheckPack(std::span<const uint8_t> pack)
     }
     if (sawRdi && sawPes)
         Fail("an RDI pack also carries a PES packet");
-    m_vobuTimes.Pack(pack, static_cast<uint32_t>(m_nPack));
     ++m_nPack;
 }
 
@@ -733,7 +733,7 @@ void CVobChecker::Arrive(StreamState& s, const PesPacket& pes, PayloadCursor& c,
     c.done = upto;
 }
 
-Report CVobChecker::Finish()
+Report CVobChecker::Finish(std::span<const VobuTimes> vobus)
 {
     for (auto& [key, s] : m_streams)
         if (s.started)
@@ -754,24 +754,22 @@ Report CVobChecker::Finish()
                                                 std::to_string(m_nPack) + " packs (" + streams +
                                                 "); their contents are not checked");
     }
-    CheckVobuPolicy(m_vobuTimes.Finish(), m_report);
+    CheckVobuPolicy(vobus, m_report);
     m_report.packs = m_nPack;
     return std::move(m_report);
 }
 
-}  // namespace
-
-Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options)
+// Hands each whole pack of `whole` bytes of `movie` from `offset` to `pack(bytes, index)`, read in
+// pieces of `readSize`: a pack split between two pieces is put together. Returns the bytes read.
+template <typename PackFn>
+uint64_t ForEachPack(IPackReader& movie, uint64_t offset, uint64_t whole, size_t readSize, PackFn pack)
 {
-    CVobChecker checker(options);
-    const uint64_t whole = length / Ps::kPackSize * Ps::kPackSize;
-    // A pack split between two pieces is put together here.
     uint8_t split[Ps::kPackSize];
     size_t splitHas = 0;
     uint64_t done = 0;
+    uint64_t index = 0;
     while (done < whole) {
-        std::span<const uint8_t> bytes =
-            movie.Read(offset + done, static_cast<size_t>(std::min<uint64_t>(std::max<size_t>(options.readSize, 1), whole - done)));
+        std::span<const uint8_t> bytes = movie.Read(offset + done, static_cast<size_t>(std::min<uint64_t>(readSize, whole - done)));
         if (bytes.empty())
             break;
         done += bytes.size();
@@ -782,20 +780,46 @@ Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Opti
             bytes = bytes.subspan(take);
             if (splitHas < Ps::kPackSize)
                 continue;
-            checker.CheckPack(split);
+            pack(std::span<const uint8_t>(split), index++);
             splitHas = 0;
         }
         for (; bytes.size() >= Ps::kPackSize; bytes = bytes.subspan(Ps::kPackSize))
-            checker.CheckPack(bytes.first(Ps::kPackSize));
+            pack(bytes.first(Ps::kPackSize), index++);
         std::memcpy(split, bytes.data(), bytes.size());
         splitHas = bytes.size();
     }
-    Report report = checker.Finish();
-    if (done < whole)
-        report.Violate(report.packs, "the movie file cannot be read at byte " + std::to_string(offset + done));
+    return done;
+}
+
+}  // namespace
+
+Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options)
+{
+    const uint64_t whole = length / Ps::kPackSize * Ps::kPackSize;
+    const size_t readSize = std::max<size_t>(options.readSize, 1);
+    // The VOBU policy's reading runs beside the format's, over a reader of its own, so that a
+    // check takes about as long as the longer of the two.
+    std::vector<VobuTimes> vobus;
+    uint64_t policyRead = 0;
+    std::unique_ptr<IPackReader> policyMovie = movie.Another();
+    std::jthread policy([&] {
+        CVobuReader reader;
+        policyRead = ForEachPack(*policyMovie, offset, whole, readSize,
+                                 [&](std::span<const uint8_t> pack, uint64_t index) {
+                                     reader.Pack(pack, static_cast<uint32_t>(index));
+                                 });
+        vobus = reader.Finish();
+    });
+    CVobChecker checker(options);
+    const uint64_t done =
+        ForEachPack(movie, offset, whole, readSize, [&](std::span<const uint8_t> pack, uint64_t) { checker.CheckPack(pack); });
+    policy.join();
+    Report report = checker.Finish(vobus);
+    if (std::min(done, policyRead) < whole)
+        report.Violate(report.packs, "the movie file cannot be read at byte " + std::to_string(offset + std::min(done, policyRead)));
     else if (length % Ps::kPackSize)
         report.Violate(report.packs, "the stream does not end on a whole pack");
-    report.largestRead = movie.LargestHeld();
+    report.largestRead = movie.LargestHeld() + policyMovie->LargestHeld();
     return report;
 }
 

@@ -13,7 +13,8 @@
 // accept more than the writer does (MPEG-2.5 audio, for one).
 //
 // It streams: a movie file is read VOB by VOB in pieces of a bounded size, so the memory it needs
-// does not grow with the movie file (only with the management file's VOBU entries).
+// does not grow with the movie file (only with the management file's VOBU entries). Each VOB is
+// read twice at once, on threads of their own: by the format's check and by the VOBU policy's.
 #pragma once
 
 #include <cstddef>
@@ -68,7 +69,7 @@ struct Report {
     int64_t maxVideoPts = -1;
     std::vector<uint8_t> video;  // the video elementary stream, when asked for
     std::map<uint8_t, uint64_t> scrambledPacks;  // by PES stream id
-    size_t largestRead = 0;  // the most bytes of a movie file held at once
+    size_t largestRead = 0;  // the most bytes of a movie file held at once, by both readings
 
     bool ok() const { return violations.empty(); }
     uint64_t ViolationCount() const { return violations.size() + unlistedViolations; }
@@ -94,6 +95,9 @@ struct Options {
     bool keepUnitSizes = false;  // StreamInfo::unitSizes
     size_t readSize = size_t{1} << 19;  // the most bytes of a movie file one read takes
 };
+
+// The readings of a VOB at once, each holding a few pieces of it.
+constexpr size_t kReadings = 2;
 
 constexpr uint32_t PrivateKey(uint8_t subStreamId) { return 0xBD00u | subStreamId; }
 
