@@ -144,6 +144,7 @@ void CMovieCompaction::Save() const
         CloseWritten(tail);
         ifo.Write(m_ifo.data(), m_ifo.size());
         CloseWritten(ifo);
+        KeepAccessOf(m_files.Ifo(), ifoPath);
         journal.state = EditJournal::State::Committed;
         journal.Write(m_files);
     } catch (...) {

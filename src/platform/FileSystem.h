@@ -64,7 +64,8 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
 // Copies `from` over `to` through a temporary file beside `to` that is flushed and renamed, so
 // that `to` is either the old file or the whole copy. A link at `to` is replaced, not followed.
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
-// Writes `bytes` over `path` the same way.
+// Writes `bytes` over `path` the same way. The new file keeps the access of the one it replaces
+// (KeepAccessOf).
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size);
 
 // Copies up to `count` bytes from `from`'s position to `to`'s, sharing the file system's blocks

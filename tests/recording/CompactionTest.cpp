@@ -439,18 +439,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // A whole copy takes the old movie file's place with its permissions.
-TEST(InPlaceSave, AWholeCopyKeepsThePermissions)
+TEST(InPlaceSave, ReplacedFilesKeepTheirPermissions)
 {
     TestFolder dir;
     Record(dir, {TestData("ntsc_mp2.mpg"), TestData("pal_ac3.mpg")});
-    const fs::perms chosen = fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read;
-    fs::permissions(Movie(dir), chosen);
+    using enum fs::perms;
+    const std::pair<fs::path, fs::perms> chosen[] = {{Movie(dir), owner_read | owner_write | others_read},
+                                                     {dir / "DVD_RTAV" / "VR_MANGR.IFO", owner_read | owner_write | group_write},
+                                                     {dir / "DVD_RTAV" / "VR_MANGR.BUP", owner_read | owner_write | group_read}};
+    for (const auto& [file, perms] : chosen)
+        fs::permissions(file, perms);
     Handle h;
     ASSERT_EQ(RtavOpen(h, dir.wide().c_str()), 0);
-    ASSERT_EQ(RtavDeleteProgram(h, 0, 1, &kMaker), 0);
+    ASSERT_EQ(RtavDeleteProgram(h, 0, 1, &kMaker), 0);  // the whole movie file copied
     ASSERT_EQ(RtavCloseCompacting(h), 0);
     ExpectSound(dir);
-    EXPECT_EQ(fs::status(Movie(dir)).permissions(), chosen);
+    for (const auto& [file, perms] : chosen)
+        EXPECT_EQ(fs::status(file).permissions(), perms) << file;
 }
 
 // A file system that takes nothing out in place (tmpfs) gets the copy of the data behind.
