@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "format/BigEndian.h"
-
 namespace {
 
 constexpr uint32_t kBytesPerSampleFrame = 4;  // two channels of 16 bits
@@ -27,6 +25,7 @@ void CMpaToLpcmConverter::EndOfStream(bool abort) { m_mpegAudio.EndOfStream(abor
 void CMpaToLpcmConverter::Reset()
 {
     m_mpegAudio.Reset();
+    m_ahead.Drop();
     m_lpcm.Reset();
     ConfigureLpcm();
 }
@@ -54,20 +53,26 @@ void CMpaToLpcmConverter::SetFormat(int32_t samplingFrequency, int32_t channels,
     m_lpcm.SetFormat(samplingFrequency, channels, bitsPerSample, dualMono);
 }
 
+void CMpaToLpcmConverter::Deliver(const CAheadDecoder::Tag& tag, const uint8_t* pcm, uint32_t bytes)
+{
+    m_lpcm.RecordTimeStamps(tag.pts, tag.dts);
+    m_lpcm.m_nOffset = tag.offset;
+    m_lpcm.PutData(pcm, bytes, tag.pts, tag.dts);
+}
+
 int CMpaToLpcmConverter::CAuConsumerImpl::PutAu(CAccessUnit* unit)
 {
     auto& frame = static_cast<CAudioAU&>(*unit);
-    CLpcmAuProvider& lpcm = m_owner.m_lpcm;
-    lpcm.RecordTimeStamps(frame.m_nPts, frame.m_nDts);
-    lpcm.m_nOffset = m_owner.m_mpegAudio.Offset();
-    m_pcm.resize(static_cast<size_t>(frame.m_nSamplesPerFrame) * kBytesPerSampleFrame);
-    const uint32_t count = m_owner.m_decoder.Decode(frame.Data(), frame.Length(), m_pcm.data(),
-                                                    static_cast<uint32_t>(m_pcm.size()));
-    if (count > 0) {
-        SwapWordBytes(m_pcm.data(), count);  // the decoder's samples come least significant byte first
-        lpcm.PutData(m_pcm.data(), count, frame.m_nPts, frame.m_nDts);
-    }
+    m_owner.m_ahead.Put(frame.Data(), frame.Length(), static_cast<uint32_t>(frame.m_nSamplesPerFrame) * kBytesPerSampleFrame,
+                        {frame.m_nPts, frame.m_nDts, m_owner.m_mpegAudio.Offset()});
     return 1;
 }
 
-void CMpaToLpcmConverter::CAuConsumerImpl::EndOfStream(bool abort) { m_owner.m_lpcm.EndOfStream(abort); }
+void CMpaToLpcmConverter::CAuConsumerImpl::EndOfStream(bool abort)
+{
+    if (abort)
+        m_owner.m_ahead.Drop();
+    else
+        m_owner.m_ahead.Flush();
+    m_owner.m_lpcm.EndOfStream(abort);
+}

@@ -1,11 +1,12 @@
 // Records MPEG audio as 16-bit two-channel LPCM: an MPEG audio provider cuts the frames, the
-// decoder component turns each into PCM, and an LPCM provider cuts the PCM into LPCM frames for
-// the converter's consumer.
+// decoder component turns each into PCM (on a thread of its own, a few frames behind), and an
+// LPCM provider cuts the PCM into LPCM frames for the converter's consumer.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "es/AheadDecoder.h"
 #include "es/AudioAuProvider.h"
 #include "es/LpcmAuProvider.h"
 #include "es/MpaDecoder.h"
@@ -31,8 +32,11 @@ public:
 
 private:
     void ConfigureLpcm();
+    // Feeds one frame's PCM to the LPCM side.
+    void Deliver(const CAheadDecoder::Tag& tag, const uint8_t* pcm, uint32_t bytes);
 
-    // Decodes each MPEG audio frame and feeds its PCM to the LPCM side.
+    // Hands each MPEG audio frame to the decoder; its PCM reaches the LPCM side a few frames
+    // later, and every frame's by the end of the stream.
     class CAuConsumerImpl : public CAuConsumer {
     public:
         explicit CAuConsumerImpl(CMpaToLpcmConverter& owner) : m_owner(owner) {}
@@ -42,12 +46,15 @@ private:
 
     private:
         CMpaToLpcmConverter& m_owner;
-        std::vector<uint8_t> m_pcm;
     };
 
-    // Destroyed in reverse: the decoder is closed first, then the LPCM and the MPEG audio sides.
+    // Destroyed in reverse: the decoding thread ends first, then the decoder is closed, then the
+    // LPCM and the MPEG audio sides go.
     CAuConsumerImpl m_frameSink{*this};
     CAudioAuProvider m_mpegAudio;
     CLpcmAuProvider m_lpcm;
     CMpaDecoder m_decoder;
+    CAheadDecoder m_ahead{m_decoder, [this](const CAheadDecoder::Tag& tag, const uint8_t* pcm, uint32_t bytes) {
+                              Deliver(tag, pcm, bytes);
+                          }};
 };

@@ -8,6 +8,8 @@
 #include <memory>
 
 #include "EsTestSupport.h"
+#include "es/AheadDecoder.h"
+#include "format/BigEndian.h"
 #include "TestFolder.h"
 #include "module/DllException.h"
 
@@ -75,7 +77,8 @@ TEST_F(ConverterTest, OneLayerIIFrameGivesFourteenLpcmFramesAnd128BytesPending)
     converter.SetStartTime(900900);
     converter.SetConsumer(&consumer);
     converter.PutData(mp2.data(), 576, kNoTimeStamp, kNoTimeStamp);  // one 1152-sample frame
-    ASSERT_EQ(consumer.units.size(), 14u);
+    converter.EndOfStream(false);
+    ASSERT_EQ(consumer.units.size(), 14u);  // the 128 bytes pending are dropped
     for (size_t i = 0; i < 14; ++i) {
         auto& unit = consumer.At<CLpcmAU>(i);
         EXPECT_EQ(unit.Length(), 320u);
@@ -83,8 +86,6 @@ TEST_F(ConverterTest, OneLayerIIFrameGivesFourteenLpcmFramesAnd128BytesPending)
         EXPECT_EQ(unit.m_header[1], 0x01);
         EXPECT_EQ(unit.m_nPts, 900900 + 45000 * static_cast<int64_t>(i));
     }
-    converter.EndOfStream(false);
-    EXPECT_EQ(consumer.units.size(), 14u);  // the 128 bytes pending are dropped
     EXPECT_EQ(consumer.ends, 1);
 }
 
@@ -150,14 +151,31 @@ TEST_F(ConverterTest, TheDemuxOutputFeedsTheMpegSide)
     converter.SetFormat(48000, 2, 16, false);
     converter.SetConsumer(&consumer);
     converter.GetDemuxOutput()->OnData(mp2.data(), 576 * 2, 3003, kNoTimeStamp);
+    converter.GetDemuxOutput()->OnEndOfStream();
     ASSERT_EQ(consumer.units.size(), 28u);
     EXPECT_EQ(converter.MpegAudioProvider().FirstPts(), 900900);
     // The LPCM side sees the frames' stamps, already on the MPEG side's time base.
     EXPECT_EQ(converter.LpcmProvider().FirstPts(), 0);
     EXPECT_EQ(consumer.units[0]->m_nPts, 0);
     EXPECT_EQ(consumer.units[27]->m_nPts, 27 * 45000);
+    EXPECT_EQ(consumer.ends, 1);
+}
+
+// An abort ends the stream at once: what is still being decoded never arrives.
+TEST_F(ConverterTest, AnAbortEndsTheStreamAtOnce)
+{
+    const Bytes mp2 = ReadFixture("tone.mp2");
+    RecordingConsumer consumer;
+    CMpaToLpcmConverter converter(m_firnel);
+    converter.SetFormat(48000, 2, 16, false);
+    converter.SetConsumer(&consumer);
+    converter.GetDemuxOutput()->OnData(mp2.data(), static_cast<uint32_t>(mp2.size()), 3003, kNoTimeStamp);
     converter.GetDemuxOutput()->OnAbort();
+    const size_t units = consumer.units.size();
     EXPECT_EQ(consumer.aborts, 1);
+    EXPECT_EQ(consumer.ends, 0);
+    converter.EndOfStream(false);
+    EXPECT_EQ(consumer.units.size(), units);
 }
 
 TEST_F(ConverterTest, ResetStartsOver)
@@ -173,11 +191,60 @@ TEST_F(ConverterTest, ResetStartsOver)
     converter.SetFormat(48000, 2, 16, false);
     converter.PutData(mp2.data() + 576, 576, 2700000, kNoTimeStamp);
     converter.PutData(mp2.data() + 1152, 576, 2700000 + 648000, kNoTimeStamp);
+    converter.EndOfStream(false);
     ASSERT_EQ(consumer.units.size(), 28u);
     // Block-start stamps still apply: the 15th frame takes 192 bytes (48 sample pairs) of the
     // second decoded frame, so the 16th starts 48 samples after that frame's stamp.
     EXPECT_EQ(consumer.units[14]->m_nPts, 14 * 45000);
     EXPECT_EQ(consumer.units[15]->m_nPts, 648000 + 48 * 27000000LL / 48000);
+}
+
+// Frames decoded ahead come back whole, in order and with their tags, through the waits of a
+// full queue, a flush and a drop: the frames dropped that had not come back never do, and
+// those behind them decode as if the dropped ones had been kept.
+TEST_F(ConverterTest, TheAheadDecoderGivesEachFramesPcmInOrder)
+{
+    const Bytes mp2 = ReadFixture("tone.mp2");
+    constexpr uint32_t kFrame = 576, kRoom = 1152 * 4;
+    const size_t frames = mp2.size() / kFrame;
+    ASSERT_GT(frames, 2 * CAheadDecoder::kDepth + 10);
+    CMpaDecoder direct(m_firnel);
+    direct.Open();
+    std::vector<Bytes> expected;
+    for (size_t i = 0; i < frames; ++i) {
+        Bytes pcm(kRoom);
+        pcm.resize(direct.Decode(mp2.data() + i * kFrame, kFrame, pcm.data(), kRoom));
+        SwapWordBytes(pcm.data(), pcm.size());
+        expected.push_back(pcm);
+    }
+
+    CMpaDecoder decoder(m_firnel);
+    decoder.Open();
+    std::vector<std::pair<size_t, Bytes>> got;
+    CAheadDecoder ahead(decoder, [&](const CAheadDecoder::Tag& tag, const uint8_t* pcm, uint32_t bytes) {
+        got.emplace_back(static_cast<size_t>(tag.pts), Bytes(pcm, pcm + bytes));
+    });
+    const auto put = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i)
+            ahead.Put(mp2.data() + i * kFrame, kFrame, kRoom, {static_cast<int64_t>(i), 0, 0});
+    };
+    const size_t dropFrom = CAheadDecoder::kDepth + 3, dropTo = dropFrom + 5;
+    put(0, dropFrom);
+    ahead.Flush();
+    ASSERT_EQ(got.size(), dropFrom);
+    put(dropFrom, dropTo);
+    ahead.Drop();
+    const size_t keptOfDropped = got.size() - dropFrom;
+    ASSERT_LE(keptOfDropped, dropTo - dropFrom);
+    put(dropTo, frames);
+    ahead.Flush();
+
+    ASSERT_EQ(got.size(), frames - (dropTo - dropFrom) + keptOfDropped);
+    for (size_t k = 0; k < got.size(); ++k) {
+        const size_t frame = k < dropFrom + keptOfDropped ? k : k + (dropTo - dropFrom) - keptOfDropped;
+        ASSERT_EQ(got[k].first, frame) << k;
+        EXPECT_EQ(got[k].second, expected[frame]) << "frame " << frame;
+    }
 }
 
 }  // namespace
