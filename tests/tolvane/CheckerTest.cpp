@@ -177,26 +177,25 @@ TEST(VroCheck, AStreamCutInsideAPackIsReported)
     EXPECT_NE(report.violations.back().message.find("whole pack"), std::string::npos);
 }
 
-// Bytes of which each reading sees only the first `ends[k]`, the k-th reading made of them: a
-// file that stops being readable part of the way.
+// Bytes of which a reader sees only the first `end`: a file that stops being readable part of
+// the way.
 class CShortPacks : public VroCheck::IPackReader {
 public:
-    CShortPacks(std::span<const uint8_t> bytes, std::vector<size_t> ends) : m_bytes(bytes), m_ends(std::move(ends)) {}
+    CShortPacks(std::span<const uint8_t> bytes, size_t end) : m_bytes(bytes), m_end(end) {}
     uint64_t Size() const override { return m_bytes.size(); }
     std::span<const uint8_t> Read(uint64_t offset, size_t length) override
     {
-        const size_t end = m_ends.front();
-        return offset >= end ? std::span<const uint8_t>() : m_bytes.subspan(offset, std::min<uint64_t>(length, end - offset));
+        return offset >= m_end ? std::span<const uint8_t>() : m_bytes.subspan(offset, std::min<uint64_t>(length, m_end - offset));
     }
     size_t LargestHeld() const override { return 0; }
-    std::unique_ptr<VroCheck::IPackReader> Another() const override
+    std::unique_ptr<VroCheck::IPackReader> Another(uint64_t) const override
     {
-        return std::make_unique<CShortPacks>(m_bytes, std::vector<size_t>(m_ends.begin() + 1, m_ends.end()));
+        return std::make_unique<CShortPacks>(m_bytes, m_end);
     }
 
 private:
     std::span<const uint8_t> m_bytes;
-    std::vector<size_t> m_ends;
+    size_t m_end;
 };
 
 // Bytes that either reading cannot get are reported where they stop, not taken as a shorter VOB.
@@ -205,10 +204,10 @@ TEST(VroCheck, BytesThatCannotBeReadAreReportedWhereTheyStop)
     const Recorded r = Record();
     const size_t whole = r.bytes.size();
     const size_t cut = 5 * Ps::kPackSize + 100;
-    for (const std::vector<size_t>& ends : {std::vector<size_t>{cut, whole}, std::vector<size_t>{whole, cut}}) {
-        CShortPacks movie(r.bytes, ends);
-        const VroCheck::Report report = VroCheck::CheckVob(movie, 0, whole);
-        ASSERT_FALSE(report.ok()) << ends[0];
+    for (const bool policyShort : {false, true}) {
+        CShortPacks movie(r.bytes, policyShort ? whole : cut), again(r.bytes, policyShort ? cut : whole);
+        const VroCheck::Report report = VroCheck::CheckVob(movie, again, 0, whole);
+        ASSERT_FALSE(report.ok()) << policyShort;
         EXPECT_EQ(report.violations.back().message, "the movie file cannot be read at byte " + std::to_string(cut))
             << report.Describe();
     }
@@ -330,6 +329,13 @@ TEST(VroCheck, TheFileReaderReturnsTheBytesAskedFor)
         ASSERT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset))) << offset;
     }
     EXPECT_LE(reader.LargestHeld(), VroCheck::CFilePacks::kPieces * 1000);
+    // One that starts reading ahead further on, as a second reading of a later VOB does.
+    VroCheck::CFilePacks later(folder / "file", 1000, 6000);
+    for (const uint64_t offset : {6000, 6500, 0, 9990}) {
+        const std::span<const uint8_t> got = later.Read(offset, 100);
+        ASSERT_EQ(got.size(), std::min<uint64_t>(100, bytes.size() - offset)) << offset;
+        EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + static_cast<std::ptrdiff_t>(offset))) << offset;
+    }
     EXPECT_FALSE(VroCheck::CFilePacks(folder / "missing", 1000).IsOpen());
 }
 

@@ -11,8 +11,8 @@ std::span<const uint8_t> CMemoryPacks::Read(uint64_t offset, size_t length)
     return m_bytes.subspan(static_cast<size_t>(offset), std::min<uint64_t>(length, m_bytes.size() - offset));
 }
 
-CFilePacks::CFilePacks(const std::filesystem::path& path, size_t pieceSize)
-    : m_path(path), m_file(path, std::ios::binary), m_nPieceSize(std::max<size_t>(pieceSize, 1))
+CFilePacks::CFilePacks(const std::filesystem::path& path, size_t pieceSize, uint64_t from)
+    : m_path(path), m_file(path, std::ios::binary), m_nPieceSize(std::max<size_t>(pieceSize, 1)), m_nReadAt(from)
 {
     std::error_code error;
     const uintmax_t size = std::filesystem::file_size(path, error);
@@ -42,9 +42,9 @@ size_t CFilePacks::LargestHeld() const
            m_nPieceSize;
 }
 
-std::unique_ptr<IPackReader> CFilePacks::Another() const
+std::unique_ptr<IPackReader> CFilePacks::Another(uint64_t from) const
 {
-    return std::make_unique<CFilePacks>(m_path, m_nPieceSize);
+    return std::make_unique<CFilePacks>(m_path, m_nPieceSize, from);
 }
 
 std::span<const uint8_t> CFilePacks::Read(uint64_t offset, size_t length)

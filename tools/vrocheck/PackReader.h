@@ -24,8 +24,9 @@ public:
     virtual std::span<const uint8_t> Read(uint64_t offset, size_t length) = 0;
     // The most bytes held at once.
     virtual size_t LargestHeld() const = 0;
-    // A reader of the same bytes with a position of its own, for a second pass on another thread.
-    virtual std::unique_ptr<IPackReader> Another() const = 0;
+    // A reader of the same bytes with a position of its own, for a second pass on another thread,
+    // its first read expected at `from`.
+    virtual std::unique_ptr<IPackReader> Another(uint64_t from) const = 0;
 };
 
 class CMemoryPacks : public IPackReader {
@@ -34,7 +35,7 @@ public:
     uint64_t Size() const override { return m_bytes.size(); }
     std::span<const uint8_t> Read(uint64_t offset, size_t length) override;
     size_t LargestHeld() const override { return 0; }  // the caller's bytes
-    std::unique_ptr<IPackReader> Another() const override { return std::make_unique<CMemoryPacks>(m_bytes); }
+    std::unique_ptr<IPackReader> Another(uint64_t) const override { return std::make_unique<CMemoryPacks>(m_bytes); }
 
 private:
     std::span<const uint8_t> m_bytes;
@@ -47,8 +48,8 @@ class CFilePacks : public IPackReader {
 public:
     static constexpr size_t kPieces = 4;
 
-    // `pieceSize`: the most bytes one read takes.
-    CFilePacks(const std::filesystem::path& path, size_t pieceSize);
+    // `pieceSize`: the most bytes one read takes; `from`: where the reading ahead starts.
+    CFilePacks(const std::filesystem::path& path, size_t pieceSize, uint64_t from = 0);
     ~CFilePacks() override;
     CFilePacks(const CFilePacks&) = delete;
     CFilePacks& operator=(const CFilePacks&) = delete;
@@ -57,7 +58,7 @@ public:
     uint64_t Size() const override { return m_nSize; }
     std::span<const uint8_t> Read(uint64_t offset, size_t length) override;
     size_t LargestHeld() const override;
-    std::unique_ptr<IPackReader> Another() const override;
+    std::unique_ptr<IPackReader> Another(uint64_t from) const override;
 
 private:
     // Page-aligned: the kernel copies into a buffer that shares the page cache's alignment

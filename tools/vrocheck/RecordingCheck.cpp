@@ -173,6 +173,7 @@ Report CheckRecording(std::span<const uint8_t> ifo, IPackReader& movie, const Op
         return all;
     }
     all.vobCount = vobs.size();
+    const std::unique_ptr<IPackReader> again = movie.Another(vobs.empty() ? 0 : vobs.front().address * Ps::kPackSize);
     uint64_t expected = 0;
     for (size_t k = 0; k < vobs.size(); ++k) {
         const IfoVob& vob = vobs[k];
@@ -187,7 +188,7 @@ Report CheckRecording(std::span<const uint8_t> ifo, IPackReader& movie, const Op
             all.Violate(vob.address, prefix + "reaches past the end of VR_MOVIE.VRO");
             continue;
         }
-        Report vobReport = CheckVob(movie, vob.address * Ps::kPackSize, packs * Ps::kPackSize, options);
+        Report vobReport = CheckVob(movie, *again, vob.address * Ps::kPackSize, packs * Ps::kPackSize, options);
         CompareWithIfo(vobReport, vob);
         Add(all, vob.address, prefix, std::move(vobReport));
     }
@@ -241,10 +242,10 @@ Report CheckPath(const fs::path& path, const Options& options)
 {
     if (fs::is_directory(path))
         return CheckRecording(fs::is_directory(path / "DVD_RTAV") ? path / "DVD_RTAV" : path, options);
-    CFilePacks movie(path, options.readSize);
+    CFilePacks movie(path, options.readSize), again(path, options.readSize);
     if (!movie.IsOpen())
         return Unreadable(path.string());
-    return CheckVob(movie, 0, movie.Size(), options);
+    return CheckVob(movie, again, 0, movie.Size(), options);
 }
 
 }  // namespace VroCheck

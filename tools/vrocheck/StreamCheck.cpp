@@ -793,7 +793,7 @@ uint64_t ForEachPack(IPackReader& movie, uint64_t offset, uint64_t whole, size_t
 
 }  // namespace
 
-Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options)
+Report CheckVob(IPackReader& movie, IPackReader& again, uint64_t offset, uint64_t length, const Options& options)
 {
     const uint64_t whole = length / Ps::kPackSize * Ps::kPackSize;
     const size_t readSize = std::max<size_t>(options.readSize, 1);
@@ -801,10 +801,9 @@ Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Opti
     // check takes about as long as the longer of the two.
     std::vector<VobuTimes> vobus;
     uint64_t policyRead = 0;
-    std::unique_ptr<IPackReader> policyMovie = movie.Another();
     std::jthread policy([&] {
         CVobuReader reader;
-        policyRead = ForEachPack(*policyMovie, offset, whole, readSize,
+        policyRead = ForEachPack(again, offset, whole, readSize,
                                  [&](std::span<const uint8_t> pack, uint64_t index) {
                                      reader.Pack(pack, static_cast<uint32_t>(index));
                                  });
@@ -819,14 +818,14 @@ Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Opti
         report.Violate(report.packs, "the movie file cannot be read at byte " + std::to_string(offset + std::min(done, policyRead)));
     else if (length % Ps::kPackSize)
         report.Violate(report.packs, "the stream does not end on a whole pack");
-    report.largestRead = movie.LargestHeld() + policyMovie->LargestHeld();
+    report.largestRead = movie.LargestHeld() + again.LargestHeld();
     return report;
 }
 
 Report CheckVob(std::span<const uint8_t> bytes, const Options& options)
 {
-    CMemoryPacks memory(bytes);
-    return CheckVob(memory, 0, bytes.size(), options);
+    CMemoryPacks memory(bytes), again(bytes);
+    return CheckVob(memory, again, 0, bytes.size(), options);
 }
 
 std::string Report::KindOf(const std::string& message)
