@@ -2,8 +2,10 @@
 // so that checking a movie file of any length holds only a few pieces of it at a time.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +14,8 @@
 #include <new>
 #include <span>
 #include <thread>
+
+#include "PackFields.h"
 
 namespace VroCheck {
 
@@ -92,5 +96,37 @@ private:
     bool m_bStop = false;
     std::thread m_reader;
 };
+
+// Hands each whole pack of `whole` bytes of `movie` from `offset` to `pack(bytes, index)`, read in
+// pieces of `readSize`: a pack split between two pieces is put together. Returns the bytes read.
+template <typename PackFn>
+uint64_t ForEachPack(IPackReader& movie, uint64_t offset, uint64_t whole, size_t readSize, PackFn pack)
+{
+    uint8_t split[Ps::kPackSize];
+    size_t splitHas = 0;
+    uint64_t done = 0;
+    uint64_t index = 0;
+    while (done < whole) {
+        std::span<const uint8_t> bytes = movie.Read(offset + done, static_cast<size_t>(std::min<uint64_t>(readSize, whole - done)));
+        if (bytes.empty())
+            break;
+        done += bytes.size();
+        if (splitHas) {
+            const size_t take = std::min(Ps::kPackSize - splitHas, bytes.size());
+            std::memcpy(split + splitHas, bytes.data(), take);
+            splitHas += take;
+            bytes = bytes.subspan(take);
+            if (splitHas < Ps::kPackSize)
+                continue;
+            pack(std::span<const uint8_t>(split), index++);
+            splitHas = 0;
+        }
+        for (; bytes.size() >= Ps::kPackSize; bytes = bytes.subspan(Ps::kPackSize))
+            pack(bytes.first(Ps::kPackSize), index++);
+        std::memcpy(split, bytes.data(), bytes.size());
+        splitHas = bytes.size();
+    }
+    return done;
+}
 
 }  // namespace VroCheck

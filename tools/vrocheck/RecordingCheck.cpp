@@ -4,10 +4,13 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <iterator>
+#include <thread>
 
 #include "PackFields.h"
 #include "PackReader.h"
+#include "VobCheck.h"
 #include "VroCheck.h"
 #include "format/ByteReader.h"
 #include "platform/Win32Exception.h"
@@ -162,6 +165,62 @@ void CompareWithIfo(Report& vobReport, const IfoVob& vob)
         fail(0, "a picture is presented at or after the VOB end PTM");
 }
 
+// Where a VOB lies in the movie file; empty where it reaches past its end (and is not read).
+struct VobRange {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool inFile = false;
+};
+
+std::vector<VobRange> RangesOf(const std::vector<IfoVob>& vobs, uint64_t fileSize)
+{
+    std::vector<VobRange> ranges;
+    for (const IfoVob& vob : vobs) {
+        uint64_t packs = 0;
+        for (const VobuEntry& e : vob.vobus)
+            packs += e.size;
+        const uint64_t offset = uint64_t{vob.address} * Ps::kPackSize, length = packs * Ps::kPackSize;
+        ranges.push_back({offset, length, offset + length <= fileSize});
+    }
+    return ranges;
+}
+
+// The VOBU policy's readings of the VOBs in the file, made one after the other on a thread of
+// its own over a reader of its own, each handed over as it is done: the format's check of the
+// next VOB need not wait for the policy to start on it.
+class CPolicyReadings {
+public:
+    CPolicyReadings(IPackReader& movie, std::vector<VobRange> ranges, size_t readSize)
+        : m_ranges(std::move(ranges)), m_readings(m_ranges.size()),
+          m_again(movie.Another(m_ranges.empty() ? 0 : m_ranges.front().offset)),
+          m_thread([this, readSize](std::stop_token stop) { ReadAll(stop, readSize); })
+    {
+    }
+
+    // Waits for VOB k's reading.
+    PolicyReading Take(size_t k) { return m_readings[k].get_future().get(); }
+
+private:
+    // Stops between VOBs when the check ended without the rest (its failure).
+    void ReadAll(const std::stop_token& stop, size_t readSize)
+    {
+        size_t k = 0;
+        try {
+            for (; k < m_ranges.size() && !stop.stop_requested(); ++k)
+                m_readings[k].set_value(m_ranges[k].inFile ? ReadForPolicy(*m_again, m_ranges[k].offset, m_ranges[k].length, readSize)
+                                                           : PolicyReading{});
+        } catch (...) {
+            for (; k < m_ranges.size(); ++k)
+                m_readings[k].set_exception(std::current_exception());
+        }
+    }
+
+    std::vector<VobRange> m_ranges;
+    std::vector<std::promise<PolicyReading>> m_readings;
+    std::unique_ptr<IPackReader> m_again;
+    std::jthread m_thread;  // last: it ends first
+};
+
 Report CheckRecording(std::span<const uint8_t> ifo, IPackReader& movie, const Options& options)
 {
     Report all;
@@ -173,22 +232,20 @@ Report CheckRecording(std::span<const uint8_t> ifo, IPackReader& movie, const Op
         return all;
     }
     all.vobCount = vobs.size();
-    const std::unique_ptr<IPackReader> again = movie.Another(vobs.empty() ? 0 : vobs.front().address * Ps::kPackSize);
+    const std::vector<VobRange> ranges = RangesOf(vobs, movie.Size());
+    CPolicyReadings readings(movie, ranges, options.readSize);
     uint64_t expected = 0;
     for (size_t k = 0; k < vobs.size(); ++k) {
         const IfoVob& vob = vobs[k];
         const std::string prefix = "VOB " + std::to_string(k + 1) + ": ";
-        uint64_t packs = 0;
-        for (const VobuEntry& e : vob.vobus)
-            packs += e.size;
         if (vob.address != expected)
             all.Violate(vob.address, prefix + "does not follow the VOB before it");
-        expected = uint64_t{vob.address} + packs;
-        if (expected * Ps::kPackSize > movie.Size()) {
+        expected = (ranges[k].offset + ranges[k].length) / Ps::kPackSize;
+        if (!ranges[k].inFile) {
             all.Violate(vob.address, prefix + "reaches past the end of VR_MOVIE.VRO");
             continue;
         }
-        Report vobReport = CheckVob(movie, *again, vob.address * Ps::kPackSize, packs * Ps::kPackSize, options);
+        Report vobReport = CheckVob(movie, ranges[k].offset, ranges[k].length, options, [&] { return readings.Take(k); });
         CompareWithIfo(vobReport, vob);
         Add(all, vob.address, prefix, std::move(vobReport));
     }

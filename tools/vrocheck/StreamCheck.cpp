@@ -5,13 +5,14 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
-#include <thread>
+#include <future>
 #include <utility>
 
 #include "PackFields.h"
 #include "PackReader.h"
 #include "PrefixSearch.h"
 #include "StdBuffer.h"
+#include "VobCheck.h"
 #include "VobuPolicy.h"
 #include "VroCheck.h"
 #include "format/ByteReader.h"
@@ -759,67 +760,31 @@ Report CVobChecker::Finish(std::span<const VobuTimes> vobus)
     return std::move(m_report);
 }
 
-// Hands each whole pack of `whole` bytes of `movie` from `offset` to `pack(bytes, index)`, read in
-// pieces of `readSize`: a pack split between two pieces is put together. Returns the bytes read.
-template <typename PackFn>
-uint64_t ForEachPack(IPackReader& movie, uint64_t offset, uint64_t whole, size_t readSize, PackFn pack)
-{
-    uint8_t split[Ps::kPackSize];
-    size_t splitHas = 0;
-    uint64_t done = 0;
-    uint64_t index = 0;
-    while (done < whole) {
-        std::span<const uint8_t> bytes = movie.Read(offset + done, static_cast<size_t>(std::min<uint64_t>(readSize, whole - done)));
-        if (bytes.empty())
-            break;
-        done += bytes.size();
-        if (splitHas) {
-            const size_t take = std::min(Ps::kPackSize - splitHas, bytes.size());
-            std::memcpy(split + splitHas, bytes.data(), take);
-            splitHas += take;
-            bytes = bytes.subspan(take);
-            if (splitHas < Ps::kPackSize)
-                continue;
-            pack(std::span<const uint8_t>(split), index++);
-            splitHas = 0;
-        }
-        for (; bytes.size() >= Ps::kPackSize; bytes = bytes.subspan(Ps::kPackSize))
-            pack(bytes.first(Ps::kPackSize), index++);
-        std::memcpy(split, bytes.data(), bytes.size());
-        splitHas = bytes.size();
-    }
-    return done;
-}
-
 }  // namespace
+
+Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options,
+                const std::function<PolicyReading()>& policy)
+{
+    const uint64_t whole = length / Ps::kPackSize * Ps::kPackSize;
+    CVobChecker checker(options);
+    const uint64_t done = ForEachPack(movie, offset, whole, std::max<size_t>(options.readSize, 1),
+                                      [&](std::span<const uint8_t> pack, uint64_t) { checker.CheckPack(pack); });
+    const PolicyReading reading = policy();
+    Report report = checker.Finish(reading.vobus);
+    if (const uint64_t read = std::min(done, reading.read); read < whole)
+        report.Violate(report.packs, "the movie file cannot be read at byte " + std::to_string(offset + read));
+    else if (length % Ps::kPackSize)
+        report.Violate(report.packs, "the stream does not end on a whole pack");
+    report.largestRead = movie.LargestHeld() + reading.largestRead;
+    return report;
+}
 
 Report CheckVob(IPackReader& movie, IPackReader& again, uint64_t offset, uint64_t length, const Options& options)
 {
-    const uint64_t whole = length / Ps::kPackSize * Ps::kPackSize;
-    const size_t readSize = std::max<size_t>(options.readSize, 1);
-    // The VOBU policy's reading runs beside the format's, over a reader of its own, so that a
-    // check takes about as long as the longer of the two.
-    std::vector<VobuTimes> vobus;
-    uint64_t policyRead = 0;
-    std::jthread policy([&] {
-        CVobuReader reader;
-        policyRead = ForEachPack(again, offset, whole, readSize,
-                                 [&](std::span<const uint8_t> pack, uint64_t index) {
-                                     reader.Pack(pack, static_cast<uint32_t>(index));
-                                 });
-        vobus = reader.Finish();
-    });
-    CVobChecker checker(options);
-    const uint64_t done =
-        ForEachPack(movie, offset, whole, readSize, [&](std::span<const uint8_t> pack, uint64_t) { checker.CheckPack(pack); });
-    policy.join();
-    Report report = checker.Finish(vobus);
-    if (std::min(done, policyRead) < whole)
-        report.Violate(report.packs, "the movie file cannot be read at byte " + std::to_string(offset + std::min(done, policyRead)));
-    else if (length % Ps::kPackSize)
-        report.Violate(report.packs, "the stream does not end on a whole pack");
-    report.largestRead = movie.LargestHeld() + again.LargestHeld();
-    return report;
+    // The policy's reading runs beside the format's, so that a check takes about as long as the
+    // longer of the two.
+    auto reading = std::async(std::launch::async, [&] { return ReadForPolicy(again, offset, length, options.readSize); });
+    return CheckVob(movie, offset, length, options, [&] { return reading.get(); });
 }
 
 Report CheckVob(std::span<const uint8_t> bytes, const Options& options)

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "PackFields.h"
+#include "PackReader.h"
 #include "PrefixSearch.h"
 #include "format/BigEndian.h"
 #include "format/ByteReader.h"
@@ -164,6 +165,19 @@ std::vector<VobuTimes> ReadVobuTimes(std::span<const uint8_t> vob)
     for (size_t at = 0; at + Ps::kPackSize <= vob.size(); at += Ps::kPackSize)
         reader.Pack(vob.subspan(at, Ps::kPackSize), static_cast<uint32_t>(at / Ps::kPackSize));
     return reader.Finish();
+}
+
+PolicyReading ReadForPolicy(IPackReader& movie, uint64_t offset, uint64_t length, size_t readSize)
+{
+    CVobuReader reader;
+    PolicyReading reading;
+    reading.read = ForEachPack(movie, offset, length / Ps::kPackSize * Ps::kPackSize, std::max<size_t>(readSize, 1),
+                               [&](std::span<const uint8_t> pack, uint64_t index) {
+                                   reader.Pack(pack, static_cast<uint32_t>(index));
+                               });
+    reading.vobus = reader.Finish();
+    reading.largestRead = movie.LargestHeld();
+    return reading;
 }
 
 std::vector<Violation> JudgeVobuTimes(std::span<const VobuTimes> vobus)

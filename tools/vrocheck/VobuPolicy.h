@@ -54,6 +54,17 @@ private:
 
 // The VOBUs of one VOB's packs.
 std::vector<VobuTimes> ReadVobuTimes(std::span<const uint8_t> vob);
+
+class IPackReader;
+// The reading of one VOB from a movie file: its VOBUs, the bytes it could read, and the most
+// of them it held at once.
+struct PolicyReading {
+    std::vector<VobuTimes> vobus;
+    uint64_t read = 0;
+    size_t largestRead = 0;
+};
+// Reads the whole packs of `length` bytes of `movie` from `offset`, in pieces of `readSize`.
+PolicyReading ReadForPolicy(IPackReader& movie, uint64_t offset, uint64_t length, size_t readSize);
 // Where the VOBUs break the policy; the last VOBU of a VOB may be as short as the source leaves it.
 std::vector<Violation> JudgeVobuTimes(std::span<const VobuTimes> vobus);
 

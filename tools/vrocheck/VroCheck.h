@@ -14,7 +14,8 @@
 //
 // It streams: a movie file is read VOB by VOB in pieces of a bounded size, so the memory it needs
 // does not grow with the movie file (only with the management file's VOBU entries). Each VOB is
-// read twice at once, on threads of their own: by the format's check and by the VOBU policy's.
+// read twice at once, on threads and through readers of their own: by the format's check and by
+// the VOBU policy's, which goes on to the next VOB without waiting for the format's.
 #pragma once
 
 #include <cstddef>

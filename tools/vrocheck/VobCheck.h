@@ -1,0 +1,17 @@
+// The check of one VOB with the VOBU policy's reading of it done elsewhere, on a thread of its
+// own: for the checks of a movie file (a thread for the VOB) and of a recording (one thread
+// reading VOB after VOB ahead of the format's check).
+#pragma once
+
+#include <functional>
+
+#include "VobuPolicy.h"
+#include "VroCheck.h"
+
+namespace VroCheck {
+
+// `policy` gives the policy's reading of the same bytes, once the format's check has read them.
+Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options,
+                const std::function<PolicyReading()>& policy);
+
+}  // namespace VroCheck
