@@ -25,6 +25,15 @@ protected:
         return folder ? std::string(folder) + "/" + CFirnel::kFileName : std::string(FIRNEL_LIBRARY);
     }
 
+    // A converter of 48 kHz stereo into `consumer`.
+    std::unique_ptr<CMpaToLpcmConverter> StereoInto(RecordingConsumer& consumer)
+    {
+        auto converter = std::make_unique<CMpaToLpcmConverter>(m_firnel);
+        converter->SetFormat(48000, 2, 16, false);
+        converter->SetConsumer(&consumer);
+        return converter;
+    }
+
     CDelayLoadLibrary m_library{BuiltLibrary().c_str()};
     CFirnel m_firnel{m_library};
 };
@@ -147,15 +156,13 @@ TEST_F(ConverterTest, TheDemuxOutputFeedsTheMpegSide)
 {
     const Bytes mp2 = ReadFixture("tone.mp2");
     RecordingConsumer consumer;
-    CMpaToLpcmConverter converter(m_firnel);
-    converter.SetFormat(48000, 2, 16, false);
-    converter.SetConsumer(&consumer);
-    converter.GetDemuxOutput()->OnData(mp2.data(), 576 * 2, 3003, kNoTimeStamp);
-    converter.GetDemuxOutput()->OnEndOfStream();
+    const auto converter = StereoInto(consumer);
+    converter->GetDemuxOutput()->OnData(mp2.data(), 576 * 2, 3003, kNoTimeStamp);
+    converter->GetDemuxOutput()->OnEndOfStream();
     ASSERT_EQ(consumer.units.size(), 28u);
-    EXPECT_EQ(converter.MpegAudioProvider().FirstPts(), 900900);
+    EXPECT_EQ(converter->MpegAudioProvider().FirstPts(), 900900);
     // The LPCM side sees the frames' stamps, already on the MPEG side's time base.
-    EXPECT_EQ(converter.LpcmProvider().FirstPts(), 0);
+    EXPECT_EQ(converter->LpcmProvider().FirstPts(), 0);
     EXPECT_EQ(consumer.units[0]->m_nPts, 0);
     EXPECT_EQ(consumer.units[27]->m_nPts, 27 * 45000);
     EXPECT_EQ(consumer.ends, 1);
@@ -166,15 +173,13 @@ TEST_F(ConverterTest, AnAbortEndsTheStreamAtOnce)
 {
     const Bytes mp2 = ReadFixture("tone.mp2");
     RecordingConsumer consumer;
-    CMpaToLpcmConverter converter(m_firnel);
-    converter.SetFormat(48000, 2, 16, false);
-    converter.SetConsumer(&consumer);
-    converter.GetDemuxOutput()->OnData(mp2.data(), static_cast<uint32_t>(mp2.size()), 3003, kNoTimeStamp);
-    converter.GetDemuxOutput()->OnAbort();
+    const auto converter = StereoInto(consumer);
+    converter->GetDemuxOutput()->OnData(mp2.data(), static_cast<uint32_t>(mp2.size()), 3003, kNoTimeStamp);
+    converter->GetDemuxOutput()->OnAbort();
     const size_t units = consumer.units.size();
     EXPECT_EQ(consumer.aborts, 1);
     EXPECT_EQ(consumer.ends, 0);
-    converter.EndOfStream(false);
+    converter->EndOfStream(false);
     EXPECT_EQ(consumer.units.size(), units);
 }
 
