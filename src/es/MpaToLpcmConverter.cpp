@@ -1,7 +1,5 @@
 #include "es/MpaToLpcmConverter.h"
 
-#include <utility>
-
 namespace {
 
 constexpr uint32_t kBytesPerSampleFrame = 4;  // two channels of 16 bits

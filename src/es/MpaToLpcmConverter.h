@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "es/AheadDecoder.h"
 #include "es/AudioAuProvider.h"

@@ -43,7 +43,8 @@ void MoveFileReplacing(const std::wstring& from, const std::wstring& to);  // at
 void SyncFolder(const std::wstring& path) noexcept; // makes a rename in it durable, best effort
 // Gives the file at `to` (one of our own temporaries, about to be renamed over `from`) the
 // permission bits, and where allowed the owner, of `from`, so that replacing a file keeps who may
-// read it. Best effort: where that cannot be done (Windows keeps no such bits) `to` stays as made.
+// read it. Best effort: where that cannot be done (Windows keeps no such bits), or `from` is a
+// symbolic link (replaced, not followed), `to` stays as made.
 void KeepAccessOf(const std::wstring& from, const std::wstring& to) noexcept;
 
 // The number of this process, for names no other process uses.

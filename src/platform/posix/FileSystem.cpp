@@ -95,8 +95,9 @@ void SyncFolder(const std::wstring& path) noexcept
 
 void KeepAccessOf(const std::wstring& from, const std::wstring& to) noexcept
 {
+    // A link in its place is replaced, not followed: its target's access is no one's to copy.
     struct stat st {};
-    if (::stat(ToNativePath(from).c_str(), &st) != 0)
+    if (::lstat(ToNativePath(from).c_str(), &st) != 0 || S_ISLNK(st.st_mode))
         return;
     // Through a descriptor opened without following a link: the name is in a folder others may
     // write to, and a link planted there must not change some other file.
