@@ -6,6 +6,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <system_error>
 #include <thread>
 
 #include "PackFields.h"
@@ -192,23 +193,32 @@ class CPolicyReadings {
 public:
     CPolicyReadings(IPackReader& movie, std::vector<VobRange> ranges, size_t readSize)
         : m_ranges(std::move(ranges)), m_readings(m_ranges.size()),
-          m_again(movie.Another(m_ranges.empty() ? 0 : m_ranges.front().offset)),
-          m_thread([this, readSize](std::stop_token stop) { ReadAll(stop, readSize); })
+          m_again(movie.Another(m_ranges.empty() ? 0 : m_ranges.front().offset)), m_nReadSize(readSize)
     {
+        try {
+            m_thread = std::jthread([this](std::stop_token stop) { ReadAll(stop); });
+        } catch (const std::system_error&) {
+            // no thread to be had: each VOB is read for the policy when it is asked for
+        }
     }
 
     // Waits for VOB k's reading.
-    PolicyReading Take(size_t k) { return m_readings[k].get_future().get(); }
+    PolicyReading Take(size_t k) { return m_thread.joinable() ? m_readings[k].get_future().get() : Read(k); }
 
 private:
+    PolicyReading Read(size_t k)
+    {
+        const VobRange& range = m_ranges[k];
+        return range.inFile ? ReadForPolicy(*m_again, range.offset, range.length, m_nReadSize) : PolicyReading{};
+    }
+
     // Stops between VOBs when the check ended without the rest (its failure).
-    void ReadAll(const std::stop_token& stop, size_t readSize)
+    void ReadAll(const std::stop_token& stop)
     {
         size_t k = 0;
         try {
             for (; k < m_ranges.size() && !stop.stop_requested(); ++k)
-                m_readings[k].set_value(m_ranges[k].inFile ? ReadForPolicy(*m_again, m_ranges[k].offset, m_ranges[k].length, readSize)
-                                                           : PolicyReading{});
+                m_readings[k].set_value(Read(k));
         } catch (...) {
             for (; k < m_ranges.size(); ++k)
                 m_readings[k].set_exception(std::current_exception());
@@ -218,6 +228,7 @@ private:
     std::vector<VobRange> m_ranges;
     std::vector<std::promise<PolicyReading>> m_readings;
     std::unique_ptr<IPackReader> m_again;
+    size_t m_nReadSize;
     std::jthread m_thread;  // last: it ends first
 };
 

@@ -782,8 +782,9 @@ Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Opti
 Report CheckVob(IPackReader& movie, IPackReader& again, uint64_t offset, uint64_t length, const Options& options)
 {
     // The policy's reading runs beside the format's, so that a check takes about as long as the
-    // longer of the two.
-    auto reading = std::async(std::launch::async, [&] { return ReadForPolicy(again, offset, length, options.readSize); });
+    // longer of the two; after it, where no thread can be had.
+    auto reading = std::async(std::launch::async | std::launch::deferred,
+                              [&] { return ReadForPolicy(again, offset, length, options.readSize); });
     return CheckVob(movie, offset, length, options, [&] { return reading.get(); });
 }
 
