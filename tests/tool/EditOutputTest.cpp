@@ -106,7 +106,7 @@ TEST_F(EditOutput, AFailedDeletionPrintsNoDocument)
     const ProcessResult missing = RunRtav({"delete-program", m_out, "9", "--json"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out, "");
-    EXPECT_THAT(missing.err, HasSubstr("(code 0x00000057)"));
+    EXPECT_THAT(missing.err, HasSubstr("there is no program 9 in " + m_out + " (it has 3)"));
     EXPECT_EQ(MovieSize(), size);
 }
 

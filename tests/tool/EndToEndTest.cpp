@@ -287,12 +287,21 @@ TEST_F(EndToEnd, DeletingTheOnlyCellOfAProgramDeletesTheProgram)
     const json doc = InfoJson(out);
     ASSERT_EQ(doc["programs"].size(), 1u);
     EXPECT_EQ(doc["programs"][0]["title"], "pal_ac3");
-    // Numbers that name nothing: the program deleted, a play list the recording lacks.
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"delete-cell", out, "0", "2", "1"}, {"delete-program", out, "2"}, {"delete-playlist", out, "1"}}) {
-        const ProcessResult missing = Rtav(args);
-        EXPECT_EQ(missing.status, 1) << args[0];
-        EXPECT_THAT(missing.err, HasSubstr("(code 0x00000057)")) << args[0];
+    // Numbers that name nothing: the program deleted, a cell it lacks, a play list the recording
+    // lacks. Each says what there is.
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } missingCases[] = {
+        {{"delete-cell", out, "0", "2", "1"}, "there is no program 2 in " + out + " (it has 1)"},
+        {{"delete-cell", out, "0", "1", "2"}, "there is no cell 2 in program 1 (it has 1)"},
+        {{"delete-program", out, "2"}, "there is no program 2 in " + out + " (it has 1)"},
+        {{"delete-playlist", out, "1"}, "there is no play list 1 in " + out + " (it has 0)"},
+    };
+    for (const auto& c : missingCases) {
+        const ProcessResult missing = Rtav(c.args);
+        EXPECT_EQ(missing.status, 1) << c.args[0];
+        EXPECT_EQ(missing.err, "rtav: " + c.message + "\n") << c.args[0];
     }
 }
 

@@ -118,7 +118,7 @@ TEST(RecordingPaths, EveryCommandTakesEveryForm)
     EXPECT_EQ(RunRtav({"check", (lower / "dvd_rtav").string()}).status, 0);
     const ProcessResult noPlaylist = RunRtav({"delete-playlist", (holder / "DVD_RTAV").string(), "1"});
     EXPECT_EQ(noPlaylist.status, 1);
-    EXPECT_THAT(noPlaylist.err, HasSubstr("deleting play list 1: "));  // opened: there is none to delete
+    EXPECT_THAT(noPlaylist.err, HasSubstr("there is no play list 1 in "));  // opened: there is none to delete
     std::ofstream(holder / "keep.txt") << "mine";
     const ProcessResult removed = RunRtav({"remove", (holder / "DVD_RTAV/VR_MANGR.IFO").string()});
     EXPECT_EQ(removed.status, 0) << removed.err;

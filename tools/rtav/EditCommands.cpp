@@ -55,6 +55,8 @@ json CellJson(const Cell& cell)
 // something).
 struct Deletion {
     std::string what;
+    // Throws where the numbers name nothing in the recording, which says what there is.
+    std::function<void(const Recording& before)> require;
     std::function<int(RtavHandle, const RtavManufacturerInfo*)> run;
     std::function<json(const Recording& before, const Recording& after)> deleted;
 };
@@ -75,6 +77,7 @@ void Edit(const std::string& folder, const MakerOptions& makerOptions, bool asJs
     const Recording before = ReadRecording(recording.get(), path);
     const std::string movie = RecordingFile(recording.get(), RTAV_FILE_MOVIE);
     const uint64_t movieBefore = FileSize(movie);
+    deletion.require(before);
     Check(deletion.run(recording.get(), maker.get()), "deleting " + deletion.what);
     const Recording after = ReadRecording(recording.get(), path);
     // Told before the save, so that nothing after it can fail the command.
@@ -104,7 +107,27 @@ void Edit(const std::string& folder, const MakerOptions& makerOptions, bool asJs
               << " remain\n";
 }
 
-const Program& ProgramOf(const Recording& recording, int number) { return recording.programs.at(number - 1); }
+// The play list that plays PGC `pgc`.
+const Playlist& PlaylistOfPgc(const Recording& recording, int pgc)
+{
+    const auto playlist = std::find_if(recording.playlists.begin(), recording.playlists.end(),
+                                       [&](const Playlist& p) { return p.pgc == pgc; });
+    if (playlist == recording.playlists.end())
+        throw ToolError("no play list plays PGC " + std::to_string(pgc));
+    return *playlist;
+}
+
+// Cell `cell` of the PGC: of the original PGC's program `program` (pgc 0), else of a play list's.
+const Cell& CellOf(const Recording& recording, int pgc, int program, int cell)
+{
+    if (pgc == 0)
+        return recording.CellNumbered(program, cell);
+    const Playlist& playlist = PlaylistOfPgc(recording, pgc);
+    if (cell < 1 || static_cast<size_t>(cell) > playlist.cells.size())
+        throw ToolError("there is no cell " + std::to_string(cell) + " in play list " + std::to_string(playlist.number) +
+                        " (it has " + std::to_string(playlist.cells.size()) + ")");
+    return playlist.cells[static_cast<size_t>(cell) - 1];
+}
 
 }  // namespace
 
@@ -113,25 +136,19 @@ void RunDeleteCell(const std::string& folder, int pgc, int program, int cell, co
     const std::string what = "cell " + std::to_string(cell) +
                              (pgc == 0 ? " of program " + std::to_string(program) : " of PGC " + std::to_string(pgc));
     Edit(folder, maker, json,
-         {what,
+         {what, [&](const Recording& before) { CellOf(before, pgc, program, cell); },
           [&](RtavHandle handle, const RtavManufacturerInfo* record) {
               return RtavDeleteCell(handle, pgc, program, cell, record);
           },
           [&](const Recording& before, const Recording& after) -> nlohmann::json {
+              nlohmann::json item = CellJson(CellOf(before, pgc, program, cell));
+              item["pgc"] = pgc;
               if (pgc == 0) {
-                  nlohmann::json item = CellJson(ProgramOf(before, program).cells.at(cell - 1));
-                  item["pgc"] = 0;
                   item["program"] = program;
                   item["programDeleted"] = after.programs.size() < before.programs.size();
-                  return item;
+              } else {
+                  item["playlist"] = PlaylistOfPgc(before, pgc).number;
               }
-              const auto playlist = std::find_if(before.playlists.begin(), before.playlists.end(),
-                                                 [&](const Playlist& p) { return p.pgc == pgc; });
-              if (playlist == before.playlists.end())
-                  throw ToolError("no play list plays PGC " + std::to_string(pgc));
-              nlohmann::json item = CellJson(playlist->cells.at(cell - 1));
-              item["pgc"] = pgc;
-              item["playlist"] = playlist->number;
               return item;
           }});
 }
@@ -139,12 +156,12 @@ void RunDeleteCell(const std::string& folder, int pgc, int program, int cell, co
 void RunDeleteProgram(const std::string& folder, int program, const MakerOptions& maker, bool json)
 {
     Edit(folder, maker, json,
-         {"program " + std::to_string(program),
+         {"program " + std::to_string(program), [&](const Recording& before) { before.ProgramNumbered(program); },
           [&](RtavHandle handle, const RtavManufacturerInfo* record) {
               return RtavDeleteProgram(handle, 0, program, record);
           },
           [&](const Recording& before, const Recording&) {
-              const Program& deleted = ProgramOf(before, program);
+              const Program& deleted = before.ProgramNumbered(program);
               nlohmann::json item = TextsAndCells(deleted.title, deleted.label, deleted.cells);
               item["program"] = program;
               return item;
@@ -154,12 +171,12 @@ void RunDeleteProgram(const std::string& folder, int program, const MakerOptions
 void RunDeletePlaylist(const std::string& folder, int playlist, const MakerOptions& maker, bool json)
 {
     Edit(folder, maker, json,
-         {"play list " + std::to_string(playlist),
+         {"play list " + std::to_string(playlist), [&](const Recording& before) { before.PlaylistNumbered(playlist); },
           [&](RtavHandle handle, const RtavManufacturerInfo* record) {
               return RtavDeletePlaylist(handle, playlist, record);
           },
           [&](const Recording& before, const Recording&) {
-              const Playlist& deleted = before.playlists.at(playlist - 1);
+              const Playlist& deleted = before.PlaylistNumbered(playlist);
               nlohmann::json item = TextsAndCells(deleted.title, deleted.label, deleted.cells);
               item["playlist"] = playlist;
               return item;

@@ -5,9 +5,12 @@
 
 namespace rtavtool {
 
-EditSession::EditSession(const EditOptions& options) : m_maker(options.maker), m_recording(RecordingPath(options.folder))
+EditSession::EditSession(const EditOptions& options)
+    : m_folder(options.folder), m_maker(options.maker), m_recording(RecordingPath(options.folder))
 {
 }
+
+Recording EditSession::Read() const { return ReadRecording(get(), RecordingPath(m_folder)); }
 
 void CheckLabel(const std::string& label)
 {

@@ -55,6 +55,7 @@ void RunEntryAdd(const EntryOptions& options)
 {
     const auto time = static_cast<uint64_t>(ParseTime(options.time));
     EditSession session(options.edit);
+    session.Read().CellNumbered(options.program, options.cell);
     int entry = 0;
     Check(RtavAddEntryPoint(session.get(), 0, options.program, options.cell, time, session.maker(), &entry),
           "adding an entry point at " + FormatTime(time) + " of " + Where(options), session.get());
@@ -67,6 +68,7 @@ void RunEntryAdd(const EntryOptions& options)
 void RunEntryRemove(const EntryOptions& options)
 {
     EditSession session(options.edit);
+    session.Read().CellNumbered(options.program, options.cell);
     const RtavCellRecord before = CellOf(session.get(), options.program, options.cell);
     if (options.entry < 1 || static_cast<uint32_t>(options.entry) > before.entryPointCount)
         throw ToolError(Where(options) + " has " + Counted(before.entryPointCount, "entry point") +

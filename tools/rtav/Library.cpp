@@ -41,6 +41,14 @@ std::string ErrorText(int code)
     return buffer.data();
 }
 
+std::string TextLimitNote(int code, std::string_view more)
+{
+    if (code != RTAV_ERROR_INVALID_PARAMETER)
+        return "";
+    return " (a text takes at most 64 bytes in the recording's character set: 64 Latin-1 or 32 Japanese characters" +
+           std::string(more) + ")";
+}
+
 std::string DescribeFailure(const LibraryError& error)
 {
     char code[16];

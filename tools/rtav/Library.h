@@ -41,6 +41,10 @@ std::string LastErrorText(RtavHandle handle);
 
 // The library's one-line text for a code.
 std::string ErrorText(int code);
+// What a refused argument of a call that stores texts most likely was, once its numbers are known
+// to name something: " (a text takes at most 64 bytes ...`more`)" for RTAV_ERROR_INVALID_PARAMETER,
+// "" for another code.
+std::string TextLimitNote(int code, std::string_view more = "");
 
 // "<what>: <message> (code 0x...)", the line printed after "rtav: ".
 std::string DescribeFailure(const LibraryError& error);

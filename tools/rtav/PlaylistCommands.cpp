@@ -31,15 +31,6 @@ Source FindSource(const Recording& recording, const Cell& cell)
     return {};
 }
 
-const Playlist& FindPlaylist(const Recording& recording, int number)
-{
-    for (const Playlist& playlist : recording.playlists)
-        if (playlist.number == number)
-            return playlist;
-    throw ToolError("there is no play list " + std::to_string(number) + " in " + recording.folder + " (it has " +
-                    std::to_string(recording.playlists.size()) + ")");
-}
-
 json CellJson(const Recording& recording, const Cell& cell)
 {
     if (cell.still)
@@ -106,11 +97,22 @@ std::vector<RtavPlaylistItem> ParseItems(const std::vector<std::string>& texts)
     return items;
 }
 
+// Throws where an item names a program or a cell the recording does not hold.
+void RequireSources(const Recording& recording, const std::vector<RtavPlaylistItem>& items)
+{
+    for (const RtavPlaylistItem& item : items) {
+        if (item.cell)
+            recording.CellNumbered(item.program, item.cell);
+        else
+            recording.ProgramNumbered(item.program);
+    }
+}
+
 // Prints the play list after a change: the sentence (or `change` in the JSON document) first.
 void Report(const EditOptions& edit, RtavHandle handle, int number, const std::string& sentence, json change)
 {
     const Recording recording = ReadRecording(handle, RecordingPath(edit.folder));
-    const Playlist& playlist = FindPlaylist(recording, number);
+    const Playlist& playlist = recording.PlaylistNumbered(number);
     if (edit.json) {
         json document = PlaylistJson(recording, playlist);
         document["change"] = std::move(change);
@@ -131,11 +133,12 @@ void RunPlaylistCreate(const PlaylistOptions& options)
         throw UsageError("--title must be UTF-8 text");
     const std::vector<RtavPlaylistItem> items = ParseItems(options.items);
     EditSession session(options.edit);
+    RequireSources(session.Read(), items);
     int number = 0;
-    Check(RtavCreatePlaylist(session.get(), items.data(), static_cast<int>(items.size()),
-                             options.label ? options.label->c_str() : nullptr,
-                             options.title ? options.title->c_str() : nullptr, session.maker(), &number),
-          "creating a play list", session.get());
+    const int code = RtavCreatePlaylist(session.get(), items.data(), static_cast<int>(items.size()),
+                                        options.label ? options.label->c_str() : nullptr,
+                                        options.title ? options.title->c_str() : nullptr, session.maker(), &number);
+    Check(code, "creating a play list" + TextLimitNote(code), session.get());
     session.Save();
     Report(options.edit, session.get(), number,
            "Created play list " + std::to_string(number) + " of " + options.edit.folder,
@@ -146,6 +149,9 @@ void RunPlaylistAdd(const PlaylistOptions& options)
 {
     const std::vector<RtavPlaylistItem> items = ParseItems(options.items);
     EditSession session(options.edit);
+    const Recording recording = session.Read();
+    recording.PlaylistNumbered(options.playlist);
+    RequireSources(recording, items);
     Check(RtavAddPlaylistItems(session.get(), options.playlist, options.at.value_or(0), items.data(),
                                static_cast<int>(items.size()), session.maker()),
           "adding to play list " + std::to_string(options.playlist), session.get());
@@ -159,6 +165,7 @@ void RunPlaylistAdd(const PlaylistOptions& options)
 void RunPlaylistRemove(const PlaylistOptions& options)
 {
     EditSession session(options.edit);
+    session.Read().PlaylistNumbered(options.playlist);
     Check(RtavRemovePlaylistItem(session.get(), options.playlist, options.position, session.maker()),
           "removing cell " + std::to_string(options.position) + " of play list " + std::to_string(options.playlist),
           session.get());
@@ -172,6 +179,7 @@ void RunPlaylistRemove(const PlaylistOptions& options)
 void RunPlaylistMove(const PlaylistOptions& options)
 {
     EditSession session(options.edit);
+    session.Read().PlaylistNumbered(options.playlist);
     Check(RtavMovePlaylistItem(session.get(), options.playlist, options.position, options.to, session.maker()),
           "moving cell " + std::to_string(options.position) + " of play list " + std::to_string(options.playlist),
           session.get());
@@ -185,9 +193,8 @@ void RunPlaylistMove(const PlaylistOptions& options)
 void RunPlaylistDelete(const PlaylistOptions& options)
 {
     EditSession session(options.edit);
-    const RecordingPath path(options.edit.folder);
-    const Recording before = ReadRecording(session.get(), path);
-    const Playlist deleted = FindPlaylist(before, options.playlist);
+    const Recording before = session.Read();
+    const Playlist deleted = before.PlaylistNumbered(options.playlist);
     Check(RtavDeletePlaylist(session.get(), options.playlist, session.maker()),
           "deleting play list " + std::to_string(options.playlist), session.get());
     session.Save();
@@ -208,7 +215,7 @@ void RunPlaylistShow(const PlaylistOptions& options)
     const RecordingPath path(options.edit.folder);
     OpenRecording opened(path);
     const Recording recording = ReadRecording(opened.get(), path);
-    const Playlist& playlist = FindPlaylist(recording, options.playlist);
+    const Playlist& playlist = recording.PlaylistNumbered(options.playlist);
     if (options.edit.json)
         std::cout << JsonText(PlaylistJson(recording, playlist));
     else

@@ -343,11 +343,7 @@ void RunRecord(const RecordOptions& options)
         const int code = RtavAddProgram(handle.get(), sources[i]->program(), sources[i]->source());
         if (code == RTAV_E_INPUT_FAILED && !InputFailure(sources).empty())
             throw ToolError(DescribeFailure(LibraryError("adding standard input", code)) + ": " + InputFailure(sources));
-        Check(code, "adding " + source.Described() +
-                        (code == RTAV_ERROR_INVALID_PARAMETER
-                             ? " (a text takes at most 64 bytes in the recording's character set: 64 Latin-1 or 32 "
-                               "Japanese characters; a source at most 999 entry points)"
-                             : ""),
+        Check(code, "adding " + source.Described() + TextLimitNote(code, "; a source at most 999 entry points"),
               handle.get());
         NoteLpcmOption(source);
         // Quiet, nothing shows the estimate: the source is not read for it.

@@ -181,6 +181,38 @@ const Vob* Recording::FindVob(int number) const
     return it == vobs.end() ? nullptr : &*it;
 }
 
+namespace {
+
+std::string NoSuch(const std::string& what, int number, const std::string& where, size_t there)
+{
+    return "there is no " + what + " " + std::to_string(number) + " in " + where + " (it has " + std::to_string(there) + ")";
+}
+
+}  // namespace
+
+const Program& Recording::ProgramNumbered(int number) const
+{
+    if (number < 1 || static_cast<size_t>(number) > programs.size())
+        throw ToolError(NoSuch("program", number, folder, programs.size()));
+    return programs[static_cast<size_t>(number) - 1];
+}
+
+const Playlist& Recording::PlaylistNumbered(int number) const
+{
+    const auto it = std::find_if(playlists.begin(), playlists.end(), [&](const Playlist& p) { return p.number == number; });
+    if (it == playlists.end())
+        throw ToolError(NoSuch("play list", number, folder, playlists.size()));
+    return *it;
+}
+
+const Cell& Recording::CellNumbered(int program, int cell) const
+{
+    const std::vector<Cell>& cells = ProgramNumbered(program).cells;
+    if (cell < 1 || static_cast<size_t>(cell) > cells.size())
+        throw ToolError(NoSuch("cell", cell, "program " + std::to_string(program), cells.size()));
+    return cells[static_cast<size_t>(cell) - 1];
+}
+
 uint64_t Recording::CellDuration(const Cell& cell)
 {
     return !cell.still && cell.endPtm > cell.startPtm ? cell.endPtm - cell.startPtm : 0;

@@ -93,6 +93,11 @@ struct Recording {
     std::vector<Playlist> playlists;
 
     const Vob* FindVob(int number) const;
+    // A program, a play list or a program's cell by its number. A number that names nothing
+    // throws a ToolError that says what there is: "there is no program 5 in DIR (it has 2)".
+    const Program& ProgramNumbered(int number) const;
+    const Playlist& PlaylistNumbered(int number) const;
+    const Cell& CellNumbered(int program, int cell) const;
     // A movie cell's playing time; 0 for a still cell or one whose end is before its start.
     static uint64_t CellDuration(const Cell& cell);
     static uint64_t Duration(const std::vector<Cell>& cells);

@@ -36,11 +36,16 @@ void RunRename(const RenameOptions& options)
     const bool program = options.program.has_value();
     const int number = program ? *options.program : *options.playlist;
     const std::string what = (program ? "program " : "play list ") + std::to_string(number);
+    const Recording recording = session.Read();
+    if (program)
+        recording.ProgramNumbered(number);
+    else
+        recording.PlaylistNumbered(number);
     const int code = program ? RtavSetProgramTexts(session.get(), 0, number, Text(options.label), Text(options.title),
                                                    session.maker())
                              : RtavSetPlaylistTexts(session.get(), number, Text(options.label), Text(options.title),
                                                     session.maker());
-    Check(code, "renaming " + what, session.get());
+    Check(code, "renaming " + what + TextLimitNote(code), session.get());
     session.Save();
     const auto [label, title] = WholeTexts(
         [&](char* primary, char* secondary) {

@@ -11,6 +11,7 @@
 #include "Commands.h"
 #include "Library.h"
 #include "Maker.h"
+#include "Recording.h"
 #include "rtav/rtav.h"
 
 namespace rtavtool {
@@ -58,10 +59,13 @@ public:
     explicit EditSession(const EditOptions& options);
     RtavHandle get() const { return m_recording.get(); }
     const RtavManufacturerInfo* maker() const { return m_maker.get(); }
+    // What the recording holds now.
+    Recording Read() const;
     // Saves the change (RtavClose); the handle still answers queries afterwards.
     void Save() { m_recording.Close(); }
 
 private:
+    std::string m_folder;
     MakerRecord m_maker;
     OpenRecording m_recording;
 };
