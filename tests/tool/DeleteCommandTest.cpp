@@ -246,6 +246,7 @@ TEST_F(TooLittleRoom, AnImmutableManagementFileRefusesEveryChange)
         {"rename", m_folder, "--program", "1", "--title", "X"},
         {"playlist", "create", m_folder, "1"},
         {"delete-program", m_folder, "1"},
+        {"repair", m_folder, "--force"},
     };
     for (const std::string locked : {"VR_MANGR.IFO", "VR_MANGR.BUP"}) {
         const std::string path = (Recording() / locked).string();
@@ -254,7 +255,10 @@ TEST_F(TooLittleRoom, AnImmutableManagementFileRefusesEveryChange)
         for (const std::vector<std::string>& change : changes) {
             const ProcessResult result = RunRtav(change);
             EXPECT_EQ(result.status, 1) << locked << ", " << change[0] << ": " << result.err;
-            EXPECT_THAT(result.err, HasSubstr("(code 0x00000005)")) << locked << ", " << change[0];
+            EXPECT_THAT(result.err, HasSubstr("VR_MANGR.BUP or their folder may not be written (read-only or immutable"))
+                << locked << ", " << change[0];
+            EXPECT_THAT(result.err, HasSubstr("nothing was changed: access denied (code 0x00000005)"))
+                << locked << ", " << change[0];
         }
         Shell("chattr -i '" + path + "'");
         EXPECT_TRUE(FilesIn(Recording()) == m_before) << locked << ": the recording's files changed";

@@ -124,11 +124,24 @@ OpenRecording::OpenRecording(const RecordingPath& path)
     WarnReadNotes(m_handle.get());
 }
 
-void OpenRecording::Close() { Check(RtavClose(m_handle.get()), "saving the recording"); }
+std::string WithAccessNote(std::string_view what, int code)
+{
+    constexpr int kAccessDenied = 5;
+    std::string text(what);
+    if (code == kAccessDenied)
+        text += ": VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP or their folder may not be written (read-only or "
+                "immutable: see the permissions, or `lsattr`); nothing was changed";
+    return text;
+}
+
+void OpenRecording::Close()
+{
+    const int code = RtavClose(m_handle.get());
+    Check(code, WithAccessNote("saving the recording", code));
+}
 
 void OpenRecording::CloseCompacting()
 {
-    constexpr int kAccessDenied = 5;
     constexpr int kDiskFull = 112;
     const int code = RtavCloseCompacting(m_handle.get());
     uint64_t needed = 0;
@@ -136,13 +149,7 @@ void OpenRecording::CloseCompacting()
         throw LibraryError("saving the recording, which needs " + std::to_string(needed) +
                                " bytes of free space (and files of that size) beside VR_MOVIE.VRO; nothing was changed",
                            code);
-    // Refused before the save changed anything.
-    if (code == kAccessDenied)
-        throw LibraryError("saving the recording: VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP or their folder may "
-                           "not be written (read-only or immutable: see the permissions, or `lsattr`); nothing "
-                           "was changed",
-                           code);
-    Check(code, "saving the recording");
+    Check(code, WithAccessNote("saving the recording", code));
 }
 
 namespace {

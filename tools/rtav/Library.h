@@ -41,6 +41,9 @@ std::string LastErrorText(RtavHandle handle);
 
 // The library's one-line text for a code.
 std::string ErrorText(int code);
+// `what`, and for access denied (5) which files to look at: a write, save or repair refuses so
+// before it changes anything.
+std::string WithAccessNote(std::string_view what, int code);
 // What a refused argument of a call that stores texts most likely was, once its numbers are known
 // to name something: " (a text takes at most 64 bytes ...`more`)" for RTAV_ERROR_INVALID_PARAMETER,
 // "" for another code.

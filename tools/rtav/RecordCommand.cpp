@@ -367,7 +367,7 @@ void RunRecord(const RecordOptions& options)
     // What the write read around in the recording it added to (a backup in place of a damaged
     // file), also when the write failed.
     WarnReadNotes(handle.get());
-    const std::string what = "recording into " + options.destination;
+    const std::string what = WithAccessNote("recording into " + options.destination, code);
     if (code != RTAV_OK && g_signal)
         throw StopSignalError(DescribeFailure(LibraryError(what, code)) + ": stopped by " + SignalName(g_signal) +
                                   ", nothing was recorded",

@@ -99,7 +99,7 @@ void RunRepair(const std::string& folder, bool force, const MakerOptions& makerO
         throw LibraryError(what + " (--force rebuilds it all the same)", code);
     if (code == RTAV_ERROR_INVALID_PARAMETER && !std::filesystem::is_directory(path.folder()))
         throw ToolError(what + ": " + NoFolder(path));
-    Check(code, what);
+    Check(code, WithAccessNote(what, code));
     const Recording repaired = ReadRecording(handle.get(), path);
     if (json)
         std::cout << JsonText(RecoveredJson(repaired, report));
