@@ -41,6 +41,16 @@ std::string ErrorText(int code)
     return buffer.data();
 }
 
+std::string WithAccessNote(std::string_view what, int code)
+{
+    constexpr int kAccessDenied = 5;
+    std::string text(what);
+    if (code == kAccessDenied)
+        text += ": VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP or their folder may not be written (read-only or "
+                "immutable: see the permissions, or `lsattr`); nothing was changed";
+    return text;
+}
+
 std::string TextLimitNote(int code, std::string_view more)
 {
     if (code != RTAV_ERROR_INVALID_PARAMETER)
@@ -122,16 +132,6 @@ OpenRecording::OpenRecording(const RecordingPath& path)
         throw LibraryError(WithReadNotes("opening the recording in " + path.Name(), m_handle.get()), code);
     }
     WarnReadNotes(m_handle.get());
-}
-
-std::string WithAccessNote(std::string_view what, int code)
-{
-    constexpr int kAccessDenied = 5;
-    std::string text(what);
-    if (code == kAccessDenied)
-        text += ": VR_MOVIE.VRO, VR_MANGR.IFO, VR_MANGR.BUP or their folder may not be written (read-only or "
-                "immutable: see the permissions, or `lsattr`); nothing was changed";
-    return text;
 }
 
 void OpenRecording::Close()
