@@ -177,25 +177,26 @@ TEST(VroCheck, AStreamCutInsideAPackIsReported)
     EXPECT_NE(report.violations.back().message.find("whole pack"), std::string::npos);
 }
 
-// Bytes of which a reader sees only the first `end`: a file that stops being readable part of
-// the way.
+// Bytes of which each reading sees only the first `ends[k]`, the k-th reading made of them: a
+// file that stops being readable part of the way.
 class CShortPacks : public VroCheck::IPackReader {
 public:
-    CShortPacks(std::span<const uint8_t> bytes, size_t end) : m_bytes(bytes), m_end(end) {}
+    CShortPacks(std::span<const uint8_t> bytes, std::vector<size_t> ends) : m_bytes(bytes), m_ends(std::move(ends)) {}
     uint64_t Size() const override { return m_bytes.size(); }
     std::span<const uint8_t> Read(uint64_t offset, size_t length) override
     {
-        return offset >= m_end ? std::span<const uint8_t>() : m_bytes.subspan(offset, std::min<uint64_t>(length, m_end - offset));
+        const size_t end = m_ends.front();
+        return offset >= end ? std::span<const uint8_t>() : m_bytes.subspan(offset, std::min<uint64_t>(length, end - offset));
     }
     size_t LargestHeld() const override { return 0; }
     std::unique_ptr<VroCheck::IPackReader> Another(uint64_t) const override
     {
-        return std::make_unique<CShortPacks>(m_bytes, m_end);
+        return std::make_unique<CShortPacks>(m_bytes, std::vector<size_t>(m_ends.begin() + 1, m_ends.end()));
     }
 
 private:
     std::span<const uint8_t> m_bytes;
-    size_t m_end;
+    std::vector<size_t> m_ends;
 };
 
 // Bytes that either reading cannot get are reported where they stop, not taken as a shorter VOB.
@@ -204,10 +205,10 @@ TEST(VroCheck, BytesThatCannotBeReadAreReportedWhereTheyStop)
     const Recorded r = Record();
     const size_t whole = r.bytes.size();
     const size_t cut = 5 * Ps::kPackSize + 100;
-    for (const bool policyShort : {false, true}) {
-        CShortPacks movie(r.bytes, policyShort ? whole : cut), again(r.bytes, policyShort ? cut : whole);
-        const VroCheck::Report report = VroCheck::CheckVob(movie, again, 0, whole);
-        ASSERT_FALSE(report.ok()) << policyShort;
+    for (const std::vector<size_t>& ends : {std::vector<size_t>{cut, whole}, std::vector<size_t>{whole, cut}}) {
+        CShortPacks movie(r.bytes, ends);
+        const VroCheck::Report report = VroCheck::CheckVob(movie, 0, whole);
+        ASSERT_FALSE(report.ok()) << ends[0];
         EXPECT_EQ(report.violations.back().message, "the movie file cannot be read at byte " + std::to_string(cut))
             << report.Describe();
     }

@@ -4,10 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <iterator>
-#include <system_error>
-#include <thread>
 
 #include "PackFields.h"
 #include "PackReader.h"
@@ -166,13 +163,6 @@ void CompareWithIfo(Report& vobReport, const IfoVob& vob)
         fail(0, "a picture is presented at or after the VOB end PTM");
 }
 
-// Where a VOB lies in the movie file; empty where it reaches past its end (and is not read).
-struct VobRange {
-    uint64_t offset = 0;
-    uint64_t length = 0;
-    bool inFile = false;
-};
-
 std::vector<VobRange> RangesOf(const std::vector<IfoVob>& vobs, uint64_t fileSize)
 {
     std::vector<VobRange> ranges;
@@ -185,52 +175,6 @@ std::vector<VobRange> RangesOf(const std::vector<IfoVob>& vobs, uint64_t fileSiz
     }
     return ranges;
 }
-
-// The VOBU policy's readings of the VOBs in the file, made one after the other on a thread of
-// its own over a reader of its own, each handed over as it is done: the format's check of the
-// next VOB need not wait for the policy to start on it.
-class CPolicyReadings {
-public:
-    CPolicyReadings(IPackReader& movie, std::vector<VobRange> ranges, size_t readSize)
-        : m_ranges(std::move(ranges)), m_readings(m_ranges.size()),
-          m_again(movie.Another(m_ranges.empty() ? 0 : m_ranges.front().offset)), m_nReadSize(readSize)
-    {
-        try {
-            m_thread = std::jthread([this](std::stop_token stop) { ReadAll(stop); });
-        } catch (const std::system_error&) {
-            // no thread to be had: each VOB is read for the policy when it is asked for
-        }
-    }
-
-    // Waits for VOB k's reading.
-    PolicyReading Take(size_t k) { return m_thread.joinable() ? m_readings[k].get_future().get() : Read(k); }
-
-private:
-    PolicyReading Read(size_t k)
-    {
-        const VobRange& range = m_ranges[k];
-        return range.inFile ? ReadForPolicy(*m_again, range.offset, range.length, m_nReadSize) : PolicyReading{};
-    }
-
-    // Stops between VOBs when the check ended without the rest (its failure).
-    void ReadAll(const std::stop_token& stop)
-    {
-        size_t k = 0;
-        try {
-            for (; k < m_ranges.size() && !stop.stop_requested(); ++k)
-                m_readings[k].set_value(Read(k));
-        } catch (...) {
-            for (; k < m_ranges.size(); ++k)
-                m_readings[k].set_exception(std::current_exception());
-        }
-    }
-
-    std::vector<VobRange> m_ranges;
-    std::vector<std::promise<PolicyReading>> m_readings;
-    std::unique_ptr<IPackReader> m_again;
-    size_t m_nReadSize;
-    std::jthread m_thread;  // last: it ends first
-};
 
 Report CheckRecording(std::span<const uint8_t> ifo, IPackReader& movie, const Options& options)
 {
@@ -310,10 +254,10 @@ Report CheckPath(const fs::path& path, const Options& options)
 {
     if (fs::is_directory(path))
         return CheckRecording(fs::is_directory(path / "DVD_RTAV") ? path / "DVD_RTAV" : path, options);
-    CFilePacks movie(path, options.readSize), again(path, options.readSize);
+    CFilePacks movie(path, options.readSize);
     if (!movie.IsOpen())
         return Unreadable(path.string());
-    return CheckVob(movie, again, 0, movie.Size(), options);
+    return CheckVob(movie, 0, movie.Size(), options);
 }
 
 }  // namespace VroCheck

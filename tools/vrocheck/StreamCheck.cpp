@@ -5,7 +5,6 @@
 #include <cstring>
 #include <optional>
 #include <sstream>
-#include <future>
 #include <utility>
 
 #include "PackFields.h"
@@ -779,19 +778,16 @@ Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Opti
     return report;
 }
 
-Report CheckVob(IPackReader& movie, IPackReader& again, uint64_t offset, uint64_t length, const Options& options)
+Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options)
 {
-    // The policy's reading runs beside the format's, so that a check takes about as long as the
-    // longer of the two; after it, where no thread can be had.
-    auto reading = std::async(std::launch::async | std::launch::deferred,
-                              [&] { return ReadForPolicy(again, offset, length, options.readSize); });
-    return CheckVob(movie, offset, length, options, [&] { return reading.get(); });
+    CPolicyReadings readings(movie, {{offset, length}}, options.readSize);
+    return CheckVob(movie, offset, length, options, [&] { return readings.Take(0); });
 }
 
 Report CheckVob(std::span<const uint8_t> bytes, const Options& options)
 {
-    CMemoryPacks memory(bytes), again(bytes);
-    return CheckVob(memory, again, 0, bytes.size(), options);
+    CMemoryPacks memory(bytes);
+    return CheckVob(memory, 0, bytes.size(), options);
 }
 
 std::string Report::KindOf(const std::string& message)

@@ -1,6 +1,6 @@
-// The check of one VOB with the VOBU policy's reading of it done elsewhere, on a thread of its
-// own: for the checks of a movie file (a thread for the VOB) and of a recording (one thread
-// reading VOB after VOB ahead of the format's check).
+// The check of one VOB with the VOBU policy's reading of it done elsewhere (CPolicyReadings, on
+// a thread of its own): for the checks of a movie file and of a recording, where one thread reads
+// VOB after VOB ahead of the format's check.
 #pragma once
 
 #include <functional>

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "PackFields.h"
@@ -161,10 +162,8 @@ std::vector<VobuTimes> CVobuReader::Finish()
 
 std::vector<VobuTimes> ReadVobuTimes(std::span<const uint8_t> vob)
 {
-    CVobuReader reader;
-    for (size_t at = 0; at + Ps::kPackSize <= vob.size(); at += Ps::kPackSize)
-        reader.Pack(vob.subspan(at, Ps::kPackSize), static_cast<uint32_t>(at / Ps::kPackSize));
-    return reader.Finish();
+    CMemoryPacks packs(vob);
+    return ReadForPolicy(packs, 0, vob.size(), vob.size()).vobus;
 }
 
 PolicyReading ReadForPolicy(IPackReader& movie, uint64_t offset, uint64_t length, size_t readSize)
@@ -178,6 +177,37 @@ PolicyReading ReadForPolicy(IPackReader& movie, uint64_t offset, uint64_t length
     reading.vobus = reader.Finish();
     reading.largestRead = movie.LargestHeld();
     return reading;
+}
+
+CPolicyReadings::CPolicyReadings(const IPackReader& movie, std::vector<VobRange> ranges, size_t readSize)
+    : m_ranges(std::move(ranges)), m_readings(m_ranges.size()),
+      m_again(movie.Another(m_ranges.empty() ? 0 : m_ranges.front().offset)), m_nReadSize(readSize)
+{
+    try {
+        m_thread = std::jthread([this](std::stop_token stop) { ReadAll(stop); });
+    } catch (const std::system_error&) {
+        // no thread to be had: Take reads each VOB itself
+    }
+}
+
+PolicyReading CPolicyReadings::Take(size_t k) { return m_thread.joinable() ? m_readings[k].get_future().get() : Read(k); }
+
+PolicyReading CPolicyReadings::Read(size_t k)
+{
+    const VobRange& range = m_ranges[k];
+    return range.inFile ? ReadForPolicy(*m_again, range.offset, range.length, m_nReadSize) : PolicyReading{};
+}
+
+void CPolicyReadings::ReadAll(const std::stop_token& stop)
+{
+    size_t k = 0;
+    try {
+        for (; k < m_ranges.size() && !stop.stop_requested(); ++k)
+            m_readings[k].set_value(Read(k));
+    } catch (...) {
+        for (; k < m_ranges.size(); ++k)
+            m_readings[k].set_exception(std::current_exception());
+    }
 }
 
 std::vector<Violation> JudgeVobuTimes(std::span<const VobuTimes> vobus)

@@ -5,7 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <span>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include "VroCheck.h"
@@ -65,6 +69,36 @@ struct PolicyReading {
 };
 // Reads the whole packs of `length` bytes of `movie` from `offset`, in pieces of `readSize`.
 PolicyReading ReadForPolicy(IPackReader& movie, uint64_t offset, uint64_t length, size_t readSize);
+
+// Where a VOB lies in the movie file; not in it where it reaches past the file's end (and is not
+// read).
+struct VobRange {
+    uint64_t offset = 0;
+    uint64_t length = 0;
+    bool inFile = true;
+};
+
+// The policy's readings of VOBs, made one after the other on a thread of its own over a reader
+// of its own, each handed over as it is done: the format's check of the next VOB need not wait
+// for the policy to start on it. Where no thread can be had, each VOB is read when it is asked
+// for.
+class CPolicyReadings {
+public:
+    CPolicyReadings(const IPackReader& movie, std::vector<VobRange> ranges, size_t readSize);
+    // Waits for VOB k's reading; VOBs are asked for in order.
+    PolicyReading Take(size_t k);
+
+private:
+    PolicyReading Read(size_t k);
+    // Stops between VOBs when the check ended without the rest (its failure).
+    void ReadAll(const std::stop_token& stop);
+
+    std::vector<VobRange> m_ranges;
+    std::vector<std::promise<PolicyReading>> m_readings;
+    std::unique_ptr<IPackReader> m_again;
+    size_t m_nReadSize;
+    std::jthread m_thread;  // last: it ends first
+};
 // Where the VOBUs break the policy; the last VOBU of a VOB may be as short as the source leaves it.
 std::vector<Violation> JudgeVobuTimes(std::span<const VobuTimes> vobus);
 

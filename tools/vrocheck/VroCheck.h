@@ -106,10 +106,9 @@ class IPackReader;
 
 // One VOB (or a bare movie file holding one): packs from its first byte.
 Report CheckVob(std::span<const uint8_t> bytes, const Options& options = {});
-// The same over `length` bytes of `movie` from `offset`, read in pieces of options.readSize;
-// `again` is a second reader of the same bytes, for the VOBU policy's reading (kept from VOB to
-// VOB, as `movie` is, so that its reading ahead goes on).
-Report CheckVob(IPackReader& movie, IPackReader& again, uint64_t offset, uint64_t length, const Options& options = {});
+// The same over `length` bytes of `movie` from `offset`, read in pieces of options.readSize
+// (and once more through IPackReader::Another, for the VOBU policy).
+Report CheckVob(IPackReader& movie, uint64_t offset, uint64_t length, const Options& options = {});
 
 // A DVD_RTAV folder: every VOB of VR_MOVIE.VRO against VR_MANGR.IFO.
 Report CheckRecording(const std::filesystem::path& folder, const Options& options = {});
