@@ -139,12 +139,9 @@ void CMovieCompaction::Save() const
         journal.ifoName = NameOf(ifoPath);
         journal.Write(m_files);
         CopyKept(journal.cutFrom, tail);
-        if (whole)
-            KeepAccessOf(m_files.Movie(), tailPath);
         CloseWritten(tail);
         ifo.Write(m_ifo.data(), m_ifo.size());
         CloseWritten(ifo);
-        KeepAccessOf(m_files.Ifo(), ifoPath);
         journal.state = EditJournal::State::Committed;
         journal.Write(m_files);
     } catch (...) {

@@ -58,7 +58,6 @@ void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size
         out.Flush();
         if (!out.Close())
             RaiseLastError();
-        KeepAccessOf(path, temporary);
         MoveFileReplacing(temporary, path);
     } catch (...) {
         out.Close();

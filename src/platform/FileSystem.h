@@ -39,13 +39,13 @@ bool CanBeReplaced(const std::wstring& path) noexcept;
 void CreateFolder(const std::wstring& path);        // mode 0777 before umask on POSIX
 void RemoveFolder(const std::wstring& path);        // only when empty
 void RemoveFile(const std::wstring& path);
-void MoveFileReplacing(const std::wstring& from, const std::wstring& to);  // atomic rename over `to`
+// Renames `from` (one of our own temporaries) over `to` at once. The file that takes `to`'s place
+// keeps the permission bits of the one it replaces, and its owner where allowed, so that replacing
+// a file keeps who may read it; best effort, and nothing where `to` is a symbolic link (replaced,
+// not followed) or the system keeps no such bits (Windows: the new file inherits the folder's
+// access list, which the old one had too).
+void MoveFileReplacing(const std::wstring& from, const std::wstring& to);
 void SyncFolder(const std::wstring& path) noexcept; // makes a rename in it durable, best effort
-// Gives the file at `to` (one of our own temporaries, about to be renamed over `from`) the
-// permission bits, and where allowed the owner, of `from`, so that replacing a file keeps who may
-// read it. Best effort: where that cannot be done (Windows keeps no such bits), or `from` is a
-// symbolic link (replaced, not followed), `to` stays as made.
-void KeepAccessOf(const std::wstring& from, const std::wstring& to) noexcept;
 
 // The number of this process, for names no other process uses.
 uint32_t CurrentProcessId() noexcept;
@@ -65,8 +65,7 @@ std::vector<uint8_t> ReadFileBytes(const std::wstring& path);
 // Copies `from` over `to` through a temporary file beside `to` that is flushed and renamed, so
 // that `to` is either the old file or the whole copy. A link at `to` is replaced, not followed.
 void CopyFileReplacing(const std::wstring& from, const std::wstring& to);
-// Writes `bytes` over `path` the same way. The new file keeps the access of the one it replaces
-// (KeepAccessOf).
+// Writes `bytes` over `path` the same way.
 void WriteFileReplacing(const std::wstring& path, const void* bytes, size_t size);
 
 // Copies up to `count` bytes from `from`'s position to `to`'s, sharing the file system's blocks

@@ -78,21 +78,9 @@ void RemoveFile(const std::wstring& path)
         RaiseLastError();
 }
 
-void MoveFileReplacing(const std::wstring& from, const std::wstring& to)
-{
-    if (std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0)
-        RaiseLastError();
-}
+namespace {
 
-void SyncFolder(const std::wstring& path) noexcept
-{
-    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
+// Gives `to` the access of `from`: see MoveFileReplacing.
 void KeepAccessOf(const std::wstring& from, const std::wstring& to) noexcept
 {
     // A link in its place is replaced, not followed: its target's access is no one's to copy.
@@ -110,6 +98,24 @@ void KeepAccessOf(const std::wstring& from, const std::wstring& to) noexcept
     }
     ::fchmod(fd, st.st_mode & 07777);
     ::close(fd);
+}
+
+}  // namespace
+
+void MoveFileReplacing(const std::wstring& from, const std::wstring& to)
+{
+    KeepAccessOf(to, from);
+    if (std::rename(ToNativePath(from).c_str(), ToNativePath(to).c_str()) != 0)
+        RaiseLastError();
+}
+
+void SyncFolder(const std::wstring& path) noexcept
+{
+    const int fd = ::open(ToNativePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 uint64_t FreeSpace(const std::wstring& folder)

@@ -68,9 +68,6 @@ void MoveFileReplacing(const std::wstring& from, const std::wstring& to)
 // MOVEFILE_WRITE_THROUGH already returns only once the rename is on the disk.
 void SyncFolder(const std::wstring&) noexcept {}
 
-// A file made in a folder inherits that folder's access list, which the file it replaces had too.
-void KeepAccessOf(const std::wstring&, const std::wstring&) noexcept {}
-
 uint64_t FreeSpace(const std::wstring& folder)
 {
     ULARGE_INTEGER available{};
