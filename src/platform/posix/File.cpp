@@ -8,7 +8,6 @@
 #include <sys/ioctl.h>
 #include <sys/statfs.h>
 #endif
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -146,9 +145,8 @@ void File::Reserve(uint64_t offset, uint64_t length) noexcept
     // Never past the size this process may write (`ulimit -f`): some file systems (tmpfs) treat
     // space set aside there as a write there and raise SIGXFSZ, where the writes themselves may
     // never go so far.
-    rlimit limit{};
-    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        length = offset < limit.rlim_cur ? std::min<uint64_t>(length, limit.rlim_cur - offset) : 0;
+    const uint64_t limit = FileSizeLimit();
+    length = offset < limit ? std::min(length, limit - offset) : 0;
     if (length > 0 && KeepsSpacePastTheEnd(Fd(m_handle)))
         ::fallocate(Fd(m_handle), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(offset), static_cast<off_t>(length));
 #else
