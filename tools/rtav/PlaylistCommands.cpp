@@ -109,9 +109,9 @@ void RequireSources(const Recording& recording, const std::vector<RtavPlaylistIt
 }
 
 // Prints the play list after a change: the sentence (or `change` in the JSON document) first.
-void Report(const EditOptions& edit, RtavHandle handle, int number, const std::string& sentence, json change)
+void Report(const EditOptions& edit, const EditSession& session, int number, const std::string& sentence, json change)
 {
-    const Recording recording = ReadRecording(handle, RecordingPath(edit.folder));
+    const Recording recording = session.Read();
     const Playlist& playlist = recording.PlaylistNumbered(number);
     if (edit.json) {
         json document = PlaylistJson(recording, playlist);
@@ -140,7 +140,7 @@ void RunPlaylistCreate(const PlaylistOptions& options)
                                         options.title ? options.title->c_str() : nullptr, session.maker(), &number);
     Check(code, "creating a play list" + TextLimitNote(code), session.get());
     session.Save();
-    Report(options.edit, session.get(), number,
+    Report(options.edit, session, number,
            "Created play list " + std::to_string(number) + " of " + options.edit.folder,
            {{"kind", "create"}, {"items", items.size()}});
 }
@@ -156,7 +156,7 @@ void RunPlaylistAdd(const PlaylistOptions& options)
                                static_cast<int>(items.size()), session.maker()),
           "adding to play list " + std::to_string(options.playlist), session.get());
     session.Save();
-    Report(options.edit, session.get(), options.playlist,
+    Report(options.edit, session, options.playlist,
            "Added " + Counted(items.size(), "item") + " to play list " +
                std::to_string(options.playlist) + " of " + options.edit.folder,
            {{"kind", "add"}, {"items", items.size()}, {"at", options.at ? json(*options.at) : json(nullptr)}});
@@ -170,7 +170,7 @@ void RunPlaylistRemove(const PlaylistOptions& options)
           "removing cell " + std::to_string(options.position) + " of play list " + std::to_string(options.playlist),
           session.get());
     session.Save();
-    Report(options.edit, session.get(), options.playlist,
+    Report(options.edit, session, options.playlist,
            "Removed cell " + std::to_string(options.position) + " of play list " + std::to_string(options.playlist) +
                " of " + options.edit.folder,
            {{"kind", "remove"}, {"position", options.position}});
@@ -184,7 +184,7 @@ void RunPlaylistMove(const PlaylistOptions& options)
           "moving cell " + std::to_string(options.position) + " of play list " + std::to_string(options.playlist),
           session.get());
     session.Save();
-    Report(options.edit, session.get(), options.playlist,
+    Report(options.edit, session, options.playlist,
            "Moved cell " + std::to_string(options.position) + " of play list " + std::to_string(options.playlist) +
                " to " + std::to_string(options.to) + " in " + options.edit.folder,
            {{"kind", "move"}, {"from", options.position}, {"to", options.to}});
